@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace korvane {
+
+// The text without leading and trailing white space (blank, tab, line breaks).
+std::string_view trimBlanks(std::string_view text);
+
+// Number of characters in UTF-8 text (continuation bytes not counted).
+std::size_t utf8Length(std::string_view text);
+
+// Whether the text begins with the two given ASCII letters, in either case.
+bool startsWithLetters(std::string_view text, char first, char second);
+
+} // namespace korvane

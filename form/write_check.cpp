@@ -1,0 +1,55 @@
+#include "write_check.h"
+
+#include "form/card_number.h"
+#include "form/dotted_address.h"
+#include "form/port_value.h"
+#include "form/text_util.h"
+
+namespace korvane {
+
+std::string_view writeErrorMessage(WriteError error)
+{
+    switch (error) {
+    case WriteError::NoDevice:
+        return "请选择设备地址";
+    case WriteError::CardNumber:
+        return "卡号错误";
+    case WriteError::IpAddress:
+        return "ip地址错误";
+    }
+    return {};
+}
+
+bool isDeviceChosen(std::string_view popupText)
+{
+    return utf8Length(popupText) >= 7;
+}
+
+std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
+{
+    if (!isDeviceChosen(form.device))
+        return WriteError::NoDevice;
+    const auto card = parseCardForWrite(form.manageCard, form.tenDigit);
+    if (!card)
+        return WriteError::CardNumber;
+
+    WritePlan plan;
+    plan.device = form.device;
+    auto& p = plan.parameters;
+    const std::pair<const std::string*, Ipv4Bytes*> addresses[] = {
+        {&form.ipAddr, &p.ip}, {&form.gateway, &p.gateway}, {&form.mask, &p.mask}, {&form.dns, &p.dns}};
+    for (const auto& [text, bytes] : addresses) {
+        const auto parsed = parseDottedAddress(*text);
+        if (!parsed)
+            return WriteError::IpAddress;
+        *bytes = *parsed;
+    }
+    p.port = parsePort(form.serverPort);
+    p.dhcp = form.dhcp;
+    p.card = *card;
+    p.serverAddr = form.serverAddr;
+    p.deviceId = std::string(trimBlanks(form.deviceId));
+    return plan;
+}
+
+} // namespace korvane

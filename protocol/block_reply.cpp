@@ -1,0 +1,29 @@
+#include "block_reply.h"
+
+#include "byte_order.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+ParsedReply parseBlockReply(std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() < 2 || datagram[0] != kFromDevice || datagram[1] != kOpRead)
+        return NotAReply{};
+    if (datagram.size() < kBlockReplySize)
+        return TruncatedReply{};
+    BlockReply reply;
+    reply.offset = readLe16(datagram, 2);
+    std::copy_n(datagram.begin() + 4, kBlockSize, reply.data.begin());
+    return reply;
+}
+
+std::array<std::uint8_t, kBlockReplySize> encodeBlockReply(std::uint16_t offset, std::span<const std::uint8_t, kBlockSize> data)
+{
+    std::array<std::uint8_t, kBlockReplySize> bytes{kFromDevice, kOpRead, 0, 0};
+    writeLe16(bytes, 2, offset);
+    std::copy(data.begin(), data.end(), bytes.begin() + 4);
+    return bytes;
+}
+
+} // namespace korvane

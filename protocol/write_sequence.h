@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+using Ipv4Bytes = std::array<std::uint8_t, 4>;
+
+// The values a parameter write stores, already checked and encoded.
+struct WriteParameters {
+    std::uint16_t port = 0;
+    bool dhcp = false;
+    std::uint32_t card = 0;
+    Ipv4Bytes ip{};
+    Ipv4Bytes gateway{};
+    Ipv4Bytes mask{};
+    Ipv4Bytes dns{};
+    std::string serverAddr;  // UTF-8
+    std::string deviceId;    // UTF-8, already trimmed
+
+    bool operator==(const WriteParameters&) const = default;
+};
+
+// Pause between two write datagrams; devices need time to store each area.
+inline constexpr std::chrono::milliseconds kWriteInterval{200};
+
+// The five write datagrams, in sending order: offset 6 (port, DHCP, card),
+// 16 (addresses), 64 and 80 (server address bytes 1-16 and 17-32), 48 (device
+// ID). Texts are cut at the last whole UTF-8 character that fits: 32 bytes for
+// the server address, 12 for the device ID (only 12 are ever read back).
+std::array<std::vector<std::uint8_t>, 5> encodeWriteSequence(const WriteParameters& parameters);
+
+} // namespace korvane
