@@ -1,3 +1,0 @@
-#include "protocol/block_reply.h"
-#include <gtest/gtest.h>
-TEST(Smoke, Builds) { SUCCEED(); }

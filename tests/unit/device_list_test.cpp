@@ -1,0 +1,163 @@
+#include "hex.h"
+
+#include "protocol/block_reply.h"
+#include "protocol/device_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvane {
+namespace {
+
+std::vector<std::uint8_t> reply(std::uint16_t offset, std::string_view data)
+{
+    auto bytes = hex(data);
+    bytes.resize(kBlockSize, 0);
+    const auto datagram = encodeBlockReply(offset, std::span<const std::uint8_t, kBlockSize>(bytes.data(), kBlockSize));
+    return toVector(datagram);
+}
+
+std::vector<std::uint8_t> textReply(std::uint16_t offset, std::string_view text)
+{
+    std::vector<std::uint8_t> data(kBlockSize, 0);
+    std::copy_n(text.begin(), std::min(text.size(), kBlockSize), data.begin());
+    return toVector(encodeBlockReply(offset, std::span<const std::uint8_t, kBlockSize>(data.data(), kBlockSize)));
+}
+
+DeviceRecord decode(std::initializer_list<std::vector<std::uint8_t>> datagrams)
+{
+    DeviceList list;
+    for (const auto& d : datagrams)
+        list.receive("192.168.36.105", d);
+    return list.at(0).record.value_or(DeviceRecord{});
+}
+
+TEST(DeviceRecordDecoding, SettingsBlock)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* mac;
+        std::uint16_t port;
+        bool dhcp;
+        const char* mCard;
+    };
+    const Case cases[] = {
+        {"typical", "00 1A 2B 3C 4D 5E 50 00 00 00 00 00 0F 00 00 00", "00:1A:2B:3C:4D:5E", 80, false, "0000000F"},
+        {"dhcp on, port 40000, all-ones card", "FF FF FF FF FF FF 40 9C 01 00 00 00 FF FF FF FF", "FF:FF:FF:FF:FF:FF",
+         40000, true, "FFFFFFFF"},
+        {"any non-zero flag is on", "01 02 03 04 05 06 00 00 7F 11 22 33 78 56 34 12", "01:02:03:04:05:06", 0, true,
+         "12345678"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = decode({reply(0, c.data)});
+        EXPECT_EQ(record.mac, c.mac);
+        EXPECT_EQ(record.port, c.port);
+        EXPECT_EQ(record.dhcp, c.dhcp);
+        EXPECT_EQ(record.mCard, c.mCard);
+        EXPECT_FALSE(record.addr);
+        EXPECT_FALSE(record.serverAddr());
+    }
+}
+
+TEST(DeviceRecordDecoding, AddressBlock)
+{
+    auto record = decode({reply(16, "C0 A8 24 69 C0 A8 24 01 FF FF FF 00 08 08 04 04")});
+    EXPECT_EQ(record.addr, "192.168.36.105");
+    EXPECT_EQ(record.gateway, "192.168.36.1");
+    EXPECT_EQ(record.mask, "255.255.255.0");
+    EXPECT_EQ(record.dns, "8.8.4.4");
+    EXPECT_EQ(decode({reply(16, "")}).addr, "0.0.0.0");
+}
+
+TEST(DeviceRecordDecoding, DeviceIdTakesAtMostTwelveBytes)
+{
+    EXPECT_EQ(decode({textReply(48, "QZ0012")}).deviceId, "QZ0012");
+    EXPECT_EQ(decode({textReply(48, "ABCDEFGHIJKLMNOP")}).deviceId, "ABCDEFGHIJKL");
+    // An ID cut inside a character by a device comes out with a replacement mark.
+    EXPECT_EQ(decode({textReply(48, "ABCDEFGHIJK\xE4\xB8\xAD")}).deviceId, "ABCDEFGHIJK\xEF\xBF\xBD");
+}
+
+TEST(DeviceRecordDecoding, ServerAddressHalvesInEitherOrder)
+{
+    const auto low = textReply(64, "http://example.c");
+    const auto high = textReply(80, "om:8080");
+    EXPECT_EQ(decode({low, high}).serverAddr(), "http://example.com:8080");
+    EXPECT_EQ(decode({high, low}).serverAddr(), "http://example.com:8080");
+    EXPECT_EQ(decode({low}).serverAddr(), "http://example.c");
+    EXPECT_FALSE(decode({high}).serverAddr()) << "the second half alone is no address";
+    EXPECT_EQ(decode({textReply(64, "10.0.0.1"), textReply(80, "")}).serverAddr(), "10.0.0.1");
+}
+
+TEST(DeviceRecordDecoding, ServerAddressCharacterAcrossTheHalvesStaysWhole)
+{
+    // "服" is E6 9C 8D: put its first byte at the end of the first half.
+    const std::string text = "abcdefghijklmno\xE6\x9C\x8D";
+    const auto record = decode({textReply(80, text.substr(16)), textReply(64, text.substr(0, 16))});
+    EXPECT_EQ(record.serverAddr(), text);
+}
+
+TEST(DeviceRecordDecoding, CardBlocksAppendInArrivalOrder)
+{
+    const auto first = reply(256, "01 00 00 00 02 00 00 00 00 00 00 00 FF FF FF FF");
+    const auto last = reply(752, "05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 00");
+    const auto record = decode({first, last, first});
+    ASSERT_TRUE(record.cardList);
+    EXPECT_EQ(*record.cardList, (std::vector<std::uint32_t>{1, 2, 0, 0xFFFFFFFF, 5, 6, 7, 8, 1, 2, 0, 0xFFFFFFFF}));
+}
+
+TEST(DeviceList, OneRowPerAddressInFirstSeenOrder)
+{
+    DeviceList list;
+    EXPECT_TRUE(list.receive("10.0.0.2", reply(0, "")).rowAdded);
+    EXPECT_TRUE(list.receive("10.0.0.1", reply(0, "")).rowAdded);
+    const auto again = list.receive("10.0.0.2", reply(16, ""));
+    EXPECT_FALSE(again.rowAdded);
+    EXPECT_EQ(again.row, 0u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.at(0).address, "10.0.0.2");
+    EXPECT_EQ(list.at(1).address, "10.0.0.1");
+    EXPECT_EQ(list.find("10.0.0.1"), 1u);
+    EXPECT_FALSE(list.find("10.0.0.3"));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.find("10.0.0.2"));
+    EXPECT_TRUE(list.receive("10.0.0.1", reply(0, "")).rowAdded);
+}
+
+TEST(DeviceList, SendersOfOtherDatagramsAreListedWithoutRecord)
+{
+    struct Case {
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"read request of another copy", "01 0A 00 00"},
+        {"empty datagram", ""},
+        {"truncated reply", "FE 0A 00 00 00 1A 2B"},
+        {"command", "0C 00 00 0D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceList list;
+        const auto change = list.receive("10.1.1.1", hex(c.bytes));
+        EXPECT_TRUE(change.rowAdded);
+        EXPECT_FALSE(change.recordChanged);
+        EXPECT_FALSE(list.at(0).record);
+    }
+}
+
+TEST(DeviceList, ForeignDatagramLeavesAnExistingRecordAlone)
+{
+    DeviceList list;
+    list.receive("10.1.1.1", reply(0, "00 1A 2B 3C 4D 5E 50 00"));
+    const DeviceRecord before = *list.at(0).record;
+    list.receive("10.1.1.1", hex("FE 0A 10 00 C0 A8"));
+    list.receive("10.1.1.1", hex("01 0A 00 00"));
+    EXPECT_EQ(list.at(0).record, before);
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,93 @@
+#include "form/defaults.h"
+#include "form/form_view.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+DeviceRecord fullRecord()
+{
+    DeviceRecord r;
+    r.mac = "00:1A:2B:3C:4D:5E";
+    r.port = 8080;
+    r.dhcp = true;
+    r.mCard = "00BC614E";
+    r.addr = "10.0.0.5";
+    r.gateway = "10.0.0.1";
+    r.mask = "255.0.0.0";
+    r.dns = "10.0.0.2";
+    r.deviceId = "AB0012";
+    r.serverAddrLow = "server.example.o";
+    r.serverAddrHigh = "rg";
+    r.cardList = std::vector<std::uint32_t>{1, 2, 3, 4};
+    return r;
+}
+
+TEST(RecordToForm, EveryKeyShown)
+{
+    const FormView view = recordToForm(fullRecord(), false);
+    EXPECT_EQ(view, (FormView{"server.example.org", "8080", "00:1A:2B:3C:4D:5E", "AB0012", "00BC614E", "10.0.0.5",
+                              "255.0.0.0", "10.0.0.1", "10.0.0.2", true, false}));
+    EXPECT_EQ(recordToForm(fullRecord(), true).manageCard, "0012345678");
+}
+
+TEST(RecordToForm, MissingKeysShowDefaults)
+{
+    const FormView empty{"192.168.35.58", "80", "NULL", "QZ", "", "", "", "", "", false, true};
+    EXPECT_EQ(recordToForm(DeviceRecord{}, false), empty);
+    EXPECT_EQ(recordToForm(DeviceRecord{}, true).manageCard, "0000000000");
+
+    DeviceRecord settingsOnly;
+    settingsOnly.mac = "00:1A:2B:3C:4D:5E";
+    settingsOnly.port = 80;
+    settingsOnly.dhcp = false;
+    settingsOnly.mCard = "FFFFFFFF";
+    const FormView view = recordToForm(settingsOnly, true);
+    EXPECT_EQ(view.serverAddr, "192.168.35.58");
+    EXPECT_EQ(view.deviceId, "QZ");
+    EXPECT_TRUE(view.lockDeviceId);
+    EXPECT_EQ(view.manageCard, "4294967295");
+    EXPECT_EQ(view.ipAddr, "");
+
+    DeviceRecord secondHalfOnly;
+    secondHalfOnly.serverAddrHigh = "tail";
+    EXPECT_EQ(recordToForm(secondHalfOnly, false).serverAddr, "192.168.35.58");
+}
+
+TEST(RecordToForm, DeviceIdLock)
+{
+    struct Case {
+        const char* id;
+        bool locked;
+    };
+    const Case cases[] = {{"QZ0012", true}, {"qz0012", true}, {"Qz", true}, {"AB0012", false}, {"ZQ20240305", false},
+                          {"Q", false}, {"", false}};
+    for (const auto& c : cases) {
+        DeviceRecord r;
+        r.deviceId = c.id;
+        EXPECT_EQ(recordToForm(r, false).lockDeviceId, c.locked) << c.id;
+    }
+}
+
+TEST(Defaults, DatedDeviceId)
+{
+    struct Case {
+        const char* current;
+        LocalDate today;
+        std::optional<std::string> result;
+    };
+    const Case cases[] = {
+        {"", {2024, 3, 5}, "ZQ20240305"},
+        {"", {2024, 12, 28}, "ZQ20241228"},
+        {"QZ0012", {2024, 3, 5}, "ZQ20240305"},
+        {"Z", {2024, 3, 5}, "ZQ20240305"},
+        {"ZQ20230101", {2024, 3, 5}, std::nullopt},
+        {"zq-anything", {2024, 3, 5}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultDeviceId(c.current, c.today), c.result) << '"' << c.current << '"';
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,163 @@
+#include "hex.h"
+
+#include "form/form_view.h"
+#include "form/write_check.h"
+#include "protocol/device_list.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/read_sequence.h"
+#include "protocol/write_block_request.h"
+#include "protocol/write_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace korvane {
+namespace {
+
+WriteParameters sample()
+{
+    WriteParameters p;
+    p.port = 80;
+    p.dhcp = false;
+    p.card = 0x12345678;
+    p.ip = {192, 168, 36, 105};
+    p.gateway = {192, 168, 36, 1};
+    p.mask = {255, 255, 255, 0};
+    p.dns = {192, 168, 36, 1};
+    p.serverAddr = "192.168.35.58";
+    p.deviceId = "AB12";
+    return p;
+}
+
+TEST(WriteSequence, FiveDatagramsInOrder)
+{
+    WriteParameters p = sample();
+    p.serverAddr = "abcdefghijklmnopqrst";  // 20 characters
+    const auto datagrams = encodeWriteSequence(p);
+    EXPECT_EQ(datagrams[0], hex("01 0D 06 00 50 00 00 00 00 00 78 56 34 12"));
+    EXPECT_EQ(datagrams[1], hex("01 0D 10 00 C0 A8 24 69 C0 A8 24 01 FF FF FF 00 C0 A8 24 01"));
+    EXPECT_EQ(datagrams[2], hex("01 0D 40 00 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70"));
+    EXPECT_EQ(datagrams[3], hex("01 0D 50 00 71 72 73 74 00 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(datagrams[4], hex("01 0D 30 00 41 42 31 32 00 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(kWriteInterval.count(), 200);
+}
+
+TEST(WriteSequence, DhcpAndShortServerAddress)
+{
+    WriteParameters p = sample();
+    p.dhcp = true;
+    const auto datagrams = encodeWriteSequence(p);
+    EXPECT_EQ(datagrams[0][6], 1);
+    EXPECT_EQ(datagrams[3], hex("01 0D 50 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
+}
+
+TEST(WriteSequence, TextsAreCutAtWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string serverAddr;
+        std::string deviceId;
+        std::string serverSent;
+        std::string deviceIdSent;
+    };
+    const std::string han = "\xE6\x9C\x8D";  // 3 bytes
+    const Case cases[] = {
+        {"ascii longer than the areas", std::string(40, 'a'), "ABCDEFGHIJKLMNOP", std::string(32, 'a'), "ABCDEFGHIJKL"},
+        {"multi-byte characters", std::string(30, 'a') + han, "ABCDEFGHIJK" + han, std::string(30, 'a'),
+         "ABCDEFGHIJK"},
+        {"exactly fitting", std::string(29, 'a') + han, "ABCDEFGHI" + han, std::string(29, 'a') + han,
+         "ABCDEFGHI" + han},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteParameters p = sample();
+        p.serverAddr = c.serverAddr;
+        p.deviceId = c.deviceId;
+        ParameterMemory memory;
+        for (const auto& d : encodeWriteSequence(p))
+            ASSERT_TRUE(memory.applyWrite(d));
+        DeviceList list;
+        for (const std::uint16_t offset : {48, 64, 80})
+            list.receive("10.0.0.1", toVector(encodeBlockReply(offset, memory.readBlock(offset)->data)));
+        EXPECT_EQ(list.at(0).record->serverAddr(), c.serverSent);
+        EXPECT_EQ(list.at(0).record->deviceId, c.deviceIdSent);
+    }
+}
+
+ParameterMemory realisticMemory()
+{
+    ParameterMemory memory;
+    auto bytes = memory.bytes();
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});  // nothing zero by accident
+    return memory;
+}
+
+TEST(ParameterMemory, ReadBlocksAndWritesStayInside)
+{
+    ParameterMemory memory = realisticMemory();
+    EXPECT_TRUE(memory.readBlock(752));
+    EXPECT_FALSE(memory.readBlock(753));
+    EXPECT_FALSE(memory.readBlock(65535));
+    const ParameterMemory before = memory;
+    EXPECT_FALSE(memory.applyWrite(encodeWriteBlockRequest(760, std::vector<std::uint8_t>(9, 0))));
+    EXPECT_FALSE(memory.applyWrite(hex("01 0A 06 00 01")));
+    EXPECT_EQ(memory, before);
+    EXPECT_TRUE(memory.applyWrite(encodeWriteBlockRequest(759, std::vector<std::uint8_t>(9, 0))));
+}
+
+// What the form writes through the five datagrams, read back through the 37
+// block replies and shown again, gives back the same form.
+TEST(ParameterMemory, FormRoundTrip)
+{
+    WriteForm form;
+    form.device = "198.18.0.10";
+    form.serverAddr = "device-gateway.example.com:9000";  // 32 characters, no terminating zero
+    form.serverPort = "9000";
+    form.dhcp = true;
+    form.tenDigit = true;
+    form.manageCard = "4294967295";
+    form.ipAddr = "198.18.0.10";
+    form.gateway = "198.18.0.1";
+    form.mask = "255.255.254.0";
+    form.dns = "198.18.0.2";
+    form.deviceId = "QZ2024-0001";
+
+    const auto plan = std::get<WritePlan>(checkWrite(form));
+    ParameterMemory memory = realisticMemory();
+    const ParameterMemory before = memory;
+    for (const auto& datagram : encodeWriteSequence(plan.parameters))
+        ASSERT_TRUE(memory.applyWrite(datagram));
+
+    // Only offsets 6-31 and 48-95 may change.
+    for (std::size_t i = 0; i < kMemorySize; ++i) {
+        if (i < 6 || (i >= 32 && i < 48) || i >= 96) {
+            ASSERT_EQ(memory.bytes()[i], before.bytes()[i]) << "offset " << i;
+        }
+    }
+
+    DeviceList list;
+    for (const auto& request : readSequence()) {
+        const auto reply = memory.readBlock(*decodeReadBlockRequest(request));
+        list.receive("198.18.0.10", toVector(encodeBlockReply(reply->offset, reply->data)));
+    }
+    const DeviceRecord& record = *list.at(0).record;
+    const FormView view = recordToForm(record, form.tenDigit);
+    EXPECT_EQ(view.serverAddr, form.serverAddr);
+    EXPECT_EQ(view.serverPort, form.serverPort);
+    EXPECT_EQ(view.dhcp, form.dhcp);
+    EXPECT_EQ(view.manageCard, form.manageCard);
+    EXPECT_EQ(view.ipAddr, form.ipAddr);
+    EXPECT_EQ(view.gateway, form.gateway);
+    EXPECT_EQ(view.mask, form.mask);
+    EXPECT_EQ(view.dns, form.dns);
+    EXPECT_EQ(view.deviceId, form.deviceId);
+    EXPECT_EQ(view.mac, "01:02:03:04:05:06");
+    EXPECT_TRUE(view.lockDeviceId);
+    ASSERT_TRUE(record.cardList);
+    EXPECT_EQ(record.cardList->size(), 128u);
+    EXPECT_EQ(record.cardList->front(), 0x04030201u);  // bytes 257, 258, 259, 260 mod 256
+}
+
+} // namespace
+} // namespace korvane
