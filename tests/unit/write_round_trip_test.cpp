@@ -64,10 +64,10 @@ TEST(WriteSequence, TextsAreCutAtWholeCharacters)
     const std::string han = "\xE6\x9C\x8D";  // 3 bytes
     const Case cases[] = {
         {"ascii longer than the areas", std::string(40, 'a'), "ABCDEFGHIJKLMNOP", std::string(32, 'a'), "ABCDEFGHIJKL"},
-        {"multi-byte characters", std::string(30, 'a') + han, "ABCDEFGHIJK" + han, std::string(30, 'a'),
+        {"multi-byte characters", std::string(30, 'a') + han, "ABCDEFGHIJK\xE6\x9C\x8D", std::string(30, 'a'),
          "ABCDEFGHIJK"},
-        {"exactly fitting", std::string(29, 'a') + han, "ABCDEFGHI" + han, std::string(29, 'a') + han,
-         "ABCDEFGHI" + han},
+        {"exactly fitting", std::string(29, 'a') + han, "ABCDEFGHI\xE6\x9C\x8D", std::string(29, 'a') + han,
+         "ABCDEFGHI\xE6\x9C\x8D"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the whole suite (unit, window and end-to-end tests) in a normal build;
+#   2. the core and window suites again under AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   3. the datagram fuzzer for a bounded time; an input that breaks it is kept
+#      in tests/fuzz/regressions and replayed by every later run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+
+./scripts/install-deps.sh
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j1
+
+echo "== sanitizers"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+# Qt and fontconfig keep caches alive until exit; leaks are checked on the core alone.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j1 -LE e2e
+ASAN_OPTIONS=detect_leaks=1 ./build-asan/tests/unit/korvane_unit_tests --gtest_brief=1
+
+echo "== fuzzing for ${fuzz_seconds}s"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVANE_BUILD_APP=OFF -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_FUZZ=ON -DKORVANE_SANITIZE=ON
+cmake --build build-fuzz -j"$jobs"
+corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus"' EXIT
+cp tests/fuzz/seeds/* "$corpus"/
+find tests/fuzz/regressions -type f ! -name .keep -exec cp {} "$corpus"/ \;
+if ! ./build-fuzz/tests/fuzz/device_list_fuzzer -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+      -artifact_prefix=tests/fuzz/regressions/ "$corpus" 2>fuzz.log; then
+  tail -n 40 fuzz.log
+  echo "The fuzzer found an input that breaks the device list; it is kept in tests/fuzz/regressions:"
+  for f in tests/fuzz/regressions/*; do [ "$(basename "$f")" = .keep ] || { echo "$f"; base64 "$f"; }; done
+  exit 1
+fi
+tail -n 12 fuzz.log
+rm -f fuzz.log
+echo "== all tests passed"
