@@ -1,0 +1,189 @@
+#include "emulated_device.h"
+
+#include "protocol/block_reply.h"
+#include "protocol/command_request.h"
+#include "protocol/memory_map.h"
+#include "protocol/read_block_request.h"
+#include "protocol/write_block_request.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace korvane::emulator {
+
+namespace {
+
+constexpr std::array<std::pair<Malformation, std::string_view>, 6> kMalformationNames{{
+    {Malformation::None, "none"},
+    {Malformation::Short, "short"},
+    {Malformation::Header, "header"},
+    {Malformation::Empty, "empty"},
+    {Malformation::Garbage, "garbage"},
+    {Malformation::Request, "request"},
+}};
+
+} // namespace
+
+std::string_view malformationName(Malformation kind)
+{
+    for (const auto& [value, name] : kMalformationNames)
+        if (value == kind)
+            return name;
+    return "none";
+}
+
+std::optional<Malformation> malformationFromName(std::string_view name)
+{
+    for (const auto& [value, known] : kMalformationNames)
+        if (known == name)
+            return value;
+    return std::nullopt;
+}
+
+std::string_view replyOutcomeName(ReplyOutcome outcome)
+{
+    switch (outcome) {
+    case ReplyOutcome::Pending: return "pending";
+    case ReplyOutcome::Sent: return "sent";
+    case ReplyOutcome::Lost: return "lost";
+    case ReplyOutcome::Silent: return "silent";
+    case ReplyOutcome::OutOfRange: return "out-of-range";
+    case ReplyOutcome::Malformed: return "malformed";
+    }
+    return "pending";
+}
+
+std::string_view writeResultName(WriteResult result)
+{
+    switch (result) {
+    case WriteResult::Applied: return "applied";
+    case WriteResult::OutOfRange: return "out-of-range";
+    case WriteResult::BroadcastIgnored: return "broadcast-ignored";
+    case WriteResult::Silent: return "silent";
+    }
+    return "applied";
+}
+
+EmulatedDevice::EmulatedDevice(Ipv4Interface interface, ParameterMemory memory, DeviceBehaviour behaviour, std::uint64_t seed)
+    : interface_(interface)
+    , memory_(memory)
+    , behaviour_(std::move(behaviour))
+    // Each device draws from its own stream, so one device's losses do not
+    // shift another's when the requests reach them in a different order.
+    , random_(seed * 0x9E3779B97F4A7C15ull + interface.address)
+{
+}
+
+std::optional<PlannedReply> EmulatedDevice::receive(std::span<const std::uint8_t> datagram, Delivery delivery)
+{
+    if (const auto offset = decodeReadBlockRequest(datagram))
+        return answerRead(*offset, delivery);
+
+    if (const auto write = decodeWriteBlockRequest(datagram)) {
+        applyWrite(datagram, write->offset, write->data.size(), delivery);
+        return std::nullopt;
+    }
+
+    if (const auto command = decodeCommandRequest(datagram)) {
+        if (behaviour_.silent)
+            ++ignored_;
+        else
+            commands_.push_back(CommandEntry{command->code, command->argument, delivery});
+        return std::nullopt;
+    }
+
+    ++ignored_;
+    return std::nullopt;
+}
+
+std::optional<PlannedReply> EmulatedDevice::answerRead(std::uint16_t offset, Delivery delivery)
+{
+    // Draw all three chances on every request, answered or not, so that the
+    // pattern of losses depends only on the order of the requests.
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    const double lossDraw = chance(random_);
+    const double reorderDraw = chance(random_);
+    const auto jitterRange = behaviour_.timing.jitter.count();
+    const auto jitter = std::uniform_int_distribution<long long>(0, std::max<long long>(0, jitterRange))(random_);
+
+    ReplyEntry entry{offset, delivery};
+    const auto block = memory_.readBlock(offset);
+    if (behaviour_.silent)
+        entry.outcome = ReplyOutcome::Silent;
+    else if (!block)
+        entry.outcome = ReplyOutcome::OutOfRange;
+    else if (behaviour_.lostBlocks.contains(offset) || lossDraw < behaviour_.timing.loss)
+        entry.outcome = ReplyOutcome::Lost;
+
+    if (entry.outcome != ReplyOutcome::Pending) {
+        replies_.push_back(entry);
+        return std::nullopt;
+    }
+
+    entry.held = behaviour_.heldBlocks.contains(offset) || reorderDraw < behaviour_.timing.reorder;
+    entry.delay = behaviour_.timing.delay + std::chrono::milliseconds(jitter) + (entry.held ? behaviour_.timing.hold : std::chrono::milliseconds{0});
+
+    const auto proper = encodeBlockReply(offset, block->data);
+    std::vector<std::uint8_t> datagram(proper.begin(), proper.end());
+    if (behaviour_.malformation != Malformation::None)
+        datagram = malformedReply(offset, datagram);
+
+    replies_.push_back(entry);
+    return PlannedReply{std::move(datagram), entry.delay, replies_.size() - 1};
+}
+
+std::vector<std::uint8_t> EmulatedDevice::malformedReply(std::uint16_t offset, const std::vector<std::uint8_t>& proper)
+{
+    switch (behaviour_.malformation) {
+    case Malformation::None:
+        return proper;
+    case Malformation::Short:
+        return {proper.begin(), proper.begin() + 4};
+    case Malformation::Header: {
+        auto datagram = proper;
+        datagram[0] = 0xEF;
+        return datagram;
+    }
+    case Malformation::Empty:
+        return {};
+    case Malformation::Garbage: {
+        std::vector<std::uint8_t> datagram(std::uniform_int_distribution<std::size_t>(1, 40)(random_));
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (auto& b : datagram)
+            b = static_cast<std::uint8_t>(byte(random_));
+        if (datagram[0] == kFromDevice)
+            datagram[0] = 0x00;
+        return datagram;
+    }
+    case Malformation::Request: {
+        const auto request = encodeReadBlockRequest(offset);
+        return {request.begin(), request.end()};
+    }
+    }
+    return proper;
+}
+
+void EmulatedDevice::applyWrite(std::span<const std::uint8_t> datagram, std::uint16_t offset, std::size_t size, Delivery delivery)
+{
+    WriteEntry entry{offset, size, delivery};
+    const bool dhcpOn = offset == kDhcpOffset && size == 1;
+    if (behaviour_.silent)
+        entry.result = WriteResult::Silent;
+    else if (delivery == Delivery::Broadcast && !dhcpOn)
+        entry.result = WriteResult::BroadcastIgnored;
+    else if (!memory_.applyWrite(datagram))
+        entry.result = WriteResult::OutOfRange;
+    writes_.push_back(entry);
+}
+
+void EmulatedDevice::markSent(std::size_t entry, std::uint64_t order)
+{
+    if (entry >= replies_.size())
+        return;
+    auto& reply = replies_[entry];
+    reply.order = order;
+    reply.outcome = behaviour_.malformation == Malformation::None ? ReplyOutcome::Sent : ReplyOutcome::Malformed;
+}
+
+} // namespace korvane::emulator

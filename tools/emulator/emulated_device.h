@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ipv4_interface.h"
+#include "reply_timing.h"
+#include "protocol/parameter_memory.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace korvane::emulator {
+
+// A device whose firmware answers reads with something that is not a proper
+// block reply.
+enum class Malformation {
+    None,
+    Short,    // FE 0A and the offset, nothing more
+    Header,   // a whole reply whose first byte is wrong
+    Empty,    // a datagram of no bytes
+    Garbage,  // random bytes of random length, never starting FE 0A
+    Request,  // a read request, as another copy of the program would send
+};
+
+std::string_view malformationName(Malformation kind);
+std::optional<Malformation> malformationFromName(std::string_view name);
+
+enum class Delivery { Unicast, Broadcast };
+
+// What became of one read request.
+enum class ReplyOutcome {
+    Pending,     // planned, waiting for its delay
+    Sent,
+    Lost,        // the network ate it
+    Silent,      // the device is off the network
+    OutOfRange,  // the block does not lie inside the memory
+    Malformed,   // sent, but not as a block reply
+};
+std::string_view replyOutcomeName(ReplyOutcome outcome);
+
+struct ReplyEntry {
+    std::uint16_t offset = 0;
+    Delivery delivery = Delivery::Broadcast;
+    ReplyOutcome outcome = ReplyOutcome::Pending;
+    std::chrono::milliseconds delay{0};
+    bool held = false;
+    std::uint64_t order = 0;  // position among every datagram the emulator sent, from 1; 0 when not sent
+};
+
+enum class WriteResult {
+    Applied,
+    OutOfRange,        // reaches past the end of memory
+    BroadcastIgnored,  // only the one-byte DHCP write is taken from a broadcast
+    Silent,
+};
+std::string_view writeResultName(WriteResult result);
+
+struct WriteEntry {
+    std::uint16_t offset = 0;
+    std::size_t size = 0;  // data bytes
+    Delivery delivery = Delivery::Unicast;
+    WriteResult result = WriteResult::Applied;
+};
+
+struct CommandEntry {
+    std::uint8_t code = 0;
+    std::uint8_t argument = 0;
+    Delivery delivery = Delivery::Unicast;
+};
+
+struct DeviceBehaviour {
+    Malformation malformation = Malformation::None;
+    bool silent = false;
+    ReplyTiming timing;
+    std::set<std::uint16_t> lostBlocks;  // replies for these blocks never leave
+    std::set<std::uint16_t> heldBlocks;  // replies for these blocks are always held back
+
+    bool operator==(const DeviceBehaviour&) const = default;
+};
+
+struct PlannedReply {
+    std::vector<std::uint8_t> datagram;
+    std::chrono::milliseconds delay{0};
+    std::size_t entry = 0;  // index into replies(), to report the send
+};
+
+// One emulated device: its memory, what it does with each datagram, and the
+// record of everything it was asked. Knows nothing of sockets or time: the
+// caller delivers datagrams and sends the planned replies.
+class EmulatedDevice {
+public:
+    EmulatedDevice(Ipv4Interface interface, ParameterMemory memory, DeviceBehaviour behaviour, std::uint64_t seed);
+
+    // Handles one datagram that reached the device; gives the reply to send,
+    // if any. Never fails: anything unrecognised is counted and dropped.
+    std::optional<PlannedReply> receive(std::span<const std::uint8_t> datagram, Delivery delivery);
+
+    // The planned reply of that entry has gone out as the emulator's
+    // order-th datagram.
+    void markSent(std::size_t entry, std::uint64_t order);
+
+    void setSilent(bool silent) { behaviour_.silent = silent; }
+    bool silent() const { return behaviour_.silent; }
+
+    const Ipv4Interface& interface() const { return interface_; }
+    const ParameterMemory& memory() const { return memory_; }
+    const DeviceBehaviour& behaviour() const { return behaviour_; }
+    const std::vector<ReplyEntry>& replies() const { return replies_; }
+    const std::vector<WriteEntry>& writes() const { return writes_; }
+    const std::vector<CommandEntry>& commands() const { return commands_; }
+    std::size_t ignored() const { return ignored_; }
+
+private:
+    std::optional<PlannedReply> answerRead(std::uint16_t offset, Delivery delivery);
+    void applyWrite(std::span<const std::uint8_t> datagram, std::uint16_t offset, std::size_t size, Delivery delivery);
+    std::vector<std::uint8_t> malformedReply(std::uint16_t offset, const std::vector<std::uint8_t>& proper);
+
+    Ipv4Interface interface_;
+    ParameterMemory memory_;
+    DeviceBehaviour behaviour_;
+    std::mt19937_64 random_;
+    std::vector<ReplyEntry> replies_;
+    std::vector<WriteEntry> writes_;
+    std::vector<CommandEntry> commands_;
+    std::size_t ignored_ = 0;
+};
+
+} // namespace korvane::emulator

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "emulated_device.h"
+#include "ipv4_interface.h"
+#include "reply_timing.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvane::emulator {
+
+struct DeviceOptions {
+    Ipv4Interface interface;
+    std::optional<std::string> memoryFile;  // default contents when absent
+    DeviceBehaviour behaviour;
+
+    bool operator==(const DeviceOptions&) const = default;
+};
+
+struct EmulatorOptions {
+    std::vector<DeviceOptions> devices;  // in the order given
+    std::uint64_t seed = 1;
+    std::optional<std::string> dumpFile;
+    bool allowHostNamespace = false;
+
+    bool operator==(const EmulatorOptions&) const = default;
+};
+
+struct HelpRequested {};
+
+struct OptionError {
+    std::string message;
+};
+
+using ParsedOptions = std::variant<EmulatorOptions, HelpRequested, OptionError>;
+
+// The command line without the program name. Per-device options name their
+// device by address and may come before or after its --device.
+ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments);
+
+std::string emulatorUsage();
+
+// How to give the emulator and the program a network of their own.
+std::string namespaceHowTo();
+
+} // namespace korvane::emulator

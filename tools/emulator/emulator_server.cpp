@@ -1,0 +1,190 @@
+#include "emulator_server.h"
+
+#include "memory_image.h"
+#include "protocol/memory_map.h"
+
+#include <QJsonArray>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <span>
+
+namespace korvane::emulator {
+
+namespace {
+
+QString addressText(std::uint32_t address)
+{
+    return QString::fromStdString(formatIpv4(address));
+}
+
+QString deliveryName(Delivery delivery)
+{
+    return delivery == Delivery::Broadcast ? QStringLiteral("broadcast") : QStringLiteral("unicast");
+}
+
+QJsonObject deviceJson(const EmulatedDevice& device)
+{
+    QJsonArray replies;
+    for (const auto& reply : device.replies()) {
+        QJsonObject entry{
+            {"offset", reply.offset},
+            {"delivery", deliveryName(reply.delivery)},
+            {"outcome", QString::fromUtf8(replyOutcomeName(reply.outcome).data(), qsizetype(replyOutcomeName(reply.outcome).size()))},
+            {"delayMs", static_cast<qint64>(reply.delay.count())},
+            {"held", reply.held},
+            {"order", static_cast<qint64>(reply.order)},
+        };
+        replies.append(entry);
+    }
+    QJsonArray writes;
+    for (const auto& write : device.writes()) {
+        const auto result = writeResultName(write.result);
+        writes.append(QJsonObject{
+            {"offset", write.offset},
+            {"size", static_cast<qint64>(write.size)},
+            {"delivery", deliveryName(write.delivery)},
+            {"result", QString::fromUtf8(result.data(), qsizetype(result.size()))},
+        });
+    }
+    QJsonArray commands;
+    for (const auto& command : device.commands())
+        commands.append(QJsonObject{{"code", command.code}, {"argument", command.argument}, {"delivery", deliveryName(command.delivery)}});
+
+    const auto malformation = malformationName(device.behaviour().malformation);
+    return QJsonObject{
+        {"address", addressText(device.interface().address)},
+        {"prefix", device.interface().prefix},
+        {"broadcast", addressText(device.interface().broadcast())},
+        {"silent", device.silent()},
+        {"malformed", QString::fromUtf8(malformation.data(), qsizetype(malformation.size()))},
+        {"memory", QString::fromStdString(memoryToHex(device.memory()))},
+        {"replies", replies},
+        {"writes", writes},
+        {"commands", commands},
+        {"ignored", static_cast<qint64>(device.ignored())},
+    };
+}
+
+} // namespace
+
+EmulatorServer::EmulatorServer(std::vector<EmulatedDevice> devices, QObject* parent)
+    : QObject(parent)
+    , devices_(std::move(devices))
+{
+}
+
+EmulatorServer::~EmulatorServer() = default;
+
+std::optional<QString> EmulatorServer::start()
+{
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        auto* socket = new QUdpSocket(this);
+        const QHostAddress address(devices_[i].interface().address);
+        if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
+            const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
+            delete socket;
+            stop();
+            return reason;
+        }
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
+        deviceSockets_.push_back(socket);
+
+        const std::uint32_t broadcast = devices_[i].interface().broadcast();
+        const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
+                                           [broadcast](const BroadcastListener& l) { return l.broadcast == broadcast; });
+        if (listening)
+            continue;
+        auto* listener = new QUdpSocket(this);
+        // Shared, so that a second emulator on the same network still hears
+        // the program's broadcasts.
+        if (!listener->bind(QHostAddress(broadcast), kDevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            const QString reason = QStringLiteral("cannot bind the broadcast address %1:%2 of %3/%4: %5")
+                                       .arg(addressText(broadcast))
+                                       .arg(kDevicePort)
+                                       .arg(address.toString())
+                                       .arg(devices_[i].interface().prefix)
+                                       .arg(listener->errorString());
+            delete listener;
+            stop();
+            return reason;
+        }
+        connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
+        broadcastListeners_.push_back({broadcast, listener});
+    }
+    return std::nullopt;
+}
+
+void EmulatorServer::stop()
+{
+    for (auto* socket : deviceSockets_)
+        delete socket;
+    for (const auto& listener : broadcastListeners_)
+        delete listener.socket;
+    deviceSockets_.clear();
+    broadcastListeners_.clear();
+}
+
+void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        const QHostAddress sender = datagram.senderAddress();
+        if (device) {
+            deliver(*device, datagram.data(), sender, Delivery::Unicast);
+            continue;
+        }
+        // A broadcast reaches every device of that network.
+        for (std::size_t i = 0; i < devices_.size(); ++i)
+            if (devices_[i].interface().broadcast() == broadcast)
+                deliver(i, datagram.data(), sender, Delivery::Broadcast);
+    }
+}
+
+void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery)
+{
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size()));
+    const auto reply = devices_[device].receive(bytes, delivery);
+    if (!reply)
+        return;
+    if (reply->delay.count() == 0) {
+        send(device, *reply, sender);
+        return;
+    }
+    QTimer::singleShot(reply->delay, this, [this, device, planned = *reply, sender] { send(device, planned, sender); });
+}
+
+void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender)
+{
+    if (device >= deviceSockets_.size())
+        return;
+    const QByteArray datagram(reinterpret_cast<const char*>(reply.datagram.data()), static_cast<qsizetype>(reply.datagram.size()));
+    // Replies go to the device port of the asker, whatever port it sent from.
+    deviceSockets_[device]->writeDatagram(datagram, sender, kDevicePort);
+    devices_[device].markSent(reply.entry, ++sent_);
+}
+
+int EmulatorServer::setSilent(const QString& selector, bool silent)
+{
+    int changed = 0;
+    for (auto& device : devices_) {
+        if (selector == QLatin1String("all") || selector == addressText(device.interface().address)) {
+            device.setSilent(silent);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+QJsonObject EmulatorServer::dump() const
+{
+    QJsonArray devices;
+    for (const auto& device : devices_)
+        devices.append(deviceJson(device));
+    return QJsonObject{{"devices", devices}, {"sent", static_cast<qint64>(sent_)}};
+}
+
+} // namespace korvane::emulator

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "emulated_device.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QUdpSocket;
+
+namespace korvane::emulator {
+
+// Puts emulated devices on the network: one socket per device address, and
+// one per network broadcast address, since on Linux a socket bound to a
+// unicast address never sees broadcasts while one bound to the subnet's
+// broadcast address does. Binds to nothing else.
+class EmulatorServer : public QObject {
+    Q_OBJECT
+public:
+    explicit EmulatorServer(std::vector<EmulatedDevice> devices, QObject* parent = nullptr);
+    ~EmulatorServer() override;
+
+    // Binds every socket; gives the reason when one cannot be bound, in which
+    // case nothing stays bound.
+    std::optional<QString> start();
+
+    // Devices whose address is the text, or every device for "all". Gives
+    // the number of devices changed.
+    int setSilent(const QString& selector, bool silent);
+
+    // Every device's address, memory and logs.
+    QJsonObject dump() const;
+
+    const std::vector<EmulatedDevice>& devices() const { return devices_; }
+
+private:
+    struct BroadcastListener {
+        std::uint32_t broadcast = 0;
+        QUdpSocket* socket = nullptr;
+    };
+
+    void readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast);
+    void deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery);
+    void send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender);
+    void stop();
+
+    std::vector<EmulatedDevice> devices_;
+    std::vector<QUdpSocket*> deviceSockets_;
+    std::vector<BroadcastListener> broadcastListeners_;
+    std::uint64_t sent_ = 0;
+};
+
+} // namespace korvane::emulator
