@@ -1,0 +1,31 @@
+#include "app.h"
+
+#include "app/frm_main.h"
+#include "app/main_menu_bar.h"
+#include "platform/udp_link.h"
+
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Korvane 设置"));
+    setApplicationVersion(QString::fromLatin1(kVersion));
+    setProperty("releaseStage", QString::fromLatin1(kReleaseStage));
+    // Built now so that it is the application's menu bar where the system
+    // has one (macOS) before any window exists.
+    MainMenuBar::instance();
+}
+
+App::~App() = default;
+
+App* App::instance()
+{
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+frmMain& App::mainWindow()
+{
+    if (!window_) {
+        link_ = std::make_unique<UdpLink>();
+        window_ = std::make_unique<frmMain>(*link_);
+    }
+    return *window_;
+}

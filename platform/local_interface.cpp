@@ -1,0 +1,71 @@
+#include "local_interface.h"
+
+#include <QNetworkInterface>
+
+namespace {
+
+// The plain IPv4 form of an address, or a null address when it has none.
+QHostAddress asIpv4(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 ipv4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4) : QHostAddress();
+}
+
+} // namespace
+
+QList<LocalInterface> systemInterfaces()
+{
+    QList<LocalInterface> result;
+    const auto all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& adapter : all) {
+        const auto flags = adapter.flags();
+        LocalInterface info;
+        info.up = flags.testFlag(QNetworkInterface::IsUp);
+        info.running = flags.testFlag(QNetworkInterface::IsRunning);
+        info.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+        info.canBroadcast = flags.testFlag(QNetworkInterface::CanBroadcast);
+        const auto entries = adapter.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries)
+            info.entries.append({entry.ip(), entry.broadcast()});
+        result.append(info);
+    }
+    return result;
+}
+
+QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces)
+{
+    QList<QHostAddress> result;
+    for (const LocalInterface& adapter : interfaces) {
+        if (!adapter.up || !adapter.running || adapter.loopback || !adapter.canBroadcast)
+            continue;
+        for (const auto& entry : adapter.entries) {
+            if (entry.address.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            const QHostAddress broadcast = asIpv4(entry.broadcast);
+            if (broadcast.isNull() || result.contains(broadcast))
+                continue;
+            result.append(broadcast);
+        }
+    }
+    return result;
+}
+
+QList<QHostAddress> ownAddresses(const QList<LocalInterface>& interfaces)
+{
+    QList<QHostAddress> result;
+    for (const LocalInterface& adapter : interfaces) {
+        for (const auto& entry : adapter.entries) {
+            const QHostAddress address = asIpv4(entry.address);
+            if (!address.isNull() && !result.contains(address))
+                result.append(address);
+        }
+    }
+    return result;
+}
+
+bool isOwnAddress(const QList<QHostAddress>& own, const QHostAddress& source)
+{
+    const QHostAddress address = asIpv4(source);
+    return !address.isNull() && own.contains(address);
+}

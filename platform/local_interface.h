@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+
+// What the link needs to know about one network adapter of the machine.
+// Kept apart from QNetworkInterface so the selection rules can be checked
+// with made-up adapters (a laptop with a wired and a wireless one, say).
+struct LocalInterface {
+    struct Entry {
+        QHostAddress address;
+        QHostAddress broadcast;  // null when the network has none
+    };
+
+    bool up = false;
+    bool running = false;
+    bool loopback = false;
+    bool canBroadcast = false;
+    QList<Entry> entries;
+};
+
+// The machine's adapters as the system reports them right now.
+QList<LocalInterface> systemInterfaces();
+
+// The IPv4 broadcast address of every network on an up, running, non-loopback
+// adapter, each once, in adapter order.
+QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces);
+
+// Every IPv4 address of every adapter, whatever its state: a datagram from
+// any of them was sent by this machine.
+QList<QHostAddress> ownAddresses(const QList<LocalInterface>& interfaces);
+
+// Whether source is one of own. IPv4-mapped IPv6 sources count as their IPv4
+// address, since a dual-stack socket reports them that way.
+bool isOwnAddress(const QList<QHostAddress>& own, const QHostAddress& source);
