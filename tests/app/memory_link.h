@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/device_link.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A device link that keeps what the window sends and lets a test play the
+// devices' side by delivering datagrams.
+class MemoryLink : public DeviceLink {
+    Q_OBJECT
+public:
+    struct Sent {
+        QString destination;  // kBroadcast for a broadcast
+        QByteArray bytes;
+    };
+    static inline const QString kBroadcast = QStringLiteral("<broadcast>");
+
+    using DeviceLink::DeviceLink;
+
+    void bind() override
+    {
+        ++bindCount;
+        if (!bindFailure.isEmpty())
+            emit bindFailed(bindFailure);
+    }
+    void send(const QString& address, const QByteArray& datagram) override { sent.append({address, datagram}); }
+    void broadcast(const QByteArray& datagram) override { sent.append({kBroadcast, datagram}); }
+
+    void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
+
+    QList<Sent> sent;
+    QString bindFailure;  // non-empty: the next bind fails with this reason
+    int bindCount = 0;
+};

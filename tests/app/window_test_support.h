@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/frm_main.h"
+#include "memory_link.h"
+#include "protocol/block_reply.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/read_sequence.h"
+#include "protocol/write_sequence.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QStringList>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+// One window on an in-memory link, with the messages it shows collected.
+struct WindowUnderTest {
+    explicit WindowUnderTest(QDate today = QDate(2024, 3, 5), QStringList serialPorts = {})
+    {
+        window = std::make_unique<frmMain>(
+            link, [this](const QString& text) { messages.append(text); }, [today] { return today; },
+            [serialPorts] { return serialPorts; });
+    }
+
+    template <class Control>
+    Control* control(const char* name) const
+    {
+        auto* found = window->findChild<Control*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s of the expected kind", name);
+        return found;
+    }
+
+    // Shows the window and waits until it can take the keyboard.
+    bool showActive()
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    void choose(int row) { control<QComboBox>("pmuBoxAddr")->setCurrentIndex(row); }
+
+    MemoryLink link;
+    QStringList messages;
+    std::unique_ptr<frmMain> window;
+};
+
+inline QByteArray hexBytes(const char* hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+template <class Bytes>
+QByteArray asByteArray(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// A device's memory as the write of these values leaves it, plus a MAC
+// address and a card list, which only the factory writes.
+inline korvane::ParameterMemory deviceMemory(const korvane::WriteParameters& parameters)
+{
+    korvane::ParameterMemory memory;
+    for (const auto& datagram : korvane::encodeWriteSequence(parameters))
+        memory.applyWrite(datagram);
+    const std::uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::copy(std::begin(mac), std::end(mac), memory.bytes().begin());
+    for (std::size_t i = 0; i < 128 * 4; ++i)
+        memory.bytes()[256 + i] = static_cast<std::uint8_t>(i);
+    return memory;
+}
+
+inline korvane::WriteParameters sampleParameters()
+{
+    korvane::WriteParameters p;
+    p.port = 40000;
+    p.dhcp = true;
+    p.card = 0x00BC614E;  // 12345678
+    p.ip = {192, 168, 36, 105};
+    p.gateway = {192, 168, 36, 1};
+    p.mask = {255, 255, 255, 0};
+    p.dns = {192, 168, 36, 1};
+    p.serverAddr = "server.example.net";
+    p.deviceId = "AB0012";
+    return p;
+}
+
+inline QByteArray blockReply(const korvane::ParameterMemory& memory, std::uint16_t offset)
+{
+    const auto block = memory.readBlock(offset);
+    return asByteArray(korvane::encodeBlockReply(offset, block->data));
+}
+
+// The device at source answers the blocks at the given offsets.
+inline void answer(MemoryLink& link, const QString& source, const korvane::ParameterMemory& memory,
+                   std::initializer_list<std::uint16_t> offsets)
+{
+    for (std::uint16_t offset : offsets)
+        link.deliver(source, blockReply(memory, offset));
+}
+
+// The device at source answers a whole read.
+inline void answerRead(MemoryLink& link, const QString& source, const korvane::ParameterMemory& memory)
+{
+    for (std::uint16_t offset : korvane::kReadSequenceOffsets)
+        link.deliver(source, blockReply(memory, offset));
+}
