@@ -1,0 +1,168 @@
+// "读取参数": the request sequence, what it empties, and the replies that
+// come in while it runs.
+
+#include "platform/datagram_sequence.h"
+#include "protocol/read_block_request.h"
+#include "window_test_support.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QStringList kFormFields{"txtDeviceId", "txtDNS", "txtIPaddr", "txtGateway", "txtMask",
+                              "txtManageCard", "txtServerAddr", "txtServerPort", "txtMac"};
+
+} // namespace
+
+class WindowReadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ui = std::make_unique<WindowUnderTest>(); }
+    void cleanup() { ui.reset(); }
+
+    void readBroadcastsThe37RequestsInOrder()
+    {
+        auto* read = ui->control<QPushButton>("btnRead");
+        read->click();
+
+        // The first request leaves at once, the button stays off until the last.
+        QCOMPARE(ui->link.sent.size(), 1);
+        QVERIFY(!read->isEnabled());
+        const auto* sequence = ui->window->findChild<DatagramSequence*>();
+        QVERIFY(sequence);
+        QCOMPARE(sequence->interval(), korvane::kReadInterval);
+        QCOMPARE(sequence->interval(), std::chrono::milliseconds(40));
+
+        QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 37, 10000);
+        QVERIFY(read->isEnabled());
+
+        QList<std::uint16_t> offsets;
+        for (const MemoryLink::Sent& sent : std::as_const(ui->link.sent)) {
+            QCOMPARE(sent.destination, MemoryLink::kBroadcast);
+            QCOMPARE(sent.bytes.size(), 4);
+            const auto offset = korvane::decodeReadBlockRequest(
+                std::span(reinterpret_cast<const std::uint8_t*>(sent.bytes.constData()), 4));
+            QVERIFY(offset);
+            offsets.append(*offset);
+        }
+        QList<std::uint16_t> expected{0, 16, 48, 64, 80};
+        for (int offset = 256; offset <= 752; offset += 16)
+            expected.append(static_cast<std::uint16_t>(offset));
+        QCOMPARE(offsets, expected);
+        QCOMPARE(ui->link.sent[0].bytes, hexBytes("01 0A 00 00"));
+        QCOMPARE(ui->link.sent[5].bytes, hexBytes("01 0A 00 01"));
+        QCOMPARE(ui->link.sent[36].bytes, hexBytes("01 0A F0 02"));
+
+        // The sequence is gone once it has finished.
+        QTRY_VERIFY(!ui->window->findChild<DatagramSequence*>());
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void readEmptiesTheFormTheDevicesAndTheCardList()
+    {
+        const auto memory = deviceMemory(sampleParameters());
+        answerRead(ui->link, "192.168.36.105", memory);
+        ui->link.deliver("192.168.36.106", hexBytes("01 0A 00 00"));
+        ui->choose(0);
+        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("192.168.36.105"));
+        QVERIFY(ui->control<QCheckBox>("chkDhcp")->isChecked());
+        ui->control<QCheckBox>("chk10bit")->setChecked(true);
+        auto* cards = ui->control<QTreeWidget>("lbxCardList");
+        cards->addTopLevelItem(new QTreeWidgetItem(QStringList{"1", "2", "3", "4", "5"}));
+
+        ui->control<QPushButton>("btnRead")->click();
+
+        for (const QString& name : kFormFields)
+            QVERIFY2(ui->control<QLineEdit>(name.toLatin1())->text().isEmpty(), qPrintable(name));
+        QCOMPARE(ui->control<QComboBox>("pmuBoxAddr")->count(), 0);
+        QCOMPARE(ui->window->devices().size(), std::size_t{0});
+        QCOMPARE(cards->topLevelItemCount(), 0);
+        // The check boxes keep their state.
+        QVERIFY(ui->control<QCheckBox>("chkDhcp")->isChecked());
+        QVERIFY(ui->control<QCheckBox>("chk10bit")->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(ui->control<QPushButton>("btnRead")->isEnabled(), 10000);
+    }
+
+    void repliesDuringTheReadAreListed()
+    {
+        auto* read = ui->control<QPushButton>("btnRead");
+        auto* devices = ui->control<QComboBox>("pmuBoxAddr");
+        read->click();
+        // Let the sequence run a few steps through the event loop.
+        QTRY_VERIFY(ui->link.sent.size() >= 3);
+
+        const auto memory = deviceMemory(sampleParameters());
+        answer(ui->link, "192.168.36.105", memory, {0, 16});
+        ui->link.deliver("192.168.36.77", hexBytes("01 0A 00 00"));  // another copy of the program
+        answer(ui->link, "192.168.36.106", memory, {0});
+
+        QVERIFY(ui->link.sent.size() < 37);
+        QVERIFY(!read->isEnabled());
+        QCOMPARE(devices->count(), 3);
+        QCOMPARE(devices->itemText(0), QStringLiteral("192.168.36.105"));
+        QCOMPARE(devices->itemText(1), QStringLiteral("192.168.36.77"));
+        QCOMPARE(devices->itemText(2), QStringLiteral("192.168.36.106"));
+        QVERIFY(!ui->window->devices().at(1).record);
+        QVERIFY(ui->window->devices().at(0).record->addr);
+
+        // Rows that replies add choose no device: the form stays empty.
+        QCOMPARE(devices->currentIndex(), -1);
+        QVERIFY(ui->control<QLineEdit>("txtServerAddr")->text().isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 37, 10000);
+        QVERIFY(read->isEnabled());
+        // Replies after the last request still come in.
+        answer(ui->link, "192.168.36.107", memory, {0});
+        QCOMPARE(devices->count(), 4);
+    }
+
+    void aNewReadForgetsSilentDevices()
+    {
+        const auto memory = deviceMemory(sampleParameters());
+        answerRead(ui->link, "192.168.36.105", memory);
+        answerRead(ui->link, "192.168.36.106", memory);
+        ui->control<QPushButton>("btnRead")->click();
+        answer(ui->link, "192.168.36.106", memory, {0});
+        auto* devices = ui->control<QComboBox>("pmuBoxAddr");
+        QCOMPARE(devices->count(), 1);
+        QCOMPARE(devices->itemText(0), QStringLiteral("192.168.36.106"));
+        QTRY_VERIFY_WITH_TIMEOUT(ui->control<QPushButton>("btnRead")->isEnabled(), 10000);
+    }
+
+    void aChosenDeviceStaysChosenWhileRowsAreAdded()
+    {
+        const auto memory = deviceMemory(sampleParameters());
+        answer(ui->link, "192.168.36.105", memory, {0});
+        answer(ui->link, "192.168.36.106", memory, {0});
+        ui->choose(1);
+        QCOMPARE(ui->control<QLineEdit>("txtMac")->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        ui->control<QLineEdit>("txtMac")->setText("changed by nobody");
+        answer(ui->link, "192.168.36.107", memory, {0, 16});
+        auto* devices = ui->control<QComboBox>("pmuBoxAddr");
+        QCOMPARE(devices->currentIndex(), 1);
+        // The form is filled by a choice only, never by a reply.
+        QCOMPARE(ui->control<QLineEdit>("txtMac")->text(), QStringLiteral("changed by nobody"));
+    }
+
+    void everyRowHoldsItsOwnRecord()
+    {
+        auto second = sampleParameters();
+        second.ip = {10, 0, 0, 2};
+        answerRead(ui->link, "10.0.0.1", deviceMemory(sampleParameters()));
+        answerRead(ui->link, "10.0.0.2", deviceMemory(second));
+        ui->choose(1);
+        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("10.0.0.2"));
+        ui->choose(0);
+        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("192.168.36.105"));
+        QCOMPARE(ui->window->devices().at(0).record->cardList->size(), std::size_t{128});
+    }
+
+private:
+    std::unique_ptr<WindowUnderTest> ui;
+};
+
+QTEST_MAIN(WindowReadTest)
+#include "tst_window_read.moc"
