@@ -106,10 +106,19 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
                 DeviceOptions device;
                 device.interface = interface;
                 options.devices.push_back(device);
-            } else if (name == "--delay") {
-                timing.delay = parseMilliseconds(name, value());
-            } else if (name == "--jitter") {
-                timing.jitter = parseMilliseconds(name, value());
+            } else if (name == "--delay" || name == "--jitter") {
+                // MS for every device, or ADDRESS:MS for one.
+                const std::string text = value();
+                const auto colon = text.find(':');
+                const auto ms = parseMilliseconds(name, colon == std::string::npos ? text : text.substr(colon + 1));
+                const bool delay = name == "--delay";
+                if (colon == std::string::npos) {
+                    (delay ? timing.delay : timing.jitter) = ms;
+                } else {
+                    settings.push_back({name, parseAddress(name, std::string_view(text).substr(0, colon)), [ms, delay](DeviceOptions& d) {
+                                            (delay ? d.behaviour.timing.delay : d.behaviour.timing.jitter) = ms;
+                                        }});
+                }
             } else if (name == "--hold") {
                 timing.hold = parseMilliseconds(name, value());
             } else if (name == "--loss") {
@@ -208,9 +217,10 @@ Devices:
   --malformed ADDRESS[=KIND]  that device answers reads with a bad datagram:
                               short, header (default), empty, garbage, request
 
-The network (applies to every device; each device draws its own chances):
-  --delay MS                  delay every reply by MS milliseconds
-  --jitter MS                 add a random 0..MS milliseconds to each reply
+The network (each device draws its own chances; a setting for one device
+wins over the setting for all):
+  --delay [ADDRESS:]MS        delay every reply (of that device) by MS ms
+  --jitter [ADDRESS:]MS       add a random 0..MS ms to each reply (of that device)
   --loss P                    lose each reply with probability P (0 to 1)
   --reorder P                 hold back each reply with probability P ...
   --hold MS                   ... by MS milliseconds (default 150)
