@@ -1,0 +1,108 @@
+// The timed sequence that paces reads and writes on the event loop.
+
+#include "memory_link.h"
+#include "platform/datagram_sequence.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+class DatagramSequenceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sendsInOrderToEachDestination()
+    {
+        MemoryLink link;
+        DatagramSequence sequence(link,
+                                  {{std::nullopt, "a"}, {QStringLiteral("10.0.0.1"), "b"}, {std::nullopt, "c"},
+                                   {QStringLiteral("10.0.0.2"), "d"}},
+                                  5ms);
+        QSignalSpy finished(&sequence, &DatagramSequence::finished);
+        QCOMPARE(sequence.interval(), 5ms);
+        QVERIFY(link.sent.isEmpty());
+
+        sequence.start();
+        QCOMPARE(link.sent.size(), 1);
+        QVERIFY(!sequence.isFinished());
+
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(sequence.isFinished());
+        QCOMPARE(link.sent.size(), 4);
+        const QStringList destinations{MemoryLink::kBroadcast, "10.0.0.1", MemoryLink::kBroadcast, "10.0.0.2"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(link.sent[i].destination, destinations[i]);
+            QCOMPARE(link.sent[i].bytes, QByteArray(1, char('a' + i)));
+        }
+        // Nothing follows the last send.
+        QTest::qWait(30);
+        QCOMPARE(link.sent.size(), 4);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void finishesRightAfterTheLastSend()
+    {
+        MemoryLink link;
+        DatagramSequence sequence(link, {{std::nullopt, "a"}, {std::nullopt, "b"}}, 5ms);
+        qsizetype sentWhenFinished = -1;
+        connect(&sequence, &DatagramSequence::finished, this, [&] { sentWhenFinished = link.sent.size(); });
+        sequence.start();
+        QTRY_COMPARE(sentWhenFinished, qsizetype{2});
+    }
+
+    void eventsRunBetweenTwoSends()
+    {
+        MemoryLink link;
+        DatagramSequence sequence(link, {{std::nullopt, "1"}, {std::nullopt, "2"}, {std::nullopt, "3"}}, 20ms);
+        QStringList order;
+        connect(&link, &DeviceLink::datagramReceived, this,
+                [&](const QString&, const QByteArray& bytes) { order.append("reply " + QString::fromLatin1(bytes)); });
+        sequence.start();
+        order.append("sent 1");
+        // A reply that arrives while the sequence waits is handled at once.
+        QTimer::singleShot(0, &link, [&] { link.deliver("10.0.0.9", "r"); });
+        connect(&sequence, &DatagramSequence::finished, this, [&] { order.append("finished"); });
+        QTRY_COMPARE(order.size(), 3);
+        QCOMPARE(order, (QStringList{"sent 1", "reply r", "finished"}));
+        QCOMPARE(link.sent.size(), 3);
+    }
+
+    void anEmptySequenceFinishesAtOnce()
+    {
+        MemoryLink link;
+        DatagramSequence sequence(link, {}, 5ms);
+        QSignalSpy finished(&sequence, &DatagramSequence::finished);
+        sequence.start();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(sequence.isFinished());
+        QVERIFY(link.sent.isEmpty());
+    }
+
+    void startingTwiceSendsOnce()
+    {
+        MemoryLink link;
+        DatagramSequence sequence(link, {{std::nullopt, "a"}, {std::nullopt, "b"}}, 5ms);
+        sequence.start();
+        sequence.start();
+        QCOMPARE(link.sent.size(), 1);
+        QTRY_VERIFY(sequence.isFinished());
+        QCOMPARE(link.sent.size(), 2);
+    }
+
+    void aDeletedSequenceSendsNoMore()
+    {
+        MemoryLink link;
+        auto sequence = std::make_unique<DatagramSequence>(
+            link, QList<OutgoingDatagram>{{std::nullopt, "a"}, {std::nullopt, "b"}}, 5ms);
+        sequence->start();
+        sequence.reset();
+        QTest::qWait(30);
+        QCOMPARE(link.sent.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(DatagramSequenceTest)
+#include "tst_datagram_sequence.moc"

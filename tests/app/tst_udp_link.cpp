@@ -1,0 +1,241 @@
+// The UDP link: exclusive use of the port, which datagrams count as the
+// machine's own, and where a broadcast goes. Real sockets here use loopback
+// unicast only; the adapters are made up for the broadcast rules.
+
+#include "platform/local_interface.h"
+#include "platform/udp_link.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+using Interfaces = QList<LocalInterface>;
+using Addresses = QList<QHostAddress>;
+
+LocalInterface adapter(bool up, bool running, bool loopback, bool canBroadcast,
+                       QList<std::pair<const char*, const char*>> entries)
+{
+    LocalInterface result{up, running, loopback, canBroadcast, {}};
+    for (const auto& [address, broadcast] : entries)
+        result.entries.append({QHostAddress(QString::fromLatin1(address)),
+                               broadcast ? QHostAddress(QString::fromLatin1(broadcast)) : QHostAddress()});
+    return result;
+}
+
+LocalInterface ethernet(const char* address, const char* broadcast)
+{
+    return adapter(true, true, false, true, {{address, broadcast}});
+}
+
+LocalInterface loopbackAdapter()
+{
+    return adapter(true, true, true, false, {{"127.0.0.1", nullptr}, {"::1", nullptr}});
+}
+
+// A port on 127.0.0.1 that nothing holds right now.
+quint16 freeLoopbackPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
+{
+    UdpLink::Options options;
+    options.bindAddress = QHostAddress::LocalHost;
+    options.port = port;
+    options.interfaces = [interfaces] { return interfaces; };
+    return options;
+}
+
+} // namespace
+
+class UdpLinkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void broadcastAddresses_data()
+    {
+        QTest::addColumn<Interfaces>("interfaces");
+        QTest::addColumn<Addresses>("expected");
+
+        QTest::addRow("wired and wireless both")
+            << Interfaces{loopbackAdapter(), ethernet("192.168.36.20", "192.168.36.255"),
+                          ethernet("10.1.0.7", "10.1.255.255")}
+            << Addresses{QHostAddress("192.168.36.255"), QHostAddress("10.1.255.255")};
+        QTest::addRow("loopback only") << Interfaces{loopbackAdapter()} << Addresses{};
+        QTest::addRow("down adapter skipped")
+            << Interfaces{adapter(false, false, false, true, {{"10.0.0.2", "10.0.0.255"}}),
+                          ethernet("192.168.1.2", "192.168.1.255")}
+            << Addresses{QHostAddress("192.168.1.255")};
+        QTest::addRow("up but not running (cable out) skipped")
+            << Interfaces{adapter(true, false, false, true, {{"10.0.0.2", "10.0.0.255"}})} << Addresses{};
+        QTest::addRow("point-to-point without broadcast skipped")
+            << Interfaces{adapter(true, true, false, false, {{"10.8.0.2", nullptr}})} << Addresses{};
+        QTest::addRow("IPv6 entries skipped, two networks on one adapter")
+            << Interfaces{adapter(true, true, false, true,
+                                  {{"fe80::1", nullptr}, {"192.168.1.2", "192.168.1.255"}, {"172.16.0.2", "172.16.255.255"}})}
+            << Addresses{QHostAddress("192.168.1.255"), QHostAddress("172.16.255.255")};
+        QTest::addRow("the same network twice is sent to once")
+            << Interfaces{ethernet("192.168.1.2", "192.168.1.255"), ethernet("192.168.1.3", "192.168.1.255")}
+            << Addresses{QHostAddress("192.168.1.255")};
+    }
+
+    void broadcastAddresses()
+    {
+        QFETCH(Interfaces, interfaces);
+        QFETCH(Addresses, expected);
+        QCOMPARE(::broadcastAddresses(interfaces), expected);
+    }
+
+    void ownAddresses_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("own");
+
+        QTest::addRow("wired address") << "192.168.36.20" << true;
+        QTest::addRow("wireless address") << "10.1.0.7" << true;
+        QTest::addRow("address of a down adapter") << "172.20.0.1" << true;
+        QTest::addRow("loopback") << "127.0.0.1" << true;
+        QTest::addRow("IPv4-mapped own address") << "::ffff:192.168.36.20" << true;
+        QTest::addRow("a device") << "192.168.36.105" << false;
+        QTest::addRow("the broadcast address") << "192.168.36.255" << false;
+        QTest::addRow("IPv4-mapped device") << "::ffff:192.168.36.105" << false;
+        QTest::addRow("IPv6 link-local") << "fe80::1" << false;
+    }
+
+    void ownAddresses()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, own);
+        const Interfaces machine{loopbackAdapter(), ethernet("192.168.36.20", "192.168.36.255"),
+                                 ethernet("10.1.0.7", "10.1.255.255"),
+                                 adapter(false, false, false, true, {{"172.20.0.1", "172.20.255.255"}})};
+        QCOMPARE(isOwnAddress(::ownAddresses(machine), QHostAddress(source)), own);
+    }
+
+    void theSystemListHasTheLoopbackAddress()
+    {
+        QVERIFY(::ownAddresses(systemInterfaces()).contains(QHostAddress(QHostAddress::LocalHost)));
+    }
+
+    void aSecondLinkCannotBindTheSamePort()
+    {
+        const quint16 port = freeLoopbackPort();
+        UdpLink first(loopbackOptions(port, {}));
+        QSignalSpy firstFailed(&first, &DeviceLink::bindFailed);
+        first.bind();
+        QVERIFY(first.isBound());
+        QCOMPARE(firstFailed.size(), 0);
+
+        UdpLink second(loopbackOptions(port, {}));
+        QSignalSpy secondFailed(&second, &DeviceLink::bindFailed);
+        second.bind();
+        QVERIFY(!second.isBound());
+        QCOMPARE(secondFailed.size(), 1);
+        QVERIFY(!secondFailed.first().first().toString().isEmpty());
+    }
+
+    void aSharingProgramOnThePortKeepsTheLinkOut()
+    {
+        const quint16 port = freeLoopbackPort();
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, port,
+                           QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        UdpLink link(loopbackOptions(port, {}));
+        QSignalSpy failed(&link, &DeviceLink::bindFailed);
+        link.bind();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!link.isBound());
+    }
+
+    void aBoundLinkKeepsSharingProgramsOut()
+    {
+        const quint16 port = freeLoopbackPort();
+        UdpLink link(loopbackOptions(port, {}));
+        link.bind();
+        QVERIFY(link.isBound());
+        QUdpSocket other;
+        QVERIFY(!other.bind(QHostAddress::LocalHost, port,
+                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    }
+
+    void oneSignalPerDatagramAndOwnDatagramsDropped()
+    {
+        const quint16 port = freeLoopbackPort();
+        // The machine's own address here is 127.0.0.1; the "device" is 127.0.0.2.
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        link.bind();
+        QVERIFY(link.isBound());
+
+        QUdpSocket own;
+        QVERIFY(own.bind(QHostAddress::LocalHost, 0));
+        own.writeDatagram("own", QHostAddress::LocalHost, port);
+
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        const int burst = 400;
+        for (int i = 0; i < burst; ++i) {
+            QByteArray reply(20, '\0');
+            reply[0] = char(0xFE);
+            reply[4] = char(i & 0xFF);
+            reply[5] = char(i >> 8);
+            QCOMPARE(device.writeDatagram(reply, QHostAddress::LocalHost, port), qint64(20));
+        }
+
+        QTRY_COMPARE(received.size(), burst);
+        for (int i = 0; i < burst; ++i) {
+            QCOMPARE(received[i][0].toString(), QStringLiteral("127.0.0.2"));
+            const QByteArray bytes = received[i][1].toByteArray();
+            QCOMPARE(bytes.size(), 20);
+            QCOMPARE((quint8(bytes[4]) | (quint8(bytes[5]) << 8)), i);
+        }
+    }
+
+    void broadcastGoesToEveryNetwork()
+    {
+        const quint16 port = freeLoopbackPort();
+        // Made-up adapters whose "broadcast addresses" are loopback addresses,
+        // so the sends stay on this machine.
+        const Interfaces interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2"),
+                                    ethernet("198.19.0.1", "127.0.0.3"),
+                                    adapter(false, false, false, true, {{"198.18.5.1", "127.0.0.4"}})};
+        UdpLink link(loopbackOptions(port, interfaces));
+        link.bind();
+        QVERIFY(link.isBound());
+
+        QUdpSocket wired, wireless, down;
+        QVERIFY(wired.bind(QHostAddress("127.0.0.2"), port));
+        QVERIFY(wireless.bind(QHostAddress("127.0.0.3"), port));
+        QVERIFY(down.bind(QHostAddress("127.0.0.4"), port));
+
+        link.broadcast("hello");
+        link.send(QStringLiteral("127.0.0.4"), "direct");
+
+        for (QUdpSocket* socket : {&wired, &wireless, &down})
+            QTRY_VERIFY(socket->hasPendingDatagrams());
+        QCOMPARE(wired.receiveDatagram().data(), QByteArray("hello"));
+        QCOMPARE(wireless.receiveDatagram().data(), QByteArray("hello"));
+        // The down adapter's network got the direct datagram only.
+        const QNetworkDatagram first = down.receiveDatagram();
+        QCOMPARE(first.data(), QByteArray("direct"));
+        QCOMPARE(first.senderPort(), int(port));
+    }
+
+    void sendIgnoresATextThatIsNoAddress()
+    {
+        const quint16 port = freeLoopbackPort();
+        UdpLink link(loopbackOptions(port, {}));
+        link.bind();
+        link.send(QString(), "x");
+        link.send(QStringLiteral("no address"), "x");
+        QVERIFY(link.isBound());
+    }
+};
+
+QTEST_GUILESS_MAIN(UdpLinkTest)
+#include "tst_udp_link.moc"
