@@ -2,9 +2,9 @@
 
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
-#include "platform/udp_link.h"
 
-App::App(int& argc, char** argv) : QApplication(argc, argv)
+App::App(int& argc, char** argv, UdpLink::Options linkOptions)
+    : QApplication(argc, argv), linkOptions_(std::move(linkOptions))
 {
     setApplicationName(QStringLiteral("Korvane 设置"));
     setApplicationVersion(QString::fromLatin1(kVersion));
@@ -24,7 +24,7 @@ App* App::instance()
 frmMain& App::mainWindow()
 {
     if (!window_) {
-        link_ = std::make_unique<UdpLink>();
+        link_ = std::make_unique<UdpLink>(linkOptions_);
         window_ = std::make_unique<frmMain>(*link_);
     }
     return *window_;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/udp_link.h"
+
 #include <QApplication>
 
 #include <memory>
 
-class UdpLink;
 class frmMain;
 
 // The application object: one per process, built before anything else.
@@ -14,7 +15,9 @@ public:
     static constexpr const char* kVersion = "1.0.0.0";
     static constexpr const char* kReleaseStage = "Development";
 
-    App(int& argc, char** argv);
+    // linkOptions: where the main window's UDP link binds; the device port
+    // on every IPv4 address unless a test says otherwise.
+    App(int& argc, char** argv, UdpLink::Options linkOptions = {});
     ~App() override;
 
     // The running application object.
@@ -25,6 +28,7 @@ public:
     frmMain& mainWindow();
 
 private:
+    UdpLink::Options linkOptions_;
     std::unique_ptr<UdpLink> link_;
     std::unique_ptr<frmMain> window_;
 };

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -378,6 +379,21 @@ private slots:
         frmMain window(link, [&messages](const QString& text) { messages.append(text); });
         QCOMPARE(messages, QStringList{"无法使用 UDP 端口 8888：The bound address is already in use"});
         QCOMPARE(window.findChild<QComboBox*>("pmuFrequency")->count(), 16);
+    }
+
+    void theDefaultMessageBoxIsModalAndDoesNotBlock()
+    {
+        MemoryLink link;
+        link.bindFailure = QStringLiteral("Permission denied");
+        frmMain window(link);  // no hook: the program's own message box
+        window.show();
+        // The constructor has returned: nothing waited for the box.
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = window.findChild<QMessageBox*>()) && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("无法使用 UDP 端口 8888：Permission denied"));
+        QVERIFY(box->isModal() || box->windowModality() != Qt::NonModal);
+        box->accept();
+        QTRY_VERIFY(!window.findChild<QMessageBox*>());
     }
 
 private:
