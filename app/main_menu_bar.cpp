@@ -21,7 +21,7 @@ MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent)
     QMenu* fileMenu = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("文件"));
     QAction* quit = addNamedItem(fileMenu, QStringLiteral("FileQuit"), QStringLiteral("退出"), {});
     quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
     QMenu* editMenu = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("编辑"));
     editUndo_ = addNamedItem(editMenu, QStringLiteral("EditUndo"), QStringLiteral("还原"), QKeySequence(Qt::CTRL | Qt::Key_Z));
