@@ -147,6 +147,7 @@ private:
     std::unique_ptr<frmMain> window_;
     QStringList messages_;
     QHash<QString, qsizetype> repliesBeforeRead_;
+    QString unsettled_;  // why the last read had not settled
 };
 
 void WindowEndToEndTest::initTestCase()
@@ -264,46 +265,68 @@ QList<quint16> WindowEndToEndTest::lastReadSentOffsets(const EmulatedDeviceState
 std::optional<EmulatorState> WindowEndToEndTest::read()
 {
     const auto before = emulator_->state();
-    if (!before)
+    if (!before) {
+        unsettled_ = QStringLiteral("no state from the emulator");
         return std::nullopt;
+    }
     repliesBeforeRead_.clear();
+    unsettled_.clear();
     for (const auto& device : before->devices)
         repliesBeforeRead_.insert(device.address, device.replies.size());
 
     auto* button = control<QPushButton>("btnRead");
     button->click();
-    if (button->isEnabled())
-        return std::nullopt;  // the read did not start
-    if (!QTest::qWaitFor([button] { return button->isEnabled(); }, kWaitMs))
+    if (button->isEnabled()) {
+        unsettled_ = QStringLiteral("the read did not start");
         return std::nullopt;
+    }
+    if (!QTest::qWaitFor([button] { return button->isEnabled(); }, kWaitMs)) {
+        unsettled_ = QStringLiteral("the read button stayed disabled");
+        return std::nullopt;
+    }
 
     // Settled: all 37 requests reached every device and were answered one
     // way or another, and the window holds what was sent.
     return waitForState([this](const EmulatorState& state) {
         for (const auto& device : state.devices) {
             const auto replies = lastReadReplies(device);
-            if (replies.size() < 37 || device.hasPendingReplies())
+            if (replies.size() < 37 || device.hasPendingReplies()) {
+                unsettled_ = QStringLiteral("%1 heard %2 of the 37 read requests").arg(device.address).arg(replies.size());
                 return false;
+            }
             const auto sent = lastReadSentOffsets(device);
             const bool malformed = std::any_of(replies.begin(), replies.end(), [](const EmulatedReply& r) { return r.outcome == QLatin1String("malformed"); });
             if (sent.isEmpty() && !malformed)
                 continue;
             const auto* listed = row(device.address);
-            if (!listed)
+            if (!listed) {
+                unsettled_ = device.address + QStringLiteral(" answered but is not listed");
                 return false;
+            }
             if (sent.isEmpty())
                 continue;  // only malformed datagrams: the row is all there is
             // The emulator has sent them, but the window may not have taken
             // the last ones from its socket yet.
             const auto& record = listed->record;
-            if (!record)
-                return false;
             const std::size_t cards = cardNumbersOf(device.memory, sent).size();
-            if (record->cardList.value_or(std::vector<std::uint32_t>{}).size() < cards)
+            const std::size_t heard = record ? record->cardList.value_or(std::vector<std::uint32_t>{}).size() : 0;
+            QStringList missing;
+            const std::pair<quint16, bool> blocks[] = {
+                {0, record && record->mac},
+                {16, record && record->addr},
+                {48, record && record->deviceId},
+                {64, record && record->serverAddrLow},
+                {80, record && record->serverAddrHigh},
+            };
+            for (const auto& [offset, present] : blocks)
+                if (sent.contains(offset) && !present)
+                    missing << QString::number(offset);
+            if (heard < cards)
+                missing << QStringLiteral("%1 of %2 card numbers").arg(cards - heard).arg(cards);
+            if (!missing.isEmpty()) {
+                unsettled_ = device.address + QStringLiteral(": the record lacks what these sent replies carry: ") + missing.join(QStringLiteral(", "));
                 return false;
-            if ((sent.contains(0) && !record->mac) || (sent.contains(16) && !record->addr) || (sent.contains(48) && !record->deviceId)
-                || (sent.contains(64) && !record->serverAddrLow) || (sent.contains(80) && !record->serverAddrHigh))
-                return false;
+            }
         }
         return true;
     });
@@ -318,7 +341,7 @@ void WindowEndToEndTest::readListsEveryDeviceOnceWithItsOwnMemory()
     QVERIFY(startDevices(devices, {"--delay", net1(10) + ":60", "--delay", net1(12) + ":90", "--delay", net1(13) + ":30"}));
 
     const auto state = read();
-    QVERIFY2(state, "the read did not settle");
+    QVERIFY2(state, qPrintable("the read did not settle: " + unsettled_));
 
     QCOMPARE(firstReplyOrder(*state), (QStringList{net1(11), net1(13), net1(10), net1(12)}));
     QCOMPARE(rows(), firstReplyOrder(*state));
@@ -345,7 +368,7 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
     const QStringList devices{net1(10), net1(11), net1(12)};
     QVERIFY(startDevices(devices));
     const auto before = read();
-    QVERIFY2(before, "the read did not settle");
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
 
     const QString target = net1(11);
     QVERIFY(choose(target));
@@ -397,7 +420,7 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
 
     // The window keeps the old record until it reads again.
     const auto reread = read();
-    QVERIFY2(reread, "the second read did not settle");
+    QVERIFY2(reread, qPrintable("the second read did not settle: " + unsettled_));
     QVERIFY(choose(target));
     const ExpectedForm shown = shownForm();
     QCOMPARE(shown, expectedForm(expected));
@@ -433,7 +456,7 @@ void WindowEndToEndTest::rejectedWriteChangesNoDevice()
     const QStringList devices{net1(10), net1(11)};
     QVERIFY(startDevices(devices));
     const auto before = read();
-    QVERIFY2(before, "the read did not settle");
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
 
     if (chooseDevice)
         QVERIFY(choose(net1(11)));
@@ -447,7 +470,7 @@ void WindowEndToEndTest::rejectedWriteChangesNoDevice()
     // Whatever a refused write sent would reach the devices before the
     // requests of a new read, which go out through the same socket later.
     const auto after = read();
-    QVERIFY2(after, "the read after the refused write did not settle");
+    QVERIFY2(after, qPrintable("the read after the refused write did not settle: " + unsettled_));
     for (const QString& address : devices) {
         QVERIFY2(after->device(address)->writes.isEmpty(), qPrintable(address));
         QVERIFY2(after->device(address)->memory == before->device(address)->memory, qPrintable(address));
@@ -458,7 +481,7 @@ void WindowEndToEndTest::rebootReachesOnlyTheChosenDevice()
 {
     const QStringList devices{net1(10), net1(11), net1(12)};
     QVERIFY(startDevices(devices));
-    QVERIFY2(read(), "the read did not settle");
+    QVERIFY2(read(), qPrintable("the read did not settle: " + unsettled_));
 
     const auto commandsOf = [](const EmulatorState& state, const QString& address) { return state.device(address)->commands.size(); };
 
@@ -491,7 +514,7 @@ void WindowEndToEndTest::dhcpOnSwitchesEveryDevice()
     const QStringList devices{net1(10), net1(11), net1(12), net1(13)};
     QVERIFY(startDevices(devices));
     const auto before = read();
-    QVERIFY2(before, "the read did not settle");
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
     const bool someOff = std::any_of(before->devices.begin(), before->devices.end(), [](const EmulatedDeviceState& d) { return d.memory[8] == 0; });
     QVERIFY2(someOff, "the emulator's default memories should start some devices with DHCP off");
 
@@ -547,7 +570,7 @@ void WindowEndToEndTest::impairedRepliesStillFillTheRecords()
 
     QVERIFY(startDevices(devices, options));
     const auto state = read();
-    QVERIFY2(state, "the read did not settle");
+    QVERIFY2(state, qPrintable("the read did not settle: " + unsettled_));
     QCOMPARE(rows(), firstReplyOrder(*state));
 
     for (const QString& address : devices) {
@@ -591,7 +614,7 @@ void WindowEndToEndTest::nonDeviceSenderIsListedWithoutRecord()
     QVERIFY(startDevices({device, stranger}, {"--malformed", stranger + "=" + kind, "--jitter", "20"}));
 
     const auto state = read();
-    QVERIFY2(state, "the read did not settle");
+    QVERIFY2(state, qPrintable("the read did not settle: " + unsettled_));
     QCOMPARE(rows(), firstReplyOrder(*state));
     QCOMPARE(rows().size(), 2);
 
@@ -612,12 +635,12 @@ void WindowEndToEndTest::silentDeviceDropsOutOnTheNextRead()
     const QStringList devices{net1(10), net1(11), net1(12)};
     QVERIFY(startDevices(devices));
     const auto first = read();
-    QVERIFY2(first, "the first read did not settle");
+    QVERIFY2(first, qPrintable("the first read did not settle: " + unsettled_));
     QCOMPARE(rows().size(), 3);
 
     QCOMPARE(emulator_->command("silence " + net1(11)), QStringLiteral("ok 1"));
     const auto second = read();
-    QVERIFY2(second, "the second read did not settle");
+    QVERIFY2(second, qPrintable("the second read did not settle: " + unsettled_));
     QCOMPARE(rows(), firstReplyOrder(*second));
     QCOMPARE(rows().size(), 2);
     QVERIFY(!rows().contains(net1(11)));
@@ -636,7 +659,7 @@ void WindowEndToEndTest::oneReadFindsDevicesOnBothNetworks()
     QVERIFY(startDevices(devices, {"--jitter", "20"}));
 
     const auto state = read();
-    QVERIFY2(state, "the read did not settle");
+    QVERIFY2(state, qPrintable("the read did not settle: " + unsettled_));
     QCOMPARE(rows(), firstReplyOrder(*state));
     QCOMPARE(rows().size(), 4);
     QVERIFY(!rows().contains(kProgramNet1));
