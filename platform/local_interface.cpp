@@ -2,17 +2,12 @@
 
 #include <QNetworkInterface>
 
-namespace {
-
-// The plain IPv4 form of an address, or a null address when it has none.
-QHostAddress asIpv4(const QHostAddress& address)
+QHostAddress plainIpv4(const QHostAddress& address)
 {
     bool ok = false;
     const quint32 ipv4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(ipv4) : QHostAddress();
 }
-
-} // namespace
 
 QList<LocalInterface> systemInterfaces()
 {
@@ -42,7 +37,7 @@ QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces)
         for (const auto& entry : adapter.entries) {
             if (entry.address.protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            const QHostAddress broadcast = asIpv4(entry.broadcast);
+            const QHostAddress broadcast = plainIpv4(entry.broadcast);
             if (broadcast.isNull() || result.contains(broadcast))
                 continue;
             result.append(broadcast);
@@ -56,7 +51,7 @@ QList<QHostAddress> ownAddresses(const QList<LocalInterface>& interfaces)
     QList<QHostAddress> result;
     for (const LocalInterface& adapter : interfaces) {
         for (const auto& entry : adapter.entries) {
-            const QHostAddress address = asIpv4(entry.address);
+            const QHostAddress address = plainIpv4(entry.address);
             if (!address.isNull() && !result.contains(address))
                 result.append(address);
         }
@@ -66,6 +61,6 @@ QList<QHostAddress> ownAddresses(const QList<LocalInterface>& interfaces)
 
 bool isOwnAddress(const QList<QHostAddress>& own, const QHostAddress& source)
 {
-    const QHostAddress address = asIpv4(source);
+    const QHostAddress address = plainIpv4(source);
     return !address.isNull() && own.contains(address);
 }

@@ -19,6 +19,10 @@ struct LocalInterface {
     QList<Entry> entries;
 };
 
+// The plain IPv4 form of an address (an IPv4-mapped IPv6 address included),
+// or a null address when it has none.
+QHostAddress plainIpv4(const QHostAddress& address);
+
 // The machine's adapters as the system reports them right now.
 QList<LocalInterface> systemInterfaces();
 

@@ -64,14 +64,10 @@ void UdpLink::readPending()
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         if (!datagram.isValid())
             break;
-        const QHostAddress source = datagram.senderAddress();
+        const QHostAddress source = plainIpv4(datagram.senderAddress());
         // Our own broadcasts come back to the socket that sent them.
-        if (isOwnAddress(own_, source))
+        if (source.isNull() || isOwnAddress(own_, source))
             continue;
-        bool ipv4 = false;
-        const quint32 sourceIpv4 = source.toIPv4Address(&ipv4);
-        if (!ipv4)
-            continue;
-        emit datagramReceived(QHostAddress(sourceIpv4).toString(), datagram.data());
+        emit datagramReceived(source.toString(), datagram.data());
     }
 }
