@@ -10,6 +10,10 @@ packages=(
   clang libclang-rt-14-dev
   fonts-noto-cjk
   iproute2 xvfb xauth
+  # The Debian package and its checks; the Windows cross build of the core and
+  # wine to run its tests.
+  file lintian desktop-file-utils appstream man-db
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
 )
 
 missing=()

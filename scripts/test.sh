@@ -4,7 +4,11 @@
 #   2. the core and window suites again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   3. the datagram fuzzer for a bounded time; an input that breaks it is kept
-#      in tests/fuzz/regressions and replayed by every later run.
+#      in tests/fuzz/regressions and replayed by every later run;
+#   4. the Debian package built from the first build, checked by lintian,
+#      desktop-file-validate and appstreamcli, installed, run and removed;
+#   5. the portable core and its unit tests cross-built for Windows and run
+#      under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -42,4 +46,14 @@ if ! ./build-fuzz/tests/fuzz/device_list_fuzzer -max_total_time="$fuzz_seconds" 
 fi
 tail -n 12 fuzz.log
 rm -f fuzz.log
+
+echo "== Debian package"
+stage_start=$SECONDS
+./scripts/check-package.sh build
+echo "== Debian package: $((SECONDS - stage_start)) s"
+
+echo "== Windows core under wine"
+stage_start=$SECONDS
+./scripts/test-windows-core.sh build-win
+echo "== Windows core under wine: $((SECONDS - stage_start)) s"
 echo "== all tests passed"

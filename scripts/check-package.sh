@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Debian package in a configured build folder (default: build),
+# checks it the way Debian would (lintian, desktop-file-validate, appstreamcli),
+# installs it with apt, runs the installed program's --version and --help, and
+# removes it again. As root on Debian 12, after scripts/install-deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/korvane-setup_*.deb
+(cd "$build" && cpack -G DEB)
+deb="$(realpath "$build"/korvane-setup_*.deb)"
+echo "-- $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --contents "$deb"
+
+echo "-- lintian"
+lintian --fail-on error,warning "$deb"
+
+echo "-- install"
+export DEBIAN_FRONTEND=noninteractive
+trap 'apt-get remove -y -qq korvane-setup >/dev/null 2>&1 || true' EXIT
+apt-get install -y -qq "$deb"
+
+echo "-- desktop entry and AppStream metadata as installed"
+desktop-file-validate /usr/share/applications/com.korvane.setup.desktop
+appstreamcli validate --no-net /usr/share/metainfo/com.korvane.setup.metainfo.xml
+
+echo "-- the installed program"
+# No display at all: --version and --help must answer without opening a
+# window (and so without binding the device port).
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/korvane-setup --version)"
+echo "$version"
+[ "$version" = "korvane-setup $(dpkg-deb --field "$deb" Version)" ]
+help="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen /usr/bin/korvane-setup --help)"
+echo "$help"
+grep -q -- '--version' <<<"$help"
+/usr/bin/korvane-device-emulator --help >/dev/null
+man -w korvane-setup korvane-device-emulator
+
+echo "-- remove"
+apt-get remove -y -qq korvane-setup
+trap - EXIT
+[ ! -e /usr/bin/korvane-setup ]
