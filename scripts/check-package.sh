@@ -12,16 +12,22 @@ rm -f "$build"/korvane-setup_*.deb
 (cd "$build" && cpack -G DEB)
 deb="$(realpath "$build"/korvane-setup_*.deb)"
 echo "-- $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb"
 
 echo "-- lintian"
 lintian --fail-on error,warning "$deb"
 
+echo "-- the package's AppStream component with its desktop entry and icons"
+tree="$(mktemp -d)"
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net "$tree"
+rm -rf "$tree"
+
 echo "-- install"
 export DEBIAN_FRONTEND=noninteractive
 trap 'apt-get remove -y -qq korvane-setup >/dev/null 2>&1 || true' EXIT
-apt-get install -y -qq "$deb"
+apt-get install -y -qq "$deb" >/dev/null
 
 echo "-- desktop entry and AppStream metadata as installed"
 desktop-file-validate /usr/share/applications/com.korvane.setup.desktop
@@ -40,6 +46,6 @@ grep -q -- '--version' <<<"$help"
 man -w korvane-setup korvane-device-emulator
 
 echo "-- remove"
-apt-get remove -y -qq korvane-setup
+apt-get remove -y -qq korvane-setup >/dev/null
 trap - EXIT
 [ ! -e /usr/bin/korvane-setup ]
