@@ -16,7 +16,8 @@ mkdir -p "$WINEPREFIX"
 # One persistent wine server for the whole run, started here with its output
 # going nowhere: a server started by the first test would inherit CTest's
 # output pipe and keep CTest waiting for it after the tests end.
-wineserver -p </dev/null >/dev/null 2>&1
+# (It fails when this prefix's server already runs, which serves as well.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null
