@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+using namespace korvane;
+
 namespace {
 
 // Sends nowhere; the benchmark plays the devices.

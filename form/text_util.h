@@ -1,12 +1,11 @@
 #pragma once
 
+#include "protocol/trim_blanks.h"
+
 #include <cstddef>
 #include <string_view>
 
 namespace korvane {
-
-// The text without leading and trailing white space (blank, tab, line breaks).
-std::string_view trimBlanks(std::string_view text);
 
 // Number of characters in UTF-8 text (continuation bytes not counted).
 std::size_t utf8Length(std::string_view text);

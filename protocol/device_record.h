@@ -40,8 +40,9 @@ struct DeviceRecord {
 // 80 set their keys; any other offset is a card block and appends four numbers.
 void applyBlockReply(DeviceRecord& record, const BlockReply& reply);
 
+// "00:1A:2B:3C:4D:5E".
 std::string formatMac(std::span<const std::uint8_t> sixBytes);
-std::string formatDotted(std::span<const std::uint8_t> fourBytes);
+// The management card as devices report it: 8 upper-case hexadecimal digits.
 std::string formatHex8(std::uint32_t value);
 
 } // namespace korvane

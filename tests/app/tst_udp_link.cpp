@@ -10,6 +10,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+using namespace korvane;
+
 namespace {
 
 using Interfaces = QList<LocalInterface>;
@@ -88,7 +90,7 @@ private slots:
     {
         QFETCH(Interfaces, interfaces);
         QFETCH(Addresses, expected);
-        QCOMPARE(::broadcastAddresses(interfaces), expected);
+        QCOMPARE(korvane::broadcastAddresses(interfaces), expected);
     }
 
     void ownAddresses_data()
@@ -114,12 +116,12 @@ private slots:
         const Interfaces machine{loopbackAdapter(), ethernet("192.168.36.20", "192.168.36.255"),
                                  ethernet("10.1.0.7", "10.1.255.255"),
                                  adapter(false, false, false, true, {{"172.20.0.1", "172.20.255.255"}})};
-        QCOMPARE(isOwnAddress(::ownAddresses(machine), QHostAddress(source)), own);
+        QCOMPARE(isOwnAddress(korvane::ownAddresses(machine), QHostAddress(source)), own);
     }
 
     void theSystemListHasTheLoopbackAddress()
     {
-        QVERIFY(::ownAddresses(systemInterfaces()).contains(QHostAddress(QHostAddress::LocalHost)));
+        QVERIFY(korvane::ownAddresses(systemInterfaces()).contains(QHostAddress(QHostAddress::LocalHost)));
     }
 
     void aSecondLinkCannotBindTheSamePort()

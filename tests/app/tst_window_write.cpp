@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace korvane;
+
 namespace {
 
 struct FormTexts {
@@ -112,7 +114,6 @@ private slots:
         QCOMPARE(ui->link.sent.size(), 1);
         const auto* sequence = ui->window->findChild<DatagramSequence*>();
         QVERIFY(sequence);
-        QCOMPARE(sequence->interval(), korvane::kWriteInterval);
         QCOMPARE(sequence->interval(), std::chrono::milliseconds(200));
         QVERIFY(up->isEnabled());
 

@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace korvane;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+using korvane::frmMain;
+
 // One window on an in-memory link, with the messages it shows collected.
 struct WindowUnderTest {
     explicit WindowUnderTest(QDate today = QDate(2024, 3, 5), QStringList serialPorts = {})

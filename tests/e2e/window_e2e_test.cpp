@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace korvane;
+
 using namespace std::chrono_literals;
 
 namespace {

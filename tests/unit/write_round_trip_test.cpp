@@ -40,7 +40,6 @@ TEST(WriteSequence, FiveDatagramsInOrder)
     EXPECT_EQ(datagrams[2], hex("01 0D 40 00 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70"));
     EXPECT_EQ(datagrams[3], hex("01 0D 50 00 71 72 73 74 00 00 00 00 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(datagrams[4], hex("01 0D 30 00 41 42 31 32 00 00 00 00 00 00 00 00 00 00 00 00"));
-    EXPECT_EQ(kWriteInterval.count(), 200);
 }
 
 TEST(WriteSequence, DhcpAndShortServerAddress)
