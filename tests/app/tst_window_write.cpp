@@ -49,7 +49,7 @@ QList<QByteArray> writeSequenceOf(const korvane::WriteParameters& parameters)
 {
     QList<QByteArray> result;
     for (const auto& datagram : korvane::encodeWriteSequence(parameters))
-        result.append(asByteArray(datagram));
+        result.append(toByteArray(datagram));
     return result;
 }
 

@@ -41,15 +41,15 @@ TEST(WriteCheck, FilledFormGivesThePlan)
     const auto* plan = std::get_if<WritePlan>(&result);
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->device, "192.168.36.105");
-    const auto& p = plan->parameters;
-    EXPECT_EQ(p.port, 80);
-    EXPECT_FALSE(p.dhcp);
-    EXPECT_EQ(p.card, 12345678u);
-    EXPECT_EQ(p.ip, (Ipv4Bytes{192, 168, 36, 105}));
-    EXPECT_EQ(p.gateway, (Ipv4Bytes{192, 168, 36, 1}));
-    EXPECT_EQ(p.mask, (Ipv4Bytes{255, 255, 255, 0}));
-    EXPECT_EQ(p.dns, (Ipv4Bytes{192, 168, 36, 1}));
-    EXPECT_EQ(p.deviceId, "AB12");
+    EXPECT_EQ(plan->parameters, (WriteParameters{.port = 80,
+                                                 .dhcp = false,
+                                                 .card = 12345678,
+                                                 .ip = {192, 168, 36, 105},
+                                                 .gateway = {192, 168, 36, 1},
+                                                 .mask = {255, 255, 255, 0},
+                                                 .dns = {192, 168, 36, 1},
+                                                 .serverAddr = "192.168.35.58",
+                                                 .deviceId = "AB12"}));
 }
 
 TEST(WriteCheck, FirstFailingCheckDecides)
