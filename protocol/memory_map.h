@@ -47,8 +47,10 @@ inline constexpr std::uint8_t kOpRead = 0x0A;
 inline constexpr std::uint8_t kOpWrite = 0x0D;
 inline constexpr std::uint8_t kCommandTrailer = 0x0D;
 
+inline constexpr std::size_t kOffsetFieldAt = 2;            // u16 memory offset in reads, replies, writes
 inline constexpr std::size_t kReadRequestSize = 4;
-inline constexpr std::size_t kBlockReplySize = 4 + kBlockSize;  // 20
+inline constexpr std::size_t kBlockReplyHeaderSize = 4;     // FE 0A and the offset
+inline constexpr std::size_t kBlockReplySize = kBlockReplyHeaderSize + kBlockSize;  // 20
 inline constexpr std::size_t kWriteHeaderSize = 4;
 inline constexpr std::size_t kCommandRequestSize = 4;
 
