@@ -3,6 +3,8 @@
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
 
+namespace korvane {
+
 App::App(int& argc, char** argv, UdpLink::Options linkOptions)
     : QApplication(argc, argv), linkOptions_(std::move(linkOptions))
 {
@@ -29,3 +31,5 @@ frmMain& App::mainWindow()
     }
     return *window_;
 }
+
+} // namespace korvane

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace korvane {
+
 class frmMain;
 
 // The application object: one per process, built before anything else.
@@ -32,3 +34,8 @@ private:
     std::unique_ptr<UdpLink> link_;
     std::unique_ptr<frmMain> window_;
 };
+
+} // namespace korvane
+
+// main() lives outside the namespace.
+using korvane::App;

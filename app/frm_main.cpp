@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "app/control_table.h"
 #include "app/main_menu_bar.h"
 #include "app/tab_page.h"
 #include "form/card_number.h"
@@ -7,11 +8,14 @@
 #include "form/form_view.h"
 #include "form/numeric_value.h"
 #include "form/write_check.h"
+#include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
 #include "platform/serial_port_names.h"
+#include "platform/text_bridge.h"
 #include "platform/verified_writer.h"
 #include "protocol/command_request.h"
+#include "protocol/memory_map.h"
 #include "protocol/read_sequence.h"
 #include "protocol/write_block_request.h"
 #include "protocol/write_sequence.h"
@@ -30,74 +34,63 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
+
+namespace korvane {
 
 namespace {
 
 constexpr QSize kClientSize{500, 400};
 
-QString fromUtf8(std::string_view text)
+QString text(const char* utf8)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(utf8);
 }
 
-std::string toUtf8(const QString& text)
+// The card list: five columns, the first 40 pixels wide and the other four
+// sharing the rest, no heading, one row selectable, nothing the user can drag.
+QTreeWidget* cardList()
 {
-    return text.toStdString();
+    auto* list = new QTreeWidget;
+    list->setColumnCount(5);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setMinimumSectionSize(1);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 40);
+    return list;
 }
 
-template <class Bytes>
-QByteArray toByteArray(const Bytes& bytes)
+QLineEdit* textField(const ControlSpec& spec)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-std::span<const std::uint8_t> asBytes(const QByteArray& datagram)
-{
-    return {reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size())};
-}
-
-template <class Control>
-Control* named(Control* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
-QLineEdit* textField(const char* name)
-{
-    return named(new QLineEdit, name);
-}
-
-QLineEdit* centredTextField(const char* name)
-{
-    QLineEdit* field = textField(name);
-    field->setAlignment(Qt::AlignCenter);
+    auto* field = new QLineEdit(text(spec.caption));
+    if (spec.maxLength > 0)
+        field->setMaxLength(spec.maxLength);
+    if (spec.alignment)
+        field->setAlignment(spec.alignment);
+    field->setReadOnly(spec.readOnly);
     return field;
 }
 
-QPushButton* pushButton(const char* name, const QString& caption)
+QPushButton* pushButton(const ControlSpec& spec)
 {
-    return named(new QPushButton(caption), name);
-}
-
-QLabel* label(const char* name, const QString& caption)
-{
-    return named(new QLabel(caption), name);
-}
-
-QCheckBox* checkBox(const char* name, const QString& caption)
-{
-    return named(new QCheckBox(caption), name);
-}
-
-QComboBox* popup(const char* name)
-{
-    return named(new QComboBox, name);
+    auto* button = new QPushButton(text(spec.caption));
+    button->setDefault(spec.defaultButton);
+    return button;
 }
 
 } // namespace
@@ -105,7 +98,7 @@ QComboBox* popup(const char* name)
 frmMain::frmMain(DeviceLink& link, MessageHook showMessage, DateSource today, SerialPortSource serialPorts,
                  QWidget* parent)
     : QMainWindow(parent),
-      UDPSocket1(link),
+      link_(link),
       showMessage_(std::move(showMessage)),
       today_(std::move(today)),
       serialPorts_(std::move(serialPorts))
@@ -119,7 +112,10 @@ frmMain::frmMain(DeviceLink& link, MessageHook showMessage, DateSource today, Se
 
     buildWindow();
     buildControls();
+    nameControlsByTheirLabels();
     setTabOrders();
+    findHandlerControls();
+    connectHandlers();
     Event_Open();
 }
 
@@ -127,7 +123,7 @@ frmMain::~frmMain() = default;
 
 QString frmMain::bindFailedMessage(const QString& reason)
 {
-    return QStringLiteral("无法使用 UDP 端口 8888：") + reason;
+    return QStringLiteral("无法使用 UDP 端口 %1：").arg(kDevicePort) + reason;
 }
 
 void frmMain::buildWindow()
@@ -139,9 +135,10 @@ void frmMain::buildWindow()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    clientArea = named(new QWidget, "clientArea");
-    clientArea->setFixedSize(kClientSize);
-    setCentralWidget(clientArea);
+    clientArea_ = new QWidget;
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    clientArea_->setFixedSize(kClientSize);
+    setCentralWidget(clientArea_);
     // The window is the client area plus the menu bar, and nothing the user
     // can drag changes that.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -149,223 +146,146 @@ void frmMain::buildWindow()
 
 void frmMain::buildControls()
 {
-    const auto onWindow = [this](QWidget* control, int left, int top, int width, int height) {
-        control->setParent(clientArea);
-        control->setGeometry(left, top, width, height);
-    };
-    const auto onPage = [](TabPage* page, QWidget* control, int left, int top, int width, int height) {
-        page->place(control, QRect(left, top, width, height));
-    };
+    for (const ControlSpec& spec : controlTable()) {
+        QWidget* control = createControl(spec);
+        control->setObjectName(QLatin1String(spec.name));
+        if (spec.accessibleName)
+            control->setAccessibleName(text(spec.accessibleName));
+        placeControl(control, spec);
+        if (!spec.visible)
+            control->hide();
+        control->setEnabled(spec.enabled);
+    }
+}
 
-    btnRead = pushButton("btnRead", QStringLiteral("读取参数"));
-    onWindow(btnRead, 396, 17, 80, 21);
-    connect(btnRead, &QPushButton::clicked, this, &frmMain::btnRead_Action);
+QWidget* frmMain::createControl(const ControlSpec& spec)
+{
+    switch (spec.kind) {
+    case ControlKind::PushButton:
+        return pushButton(spec);
+    case ControlKind::PopUp:
+        return new QComboBox;
+    case ControlKind::Label:
+        return new QLabel(text(spec.caption));
+    case ControlKind::TextField:
+        return textField(spec);
+    case ControlKind::CheckBox:
+        return new QCheckBox(text(spec.caption));
+    case ControlKind::ListBox:
+        return cardList();
+    case ControlKind::TabPanel:
+        break;
+    }
+    auto* panel = new QTabWidget;
+    const QStringList captions = text(spec.caption).split(QStringLiteral("\r\n"));
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        pages_[i] = new TabPage(clientArea_);
+        pages_[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i + 1));
+        panel->addTab(pages_[i], captions.value(static_cast<qsizetype>(i)));
+    }
+    panel->setCurrentIndex(0);
+    return panel;
+}
 
-    pmuBoxAddr = popup("pmuBoxAddr");
-    onWindow(pmuBoxAddr, 83, 19, 301, 20);
+void frmMain::placeControl(QWidget* control, const ControlSpec& spec)
+{
+    switch (spec.page) {
+    case ControlPage::Window:
+        control->setParent(clientArea_);
+        control->setGeometry(spec.geometry);
+        return;
+    case ControlPage::Basic:
+        pages_[0]->place(control, spec.geometry);
+        return;
+    case ControlPage::Operations:
+        pages_[1]->place(control, spec.geometry);
+        return;
+    }
+}
+
+void frmMain::nameControlsByTheirLabels()
+{
+    // A screen reader announces a field by its accessible name; the label
+    // beside it is what a sighted user reads there.
+    for (const ControlSpec& spec : controlTable()) {
+        if (!spec.buddy)
+            continue;
+        auto* label = control<QLabel>(spec.name);
+        QWidget* named = control<QWidget>(spec.buddy);
+        label->setBuddy(named);
+        named->setAccessibleName(label->text());
+    }
+}
+
+void frmMain::setTabOrders()
+{
+    // Each container's focusable controls in ascending tab number.
+    for (const ControlPage page : {ControlPage::Window, ControlPage::Basic, ControlPage::Operations}) {
+        std::vector<const ControlSpec*> chain;
+        for (const ControlSpec& spec : controlTable()) {
+            if (spec.page == page && spec.kind != ControlKind::Label)
+                chain.push_back(&spec);
+        }
+        std::sort(chain.begin(), chain.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
+        for (std::size_t i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(control<QWidget>(chain[i - 1]->name), control<QWidget>(chain[i]->name));
+    }
+}
+
+template <class Control>
+Control* frmMain::control(const char* name) const
+{
+    // Every name in the table is created once, with its kind; anything else
+    // is a fault in the table.
+    auto* found = findChild<Control*>(QLatin1String(name));
+    Q_ASSERT_X(found, "frmMain::control", name);
+    return found;
+}
+
+void frmMain::findHandlerControls()
+{
+    const std::pair<QLineEdit* frmMain::*, const char*> fields[] = {
+        {&frmMain::txtServerAddr, "txtServerAddr"}, {&frmMain::txtServerPort, "txtServerPort"},
+        {&frmMain::txtMac, "txtMac"}, {&frmMain::txtManageCard, "txtManageCard"},
+        {&frmMain::txtDeviceId, "txtDeviceId"}, {&frmMain::txtDNS, "txtDNS"}, {&frmMain::txtGateway, "txtGateway"},
+        {&frmMain::txtMask, "txtMask"}, {&frmMain::txtIPaddr, "txtIPaddr"}, {&frmMain::txtPlugNo, "txtPlugNo"}};
+    for (const auto& [member, name] : fields)
+        this->*member = control<QLineEdit>(name);
+
+    const std::pair<QComboBox* frmMain::*, const char*> popups[] = {
+        {&frmMain::pmuBoxAddr, "pmuBoxAddr"}, {&frmMain::pmuFrequency, "pmuFrequency"},
+        {&frmMain::pmuTtyDevcie, "pmuTtyDevcie"}, {&frmMain::pmuCnlFrequency, "pmuCnlFrequency"}};
+    for (const auto& [member, name] : popups)
+        this->*member = control<QComboBox>(name);
+
+    chkDhcp = control<QCheckBox>("chkDhcp");
+    chk10bit = control<QCheckBox>("chk10bit");
+    btnRead = control<QPushButton>("btnRead");
+    lbxCardList = control<QTreeWidget>("lbxCardList");
+}
+
+void frmMain::connectHandlers()
+{
+    // The two reboot buttons, and the two channel buttons, are one handler
+    // each: pressing either of a pair does exactly the same.
+    const std::pair<const char*, void (frmMain::*)()> buttons[] = {
+        {"btnRead", &frmMain::btnRead_Action}, {"btnUp", &frmMain::btnUp_Action},
+        {"btnDefaultSet", &frmMain::btnDefaultSet_Action}, {"btnReboot1", &frmMain::reboot},
+        {"btnReboot2", &frmMain::reboot}, {"btnClearCard", &frmMain::btnClearCard_Action},
+        {"btnDelPlug", &frmMain::btnDelPlug_Action}, {"btnSetFrequency", &frmMain::setChannel},
+        {"btnSetUsbFrequency", &frmMain::setChannel}, {"btnSearchUsb", &frmMain::btnSearchUsb_Action},
+        {"btnSetUsbFrequency2", &frmMain::btnSetUsbFrequency2_Action}, {"btnUp1", &frmMain::btnUp1_Action}};
+    for (const auto& [name, handler] : buttons)
+        connect(control<QPushButton>(name), &QPushButton::clicked, this, handler);
+
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
         rowJustChanged_ = true;
         QTimer::singleShot(0, this, [this] { rowJustChanged_ = false; });
         pmuBoxAddr_Change(row);
     });
     connect(pmuBoxAddr, &QComboBox::activated, this, &frmMain::pmuBoxAddr_Activated);
-
-    Label9 = label("Label9", QStringLiteral("设备地址"));
-    onWindow(Label9, 16, 20, 65, 20);
-
-    TabPanel1 = named(new QTabWidget, "TabPanel1");
-    onWindow(TabPanel1, 10, 50, 480, 340);
-    page1 = named(new TabPage(clientArea), "TabPanel1Page1");
-    page2 = named(new TabPage(clientArea), "TabPanel1Page2");
-    TabPanel1->addTab(page1, QStringLiteral("基本参数"));
-    TabPanel1->addTab(page2, QStringLiteral("操作功能"));
-    TabPanel1->setCurrentIndex(0);
-
-    Label7 = label("Label7", QStringLiteral("服务器地址"));
-    onPage(page1, Label7, 30, 88, 74, 20);
-
-    txtServerAddr = textField("txtServerAddr");
-    txtServerAddr->setMaxLength(32);
-    onPage(page1, txtServerAddr, 116, 87, 272, 22);
-
-    Label10 = label("Label10", QStringLiteral("端口"));
-    onPage(page1, Label10, 30, 121, 74, 20);
-
-    txtServerPort = centredTextField("txtServerPort");
-    onPage(page1, txtServerPort, 116, 120, 73, 22);
-
-    btnUp = pushButton("btnUp", QStringLiteral("下发参数"));
-    onPage(page1, btnUp, 400, 88, 80, 20);
-    connect(btnUp, &QPushButton::clicked, this, &frmMain::btnUp_Action);
-
-    txtMac = centredTextField("txtMac");
-    txtMac->setReadOnly(true);
-    onPage(page1, txtMac, 116, 349, 185, 22);
-
-    Label6 = label("Label6", QStringLiteral("管理卡"));
-    onPage(page1, Label6, 30, 186, 74, 20);
-
-    txtManageCard = centredTextField("txtManageCard");
-    onPage(page1, txtManageCard, 116, 185, 124, 22);
-    txtManageCard->installEventFilter(this);
-
-    Label8 = label("Label8", QStringLiteral("设备编号"));
-    onPage(page1, Label8, 30, 154, 74, 20);
-
-    txtDeviceId = centredTextField("txtDeviceId");
-    txtDeviceId->setMaxLength(12);
-    onPage(page1, txtDeviceId, 116, 153, 185, 22);
-
-    txtDNS = textField("txtDNS");
-    onPage(page1, txtDNS, 116, 315, 185, 22);
-
-    txtGateway = textField("txtGateway");
-    onPage(page1, txtGateway, 116, 284, 185, 22);
-
-    txtMask = textField("txtMask");
-    onPage(page1, txtMask, 116, 251, 185, 22);
-
-    txtIPaddr = textField("txtIPaddr");
-    onPage(page1, txtIPaddr, 116, 218, 185, 22);
-
-    Label5 = label("Label5", QStringLiteral("DNS"));
-    onPage(page1, Label5, 30, 316, 74, 20);
-
-    Label4 = label("Label4", QStringLiteral("网关"));
-    onPage(page1, Label4, 30, 284, 74, 20);
-
-    Label3 = label("Label3", QStringLiteral("Mask"));
-    onPage(page1, Label3, 30, 252, 74, 20);
-
-    Label2 = label("Label2", QStringLiteral("IP 地址"));
-    onPage(page1, Label2, 30, 219, 74, 20);
-
-    chkDhcp = checkBox("chkDhcp", QStringLiteral("DHCP"));
-    onPage(page1, chkDhcp, 313, 219, 80, 20);
-
-    btnDelPlug = pushButton("btnDelPlug", QStringLiteral("清除"));
-    onPage(page2, btnDelPlug, 298, 97, 80, 20);
-    btnDelPlug->hide();
-    connect(btnDelPlug, &QPushButton::clicked, this, &frmMain::btnDelPlug_Action);
-
-    txtPlugNo = centredTextField("txtPlugNo");
-    txtPlugNo->setText(QStringLiteral("1"));
-    onPage(page2, txtPlugNo, 103, 96, 67, 22);
-    txtPlugNo->hide();
-
-    btnUp1 = pushButton("btnUp1", QStringLiteral("DHCP ON"));
-    onPage(page2, btnUp1, 400, 97, 80, 20);
-    connect(btnUp1, &QPushButton::clicked, this, &frmMain::btnUp1_Action);
-
-    btnReboot2 = pushButton("btnReboot2", QStringLiteral("重启"));
-    onPage(page2, btnReboot2, 400, 129, 80, 20);
-    connect(btnReboot2, &QPushButton::clicked, this, &frmMain::btnReboot2_Action);
-
-    btnClearCard = pushButton("btnClearCard", QStringLiteral("清除卡号"));
-    onPage(page2, btnClearCard, 400, 193, 80, 20);
-    btnClearCard->hide();
-    connect(btnClearCard, &QPushButton::clicked, this, &frmMain::btnClearCard_Action);
-
-    lbxCardList = named(new QTreeWidget, "lbxCardList");
-    lbxCardList->setColumnCount(5);
-    lbxCardList->setHeaderHidden(true);
-    lbxCardList->setRootIsDecorated(false);
-    lbxCardList->setItemsExpandable(false);
-    lbxCardList->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbxCardList->setDragDropMode(QAbstractItemView::NoDragDrop);
-    lbxCardList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbxCardList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    {
-        // Column widths "40,": the first column 40 pixels, the other four
-        // share what is left; the user cannot drag them.
-        QHeaderView* header = lbxCardList->header();
-        header->setStretchLastSection(false);
-        header->setSectionsMovable(false);
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Stretch);
-        header->setSectionResizeMode(0, QHeaderView::Fixed);
-        header->resizeSection(0, 40);
-    }
-    onPage(page2, lbxCardList, 20, 225, 460, 152);
-
-    btnSetFrequency = pushButton("btnSetFrequency", QStringLiteral("信道设定"));
-    onPage(page2, btnSetFrequency, 298, 129, 80, 20);
-    btnSetFrequency->hide();
-    connect(btnSetFrequency, &QPushButton::clicked, this, &frmMain::btnSetFrequency_Action);
-
-    Label11 = label("Label11", QStringLiteral("通道号"));
-    onPage(page2, Label11, 30, 96, 61, 20);
-    Label11->hide();
-
-    Label12 = label("Label12", QStringLiteral("信道道号"));
-    onPage(page2, Label12, 30, 129, 61, 20);
-    Label12->hide();
-
-    pmuFrequency = popup("pmuFrequency");
-    onPage(page2, pmuFrequency, 103, 130, 67, 20);
-    pmuFrequency->hide();
-
-    pmuTtyDevcie = popup("pmuTtyDevcie");
-    onPage(page2, pmuTtyDevcie, 30, 161, 164, 20);
-    pmuTtyDevcie->hide();
-
-    pmuCnlFrequency = popup("pmuCnlFrequency");
-    onPage(page2, pmuCnlFrequency, 206, 161, 80, 20);
-    pmuCnlFrequency->hide();
-
-    btnSetUsbFrequency = pushButton("btnSetUsbFrequency", QStringLiteral("信道设定"));
-    onPage(page2, btnSetUsbFrequency, 298, 161, 80, 20);
-    btnSetUsbFrequency->hide();
-    connect(btnSetUsbFrequency, &QPushButton::clicked, this, &frmMain::btnSetUsbFrequency_Action);
-
-    btnReboot1 = pushButton("btnReboot1", QStringLiteral("重启"));
-    onPage(page1, btnReboot1, 400, 121, 80, 20);
-    connect(btnReboot1, &QPushButton::clicked, this, &frmMain::btnReboot1_Action);
-
-    Label1 = label("Label1", QStringLiteral("MAC"));
-    onPage(page1, Label1, 30, 350, 74, 20);
-
-    btnDefaultSet = pushButton("btnDefaultSet", QStringLiteral("默认值"));
-    onPage(page1, btnDefaultSet, 400, 152, 80, 20);
-    connect(btnDefaultSet, &QPushButton::clicked, this, &frmMain::btnDefaultSet_Action);
-
-    btnSearchUsb = pushButton("btnSearchUsb", QStringLiteral("搜索"));
-    onPage(page2, btnSearchUsb, 400, 162, 80, 20);
-    btnSearchUsb->hide();
-    connect(btnSearchUsb, &QPushButton::clicked, this, &frmMain::btnSearchUsb_Action);
-
-    btnSetUsbFrequency2 = pushButton("btnSetUsbFrequency2", QStringLiteral("锁定"));
-    onPage(page2, btnSetUsbFrequency2, 298, 194, 80, 20);
-    btnSetUsbFrequency2->hide();
-    btnSetUsbFrequency2->setEnabled(false);
-    btnSetUsbFrequency2->setDefault(true);
-    connect(btnSetUsbFrequency2, &QPushButton::clicked, this, &frmMain::btnSetUsbFrequency2_Action);
-
-    TextField1 = textField("TextField1");
-    onPage(page2, TextField1, 30, 192, 256, 22);
-    TextField1->hide();
-
-    chk10bit = checkBox("chk10bit", QStringLiteral("10位"));
-    onPage(page1, chk10bit, 252, 186, 58, 20);
     connect(chk10bit, &QCheckBox::clicked, this, &frmMain::chk10bit_Action);
-}
-
-void frmMain::setTabOrders()
-{
-    // Each container's controls in ascending tab number.
-    const auto chain = [](std::initializer_list<QWidget*> widgets) {
-        QWidget* previous = nullptr;
-        for (QWidget* widget : widgets) {
-            if (previous)
-                QWidget::setTabOrder(previous, widget);
-            previous = widget;
-        }
-    };
-    chain({btnRead, pmuBoxAddr, TabPanel1});
-    chain({txtServerAddr, txtServerPort, btnUp, txtMac, txtManageCard, txtDeviceId, txtDNS, txtGateway, txtMask,
-           txtIPaddr, chkDhcp, btnReboot1, btnDefaultSet, chk10bit});
-    chain({btnDelPlug, txtPlugNo, btnUp1, btnReboot2, btnClearCard, lbxCardList, btnSetFrequency, pmuFrequency,
-           pmuTtyDevcie, pmuCnlFrequency, btnSetUsbFrequency, btnSearchUsb, btnSetUsbFrequency2, TextField1});
+    txtManageCard->installEventFilter(this);
 }
 
 void frmMain::showEvent(QShowEvent* event)
@@ -373,8 +293,8 @@ void frmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     // The panel lays out its pages only now; a page that is not shown gets
     // no resize event, so both are placed here.
-    page1->relayout();
-    page2->relayout();
+    for (TabPage* page : pages_)
+        page->relayout();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -386,19 +306,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::Event_Open()
 {
-    connect(&UDPSocket1, &DeviceLink::datagramReceived, this, &frmMain::UDPSocket1_DataAvailable);
-    connect(&UDPSocket1, &DeviceLink::bindFailed, this,
+    connect(&link_, &DeviceLink::datagramReceived, this, &frmMain::UDPSocket1_DataAvailable);
+    connect(&link_, &DeviceLink::bindFailed, this,
             [this](const QString& reason) { showMessage(bindFailedMessage(reason)); });
-    UDPSocket1.bind();
+    link_.bind();
 
     // After the window's own handler, so a read-back reply is in the device
     // list before its write is judged.
-    writer_ = new korvane::VerifiedWriter(UDPSocket1, this);
-    connect(writer_, &korvane::VerifiedWriter::finished, this,
-            [this](quint64, const QString& device, const korvane::WriteVerdict& verdict) {
+    writer_ = new VerifiedWriter(link_, this);
+    connect(writer_, &VerifiedWriter::finished, this,
+            [this](quint64, const QString& device, const WriteVerdict& verdict) {
                 // A superseded write says nothing: the newer one speaks for the device.
                 if (!verdict.confirmed && !verdict.superseded)
-                    showMessage(fromUtf8(korvane::unconfirmedMessage(toUtf8(device), verdict)));
+                    showMessage(fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
             });
 
     for (int i = 0; i <= 15; ++i) {
@@ -415,7 +335,7 @@ void frmMain::Event_Open()
 
 void frmMain::UDPSocket1_DataAvailable(const QString& source, const QByteArray& datagram)
 {
-    const korvane::DeviceListChange change = devices_.receive(toUtf8(source), asBytes(datagram));
+    const DeviceListChange change = devices_.receive(toStdUtf8(source), asBytes(datagram));
     if (change.rowAdded)
         addDeviceRow(source);
 }
@@ -441,9 +361,9 @@ void frmMain::btnRead_Action()
     lbxCardList->clear();
 
     QList<OutgoingDatagram> requests;
-    for (const korvane::ReadBlockRequest& request : korvane::readSequence())
+    for (const ReadBlockRequest& request : readSequence())
         requests.append({std::nullopt, toByteArray(request)});
-    auto* sequence = new DatagramSequence(UDPSocket1, std::move(requests), korvane::kReadInterval, this);
+    auto* sequence = new DatagramSequence(link_, std::move(requests), kReadInterval, this);
     connect(sequence, &DatagramSequence::finished, this, [this, sequence] {
         btnRead->setEnabled(true);
         sequence->deleteLater();
@@ -458,20 +378,20 @@ void frmMain::pmuBoxAddr_Change(int row)
     const auto& record = devices_.at(static_cast<std::size_t>(row)).record;
     if (!record)
         return;
-    const korvane::FormView view = korvane::recordToForm(*record, chk10bit->isChecked());
+    const FormView view = recordToForm(*record, chk10bit->isChecked());
 
-    txtServerAddr->setText(fromUtf8(view.serverAddr));
-    txtServerPort->setText(fromUtf8(view.serverPort));
-    txtMac->setText(fromUtf8(view.mac));
-    txtDeviceId->setText(fromUtf8(view.deviceId));
+    txtServerAddr->setText(fromStdUtf8(view.serverAddr));
+    txtServerPort->setText(fromStdUtf8(view.serverPort));
+    txtMac->setText(fromStdUtf8(view.mac));
+    txtDeviceId->setText(fromStdUtf8(view.deviceId));
     // The lock is never lifted while the window exists.
     if (view.lockDeviceId)
         txtDeviceId->setReadOnly(true);
-    txtManageCard->setText(fromUtf8(view.manageCard));
-    txtIPaddr->setText(fromUtf8(view.ipAddr));
-    txtMask->setText(fromUtf8(view.mask));
-    txtGateway->setText(fromUtf8(view.gateway));
-    txtDNS->setText(fromUtf8(view.dns));
+    txtManageCard->setText(fromStdUtf8(view.manageCard));
+    txtIPaddr->setText(fromStdUtf8(view.ipAddr));
+    txtMask->setText(fromStdUtf8(view.mask));
+    txtGateway->setText(fromStdUtf8(view.gateway));
+    txtDNS->setText(fromStdUtf8(view.dns));
     chkDhcp->setChecked(view.dhcp);
 }
 
@@ -488,48 +408,48 @@ void frmMain::btnUp_Action()
     // Everything is taken and checked now: what the user changes during the
     // pauses belongs to the next write, and a refused write sends nothing.
     korvane::WriteForm form;
-    form.device = toUtf8(pmuBoxAddr->currentText());
-    form.serverAddr = toUtf8(txtServerAddr->text());
-    form.serverPort = toUtf8(txtServerPort->text());
+    form.device = toStdUtf8(pmuBoxAddr->currentText());
+    form.serverAddr = toStdUtf8(txtServerAddr->text());
+    form.serverPort = toStdUtf8(txtServerPort->text());
     form.dhcp = chkDhcp->isChecked();
     form.tenDigit = chk10bit->isChecked();
-    form.manageCard = toUtf8(txtManageCard->text());
-    form.ipAddr = toUtf8(txtIPaddr->text());
-    form.gateway = toUtf8(txtGateway->text());
-    form.mask = toUtf8(txtMask->text());
-    form.dns = toUtf8(txtDNS->text());
-    form.deviceId = toUtf8(txtDeviceId->text());
+    form.manageCard = toStdUtf8(txtManageCard->text());
+    form.ipAddr = toStdUtf8(txtIPaddr->text());
+    form.gateway = toStdUtf8(txtGateway->text());
+    form.mask = toStdUtf8(txtMask->text());
+    form.dns = toStdUtf8(txtDNS->text());
+    form.deviceId = toStdUtf8(txtDeviceId->text());
 
     const auto checked = korvane::checkWrite(form);
     if (const auto* error = std::get_if<korvane::WriteError>(&checked)) {
-        showMessage(fromUtf8(korvane::writeErrorMessage(*error)));
+        showMessage(fromStdUtf8(korvane::writeErrorMessage(*error)));
         return;
     }
     // Read back and mended until the device holds it; only a write that
     // could not be confirmed says so.
     const auto& plan = std::get<korvane::WritePlan>(checked);
-    writer_->start(fromUtf8(plan.device), plan.parameters);
+    writer_->start(fromStdUtf8(plan.device), plan.parameters);
 }
 
 void frmMain::chk10bit_Action()
 {
-    const auto converted = korvane::cardTextAfterToggle(toUtf8(txtManageCard->text()), chk10bit->isChecked());
+    const auto converted = cardTextAfterToggle(toStdUtf8(txtManageCard->text()), chk10bit->isChecked());
     if (converted)
-        txtManageCard->setText(fromUtf8(*converted));
+        txtManageCard->setText(fromStdUtf8(*converted));
 }
 
 void frmMain::txtManageCard_KeyUp(const QString& key)
 {
-    switch (korvane::cardReturnAction(toUtf8(txtManageCard->text()), toUtf8(key))) {
-    case korvane::CardReturnAction::None:
+    switch (cardReturnAction(toStdUtf8(txtManageCard->text()), toStdUtf8(key))) {
+    case CardReturnAction::None:
         break;
-    case korvane::CardReturnAction::UncheckBox:
+    case CardReturnAction::UncheckBox:
         chk10bit->setChecked(false);
         break;
-    case korvane::CardReturnAction::CheckBox:
+    case CardReturnAction::CheckBox:
         chk10bit->setChecked(true);
         break;
-    case korvane::CardReturnAction::ClearText:
+    case CardReturnAction::ClearText:
         txtManageCard->clear();
         break;
     }
@@ -537,87 +457,67 @@ void frmMain::txtManageCard_KeyUp(const QString& key)
 
 void frmMain::btnDefaultSet_Action()
 {
-    txtDNS->setText(fromUtf8(korvane::kDefaultDns));
-    txtIPaddr->setText(fromUtf8(korvane::kDefaultIpAddr));
-    txtGateway->setText(fromUtf8(korvane::kDefaultGateway));
-    txtMask->setText(fromUtf8(korvane::kDefaultMask));
+    txtDNS->setText(fromStdUtf8(kDefaultDns));
+    txtIPaddr->setText(fromStdUtf8(kDefaultIpAddr));
+    txtGateway->setText(fromStdUtf8(kDefaultGateway));
+    txtMask->setText(fromStdUtf8(kDefaultMask));
 
     const QDate date = today_();
-    const korvane::LocalDate today{date.year(), date.month(), date.day()};
-    if (const auto deviceId = korvane::defaultDeviceId(toUtf8(txtDeviceId->text()), today)) {
-        txtDeviceId->setText(fromUtf8(*deviceId));
+    const LocalDate today{date.year(), date.month(), date.day()};
+    if (const auto deviceId = defaultDeviceId(toStdUtf8(txtDeviceId->text()), today)) {
+        txtDeviceId->setText(fromStdUtf8(*deviceId));
         txtDeviceId->setFocus();
     }
 
-    txtServerAddr->setText(fromUtf8(korvane::kDefaultServerAddr));
-    txtServerPort->setText(fromUtf8(korvane::kDefaultServerPort));
-}
-
-void frmMain::btnReboot1_Action()
-{
-    reboot();
-}
-
-void frmMain::btnReboot2_Action()
-{
-    reboot();
+    txtServerAddr->setText(fromStdUtf8(kDefaultServerAddr));
+    txtServerPort->setText(fromStdUtf8(kDefaultServerPort));
 }
 
 void frmMain::reboot()
 {
-    sendToChosenDevice(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::Reboot)));
+    sendToChosenDevice(toByteArray(encodeCommandRequest(CommandCode::Reboot)));
 }
 
 void frmMain::btnClearCard_Action()
 {
-    sendToChosenDevice(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::ClearCards)));
+    sendToChosenDevice(toByteArray(encodeCommandRequest(CommandCode::ClearCards)));
 }
 
 void frmMain::btnDelPlug_Action()
 {
-    const auto plug = korvane::truncateToLow8(korvane::NumericValue(toUtf8(txtPlugNo->text())));
-    sendToChosenDevice(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::DeletePlug, plug)));
-}
-
-void frmMain::btnSetFrequency_Action()
-{
-    setChannel();
-}
-
-void frmMain::btnSetUsbFrequency_Action()
-{
-    setChannel();
+    const auto plug = truncateToLow8(NumericValue(toStdUtf8(txtPlugNo->text())));
+    sendToChosenDevice(toByteArray(encodeCommandRequest(CommandCode::DeletePlug, plug)));
 }
 
 void frmMain::setChannel()
 {
-    const auto channel = korvane::truncateToLow8(korvane::NumericValue(toUtf8(pmuFrequency->currentText())));
-    UDPSocket1.broadcast(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::SetChannel, channel)));
+    const auto channel = truncateToLow8(NumericValue(toStdUtf8(pmuFrequency->currentText())));
+    link_.broadcast(toByteArray(encodeCommandRequest(CommandCode::SetChannel, channel)));
 }
 
 void frmMain::btnSearchUsb_Action()
 {
-    UDPSocket1.broadcast(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::Search)));
+    link_.broadcast(toByteArray(encodeCommandRequest(CommandCode::Search)));
 }
 
 void frmMain::btnSetUsbFrequency2_Action()
 {
-    UDPSocket1.broadcast(toByteArray(korvane::encodeCommandRequest(korvane::CommandCode::Lock)));
+    link_.broadcast(toByteArray(encodeCommandRequest(CommandCode::Lock)));
 }
 
 void frmMain::btnUp1_Action()
 {
-    UDPSocket1.broadcast(toByteArray(korvane::encodeDhcpOnRequest()));
+    link_.broadcast(toByteArray(encodeDhcpOnRequest()));
 }
 
 void frmMain::sendToChosenDevice(const QByteArray& datagram)
 {
     const QString device = pmuBoxAddr->currentText();
-    if (!korvane::isDeviceChosen(toUtf8(device))) {
-        showMessage(fromUtf8(korvane::writeErrorMessage(korvane::WriteError::NoDevice)));
+    if (!isDeviceChosen(toStdUtf8(device))) {
+        showMessage(fromStdUtf8(writeErrorMessage(WriteError::NoDevice)));
         return;
     }
-    UDPSocket1.send(device, datagram);
+    link_.send(device, datagram);
 }
 
 void frmMain::showMessage(const QString& text)
@@ -634,3 +534,5 @@ void frmMain::showModalMessage(const QString& text)
     // while the window is still being built and not yet on screen.
     QTimer::singleShot(0, box, [box] { box->open(); });
 }
+
+} // namespace korvane

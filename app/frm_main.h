@@ -7,20 +7,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
-class DeviceLink;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 class QTreeWidget;
-class TabPage;
+
 namespace korvane {
+
+class DeviceLink;
+class TabPage;
 class VerifiedWriter;
-}
+struct ControlSpec;
 
 // The program's window: the device pop-up and read button above a tab panel
 // with the parameter form ("基本参数") and the commands ("操作功能").
@@ -48,7 +49,7 @@ public:
     ~frmMain() override;
 
     // The devices heard from since the last read; row i is row i of pmuBoxAddr.
-    const korvane::DeviceList& devices() const { return devices_; }
+    const DeviceList& devices() const { return devices_; }
 
     // The text shown when the device port cannot be bound, before the reason.
     static QString bindFailedMessage(const QString& reason);
@@ -60,7 +61,14 @@ protected:
 private:
     void buildWindow();
     void buildControls();
+    QWidget* createControl(const ControlSpec& spec);
+    void placeControl(QWidget* control, const ControlSpec& spec);
+    void nameControlsByTheirLabels();
     void setTabOrders();
+    void findHandlerControls();
+    void connectHandlers();
+    template <class Control>
+    Control* control(const char* name) const;
 
     void Event_Open();
 
@@ -72,77 +80,54 @@ private:
     void chk10bit_Action();
     void txtManageCard_KeyUp(const QString& key);
     void btnDefaultSet_Action();
-    void btnReboot1_Action();
-    void btnReboot2_Action();
     void btnClearCard_Action();
     void btnDelPlug_Action();
-    void btnSetFrequency_Action();
-    void btnSetUsbFrequency_Action();
     void btnSearchUsb_Action();
     void btnSetUsbFrequency2_Action();
     void btnUp1_Action();
-
+    // btnReboot1_Action and btnReboot2_Action.
     void reboot();
+    // btnSetFrequency_Action and btnSetUsbFrequency_Action.
     void setChannel();
+
     void sendToChosenDevice(const QByteArray& datagram);
     void addDeviceRow(const QString& address);
     void showMessage(const QString& text);
     void showModalMessage(const QString& text);
 
-    DeviceLink& UDPSocket1;
+    DeviceLink& link_;
     MessageHook showMessage_;
     DateSource today_;
     SerialPortSource serialPorts_;
-    korvane::DeviceList devices_;
-    korvane::VerifiedWriter* writer_ = nullptr;
+    DeviceList devices_;
+    VerifiedWriter* writer_ = nullptr;
     // Set while the event that changed the selected row is being handled, so
     // that choosing a new row fills the form once, not again on activation.
     bool rowJustChanged_ = false;
 
-    QWidget* clientArea = nullptr;
+    QWidget* clientArea_ = nullptr;
+    std::array<TabPage*, 2> pages_{};
+
+    // The controls that handlers read or change; the others live on the
+    // window only.
     QPushButton* btnRead = nullptr;
     QComboBox* pmuBoxAddr = nullptr;
-    QLabel* Label9 = nullptr;
-    QTabWidget* TabPanel1 = nullptr;
-    TabPage* page1 = nullptr;
-    TabPage* page2 = nullptr;
-    QLabel* Label7 = nullptr;
     QLineEdit* txtServerAddr = nullptr;
-    QLabel* Label10 = nullptr;
     QLineEdit* txtServerPort = nullptr;
-    QPushButton* btnUp = nullptr;
     QLineEdit* txtMac = nullptr;
-    QLabel* Label6 = nullptr;
     QLineEdit* txtManageCard = nullptr;
-    QLabel* Label8 = nullptr;
     QLineEdit* txtDeviceId = nullptr;
     QLineEdit* txtDNS = nullptr;
     QLineEdit* txtGateway = nullptr;
     QLineEdit* txtMask = nullptr;
     QLineEdit* txtIPaddr = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label2 = nullptr;
     QCheckBox* chkDhcp = nullptr;
-    QPushButton* btnDelPlug = nullptr;
-    QLineEdit* txtPlugNo = nullptr;
-    QPushButton* btnUp1 = nullptr;
-    QPushButton* btnReboot2 = nullptr;
-    QPushButton* btnClearCard = nullptr;
+    QCheckBox* chk10bit = nullptr;
     QTreeWidget* lbxCardList = nullptr;
-    QPushButton* btnSetFrequency = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Label12 = nullptr;
+    QLineEdit* txtPlugNo = nullptr;
     QComboBox* pmuFrequency = nullptr;
     QComboBox* pmuTtyDevcie = nullptr;
     QComboBox* pmuCnlFrequency = nullptr;
-    QPushButton* btnSetUsbFrequency = nullptr;
-    QPushButton* btnReboot1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QPushButton* btnDefaultSet = nullptr;
-    QPushButton* btnSearchUsb = nullptr;
-    QPushButton* btnSetUsbFrequency2 = nullptr;
-    QLineEdit* TextField1 = nullptr;
-    QCheckBox* chk10bit = nullptr;
 };
+
+} // namespace korvane

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+namespace korvane {
+
 MainMenuBar* MainMenuBar::instance()
 {
     static QPointer<MainMenuBar> bar;
@@ -125,3 +127,5 @@ void MainMenuBar::updateEditItems()
     editClear_->setEnabled(writable && selection);
     editSelectAll_->setEnabled(field && !field->text().isEmpty());
 }
+
+} // namespace korvane

@@ -9,6 +9,8 @@ class QAction;
 class QLineEdit;
 class QMenu;
 
+namespace korvane {
+
 // The program's one menu bar: "文件" with the quit command and "编辑" with the
 // standard text-editing commands, which act on the text field that has the
 // keyboard focus and are enabled only while they can apply to it.
@@ -45,3 +47,5 @@ private:
     QPointer<QLineEdit> field_;
     QList<QMetaObject::Connection> fieldConnections_;
 };
+
+} // namespace korvane

@@ -1,5 +1,7 @@
 #include "tab_page.h"
 
+namespace korvane {
+
 TabPage::TabPage(QWidget* clientArea, QWidget* parent) : QWidget(parent), clientArea_(clientArea) {}
 
 void TabPage::place(QWidget* control, const QRect& clientGeometry)
@@ -38,3 +40,5 @@ void TabPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     relayout();
 }
+
+} // namespace korvane

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+namespace korvane {
+
 // A page of the tab panel whose controls are placed in the coordinates of
 // the window's client area, like the controls outside the panel. Where the
 // page itself starts depends on the style's tab bar and frame, so the
@@ -35,3 +37,5 @@ private:
     QWidget* clientArea_ = nullptr;
     QList<Placement> placements_;
 };
+
+} // namespace korvane

@@ -12,6 +12,7 @@
 #include "emulator/emulated_device.h"
 #include "emulator/ipv4_interface.h"
 #include "emulator/memory_image.h"
+#include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
 #include "platform/verified_writer.h"
 
@@ -31,12 +32,10 @@ using korvane::emulator::EmulatedDevice;
 
 namespace {
 
-std::span<const std::uint8_t> asBytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+using korvane::asBytes;
+using korvane::toByteArray;
 
-class EmulatedLink : public DeviceLink {
+class EmulatedLink : public korvane::DeviceLink {
 public:
     void bind() override {}
     void broadcast(const QByteArray&) override {}
@@ -49,8 +48,7 @@ public:
         const auto reply = found.value()->receive(asBytes(datagram), korvane::emulator::Delivery::Unicast);
         if (!reply)
             return;
-        const QByteArray bytes(reinterpret_cast<const char*>(reply->datagram.data()),
-                               static_cast<qsizetype>(reply->datagram.size()));
+        const QByteArray bytes = toByteArray(reply->datagram);
         QTimer::singleShot(reply->delay, Qt::PreciseTimer, this,
                            [this, address, bytes] { emit datagramReceived(address, bytes); });
     }

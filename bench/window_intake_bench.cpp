@@ -3,6 +3,7 @@
 // how long the event loop is busy with one full read cycle's replies.
 
 #include "app/frm_main.h"
+#include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -15,6 +16,8 @@
 
 #include <memory>
 #include <vector>
+
+using namespace korvane;
 
 namespace {
 
@@ -46,7 +49,7 @@ std::vector<Reply> readCycle(int devices)
             const auto block = memories[static_cast<std::size_t>(d)].readBlock(offset);
             const auto datagram = korvane::encodeBlockReply(offset, block->data);
             replies.push_back({QStringLiteral("198.18.%1.%2").arg(d / 250).arg(d % 250 + 2),
-                               QByteArray(reinterpret_cast<const char*>(datagram.data()), datagram.size())});
+                               toByteArray(datagram)});
         }
     return replies;
 }

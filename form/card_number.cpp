@@ -4,6 +4,7 @@
 #include "form/text_util.h"
 #include "protocol/device_record.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -27,27 +28,13 @@ std::string CardDecimalToHex(std::string_view decimalText)
 std::optional<std::uint32_t> parseCardForWrite(std::string_view text, bool tenDigit)
 {
     const std::string_view digits = trimBlanks(text);
-    if (digits.empty())
+    std::uint32_t value = 0;
+    // No sign and no "0x" are taken for an unsigned number; a value past 32
+    // bits is out of range rather than cut.
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, tenDigit ? 10 : 16);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value == 0)
         return std::nullopt;
-    const unsigned base = tenDigit ? 10 : 16;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (!tenDigit && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (!tenDigit && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    if (value == 0)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    return value;
 }
 
 std::optional<std::string> cardTextAfterToggle(std::string_view text, bool nowChecked)

@@ -1,18 +1,12 @@
 #include "numeric_value.h"
 
+#include "protocol/hex.h"
+
 #include <cmath>
 
 namespace korvane {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,8 +20,12 @@ double NumericValue(std::string_view text)
 
     if (text.size() - at >= 2 && text[at] == '&' && (text[at + 1] == 'h' || text[at + 1] == 'H')) {
         double value = 0;
-        for (at += 2; at < text.size() && hexDigit(text[at]) >= 0; ++at)
-            value = value * 16 + hexDigit(text[at]);
+        for (at += 2; at < text.size(); ++at) {
+            const auto digit = hexDigitValue(text[at]);
+            if (!digit)
+                break;
+            value = value * 16 + *digit;
+        }
         return value;
     }
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "protocol/trim_blanks.h"
+
 #include <cstddef>
 #include <string_view>
 
 namespace korvane {
-
-// The text without leading and trailing white space (blank, tab, line breaks).
-std::string_view trimBlanks(std::string_view text);
 
 // The UTF-8 text without leading and trailing Unicode white space: besides
 // the ASCII blanks, the no-break spaces, the typographic spaces of U+2000 to

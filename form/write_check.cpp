@@ -1,9 +1,9 @@
 #include "write_check.h"
 
 #include "form/card_number.h"
-#include "form/dotted_address.h"
 #include "form/port_value.h"
 #include "form/text_util.h"
+#include "protocol/ipv4.h"
 
 namespace korvane {
 
@@ -39,10 +39,10 @@ std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
     const std::pair<const std::string*, Ipv4Bytes*> addresses[] = {
         {&form.ipAddr, &p.ip}, {&form.gateway, &p.gateway}, {&form.mask, &p.mask}, {&form.dns, &p.dns}};
     for (const auto& [text, bytes] : addresses) {
-        const auto parsed = parseDottedAddress(*text);
+        const auto parsed = Ipv4::parse(*text);
         if (!parsed)
             return WriteError::IpAddress;
-        *bytes = *parsed;
+        *bytes = parsed->bytes;
     }
     p.port = parsePort(form.serverPort);
     p.dhcp = form.dhcp;

@@ -2,6 +2,8 @@
 
 #include "platform/device_link.h"
 
+namespace korvane {
+
 DatagramSequence::DatagramSequence(DeviceLink& link, QList<OutgoingDatagram> datagrams,
                                    std::chrono::milliseconds interval, QObject* parent)
     : QObject(parent), link_(link), datagrams_(std::move(datagrams)), interval_(interval)
@@ -41,3 +43,5 @@ void DatagramSequence::sendNext()
     }
     timer_.start();
 }
+
+} // namespace korvane

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+namespace korvane {
+
 class DeviceLink;
 
 struct OutgoingDatagram {
@@ -47,3 +49,5 @@ private:
     qsizetype next_ = 0;
     bool started_ = false;
 };
+
+} // namespace korvane

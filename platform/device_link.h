@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+namespace korvane {
+
 // The window's only way to the devices. Production uses the UDP link; the
 // window tests use an in-memory link that records what is sent.
 class DeviceLink : public QObject {
@@ -27,3 +29,5 @@ signals:
     void datagramReceived(const QString& source, const QByteArray& datagram);
     void bindFailed(const QString& reason);
 };
+
+} // namespace korvane

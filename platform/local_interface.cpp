@@ -2,6 +2,8 @@
 
 #include <QNetworkInterface>
 
+namespace korvane {
+
 QHostAddress plainIpv4(const QHostAddress& address)
 {
     bool ok = false;
@@ -64,3 +66,5 @@ bool isOwnAddress(const QList<QHostAddress>& own, const QHostAddress& source)
     const QHostAddress address = plainIpv4(source);
     return !address.isNull() && own.contains(address);
 }
+
+} // namespace korvane

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QList>
 
+namespace korvane {
+
 // What the link needs to know about one network adapter of the machine.
 // Kept apart from QNetworkInterface so the selection rules can be checked
 // with made-up adapters (a laptop with a wired and a wireless one, say).
@@ -37,3 +39,5 @@ QList<QHostAddress> ownAddresses(const QList<LocalInterface>& interfaces);
 // Whether source is one of own. IPv4-mapped IPv6 sources count as their IPv4
 // address, since a dual-stack socket reports them that way.
 bool isOwnAddress(const QList<QHostAddress>& own, const QHostAddress& source);
+
+} // namespace korvane

@@ -2,6 +2,8 @@
 
 #include <QSerialPortInfo>
 
+namespace korvane {
+
 QStringList serialPortNames()
 {
     QStringList names;
@@ -10,3 +12,5 @@ QStringList serialPortNames()
         names.append(port.portName());
     return names;
 }
+
+} // namespace korvane

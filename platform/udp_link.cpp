@@ -1,8 +1,14 @@
 #include "udp_link.h"
 
+#include "platform/text_bridge.h"
+#include "protocol/ipv4.h"
+
+#include <QDebug>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QVariant>
+
+namespace korvane {
 
 UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 
@@ -35,11 +41,13 @@ bool UdpLink::isBound() const
 
 void UdpLink::send(const QString& address, const QByteArray& datagram)
 {
-    const QHostAddress destination(address);
-    if (destination.isNull() || destination.protocol() != QAbstractSocket::IPv4Protocol)
+    const auto destination = Ipv4::parse(toStdUtf8(address));
+    if (!destination) {
+        qWarning().nospace() << "UDP link: not sent to " << address << ": not an IPv4 address";
         return;
+    }
     refreshOwnAddresses(options_.interfaces());
-    socket_->writeDatagram(datagram, destination, options_.port);
+    write(datagram, QHostAddress(destination->toNumber()));
 }
 
 void UdpLink::broadcast(const QByteArray& datagram)
@@ -50,7 +58,16 @@ void UdpLink::broadcast(const QByteArray& datagram)
     // through one adapter only and miss devices on the others.
     const auto destinations = broadcastAddresses(interfaces);
     for (const QHostAddress& destination : destinations)
-        socket_->writeDatagram(datagram, destination, options_.port);
+        write(datagram, destination);
+}
+
+void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
+{
+    // Nothing on the wire is acknowledged, so this is the only trace of a
+    // datagram that never left.
+    if (socket_->writeDatagram(datagram, destination, options_.port) < 0)
+        qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: "
+                                       << socket_->errorString();
 }
 
 void UdpLink::refreshOwnAddresses(const QList<LocalInterface>& interfaces)
@@ -71,3 +88,5 @@ void UdpLink::readPending()
         emit datagramReceived(source.toString(), datagram.data());
     }
 }
+
+} // namespace korvane

@@ -11,6 +11,8 @@
 
 class QUdpSocket;
 
+namespace korvane {
+
 // The device link over UDP: one socket on the device port, used for sending
 // and receiving, owned by this port alone.
 class UdpLink : public DeviceLink {
@@ -18,7 +20,7 @@ class UdpLink : public DeviceLink {
 public:
     struct Options {
         QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
-        quint16 port = korvane::kDevicePort;  // local port and destination port of every send
+        quint16 port = kDevicePort;  // local port and destination port of every send
         // Asked again before each send, because adapters come and go while
         // the program runs (a laptop joining a wireless network).
         std::function<QList<LocalInterface>()> interfaces = systemInterfaces;
@@ -40,9 +42,12 @@ public:
 
 private:
     void refreshOwnAddresses(const QList<LocalInterface>& interfaces);
+    void write(const QByteArray& datagram, const QHostAddress& destination);
     void readPending();
 
     Options options_;
     QUdpSocket* socket_ = nullptr;
     QList<QHostAddress> own_;
 };
+
+} // namespace korvane

@@ -1,5 +1,6 @@
 #include "verified_writer.h"
 
+#include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
 
 #include <QList>
@@ -7,20 +8,6 @@
 #include <span>
 
 namespace korvane {
-
-namespace {
-
-std::span<const std::uint8_t> asBytes(const QByteArray& datagram)
-{
-    return {reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size())};
-}
-
-QByteArray toByteArray(const std::vector<std::uint8_t>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
 
 VerifiedWriter::VerifiedWriter(DeviceLink& link, QObject* parent) : VerifiedWriter(link, VerificationTiming{}, parent)
 {

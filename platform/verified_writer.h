@@ -12,9 +12,9 @@
 #include <map>
 #include <unordered_map>
 
-class DeviceLink;
-
 namespace korvane {
+
+class DeviceLink;
 
 // Runs verified writes to any number of devices over one DeviceLink. Each
 // device keeps its own pauses (200 ms between writes, first read-back 200 ms

@@ -13,16 +13,16 @@ ParsedReply parseBlockReply(std::span<const std::uint8_t> datagram)
     if (datagram.size() < kBlockReplySize)
         return TruncatedReply{};
     BlockReply reply;
-    reply.offset = readLe16(datagram, 2);
-    std::copy_n(datagram.begin() + 4, kBlockSize, reply.data.begin());
+    reply.offset = readLe16(datagram, kOffsetFieldAt);
+    std::copy_n(datagram.begin() + kBlockReplyHeaderSize, kBlockSize, reply.data.begin());
     return reply;
 }
 
 std::array<std::uint8_t, kBlockReplySize> encodeBlockReply(std::uint16_t offset, std::span<const std::uint8_t, kBlockSize> data)
 {
     std::array<std::uint8_t, kBlockReplySize> bytes{kFromDevice, kOpRead, 0, 0};
-    writeLe16(bytes, 2, offset);
-    std::copy(data.begin(), data.end(), bytes.begin() + 4);
+    writeLe16(bytes, kOffsetFieldAt, offset);
+    std::copy(data.begin(), data.end(), bytes.begin() + kBlockReplyHeaderSize);
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memory_map.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,7 +18,7 @@ enum class CommandCode : std::uint8_t {
     Lock = 5,
 };
 
-using CommandRequest = std::array<std::uint8_t, 4>;
+using CommandRequest = std::array<std::uint8_t, kCommandRequestSize>;
 
 // 0C, the code, the argument, 0D.
 CommandRequest encodeCommandRequest(CommandCode code, std::uint8_t argument = 0);

@@ -12,22 +12,22 @@ namespace korvane {
 // What one device has told us in block replies. A value is absent until the
 // block carrying it has been decoded.
 struct DeviceRecord {
-    std::optional<std::string> mac;       // "00:1A:2B:3C:4D:5E"
-    std::optional<std::uint16_t> port;
-    std::optional<bool> dhcp;
-    std::optional<std::string> mCard;     // 8 upper-case hex digits
-    std::optional<std::string> addr;      // dotted decimal
-    std::optional<std::string> gateway;
-    std::optional<std::string> mask;
-    std::optional<std::string> dns;
-    std::optional<std::string> deviceId;
-    std::optional<std::vector<std::uint32_t>> cardList;
+    std::optional<std::string> mac{};       // "00:1A:2B:3C:4D:5E"
+    std::optional<std::uint16_t> port{};
+    std::optional<bool> dhcp{};
+    std::optional<std::string> mCard{};     // 8 upper-case hex digits
+    std::optional<std::string> addr{};      // dotted decimal
+    std::optional<std::string> gateway{};
+    std::optional<std::string> mask{};
+    std::optional<std::string> dns{};
+    std::optional<std::string> deviceId{};
+    std::optional<std::vector<std::uint32_t>> cardList{};
 
     // The server address arrives in two replies that may come in either
     // order, so the raw halves (each up to its first zero byte) are kept
     // apart and joined only when the address is asked for.
-    std::optional<std::string> serverAddrLow;   // raw bytes of memory 64-79
-    std::optional<std::string> serverAddrHigh;  // raw bytes of memory 80-95
+    std::optional<std::string> serverAddrLow{};   // raw bytes of memory 64-79
+    std::optional<std::string> serverAddrHigh{};  // raw bytes of memory 80-95
 
     // Both halves joined in memory order and decoded as UTF-8; absent while
     // the first half has not arrived.
@@ -40,8 +40,9 @@ struct DeviceRecord {
 // 80 set their keys; any other offset is a card block and appends four numbers.
 void applyBlockReply(DeviceRecord& record, const BlockReply& reply);
 
+// "00:1A:2B:3C:4D:5E".
 std::string formatMac(std::span<const std::uint8_t> sixBytes);
-std::string formatDotted(std::span<const std::uint8_t> fourBytes);
+// The management card as devices report it: 8 upper-case hexadecimal digits.
 std::string formatHex8(std::uint32_t value);
 
 } // namespace korvane

@@ -8,7 +8,7 @@ namespace korvane {
 ReadBlockRequest encodeReadBlockRequest(std::uint16_t offset)
 {
     ReadBlockRequest bytes{kFromProgram, kOpRead, 0, 0};
-    writeLe16(bytes, 2, offset);
+    writeLe16(bytes, kOffsetFieldAt, offset);
     return bytes;
 }
 
@@ -16,7 +16,7 @@ std::optional<std::uint16_t> decodeReadBlockRequest(std::span<const std::uint8_t
 {
     if (datagram.size() != kReadRequestSize || datagram[0] != kFromProgram || datagram[1] != kOpRead)
         return std::nullopt;
-    return readLe16(datagram, 2);
+    return readLe16(datagram, kOffsetFieldAt);
 }
 
 } // namespace korvane

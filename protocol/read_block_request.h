@@ -1,5 +1,7 @@
 #pragma once
 
+#include "memory_map.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -7,7 +9,7 @@
 
 namespace korvane {
 
-using ReadBlockRequest = std::array<std::uint8_t, 4>;
+using ReadBlockRequest = std::array<std::uint8_t, kReadRequestSize>;
 
 // 01 0A followed by the block offset.
 ReadBlockRequest encodeReadBlockRequest(std::uint16_t offset);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory_map.h"
 #include "read_block_request.h"
 
 #include <array>
@@ -8,18 +9,27 @@
 
 namespace korvane {
 
+// The blocks that hold parameters, in the order a read asks for them.
+inline constexpr std::array<std::uint16_t, 5> kParameterBlockOffsets{
+    static_cast<std::uint16_t>(kSettingsOffset), static_cast<std::uint16_t>(kAddressesOffset),
+    static_cast<std::uint16_t>(kDeviceIdOffset), static_cast<std::uint16_t>(kServerAddrOffset),
+    static_cast<std::uint16_t>(kServerAddrHighOffset)};
+
 // The blocks a read asks for, in order: the parameters first, then the card list.
-inline constexpr std::array<std::uint16_t, 37> kReadSequenceOffsets = [] {
-    std::array<std::uint16_t, 37> offsets{0, 16, 48, 64, 80};
-    for (std::size_t i = 0; i < 32; ++i)
-        offsets[5 + i] = static_cast<std::uint16_t>(256 + 16 * i);
+inline constexpr std::array<std::uint16_t, kParameterBlockOffsets.size() + kCardBlockCount> kReadSequenceOffsets = [] {
+    std::array<std::uint16_t, kParameterBlockOffsets.size() + kCardBlockCount> offsets{};
+    std::size_t at = 0;
+    for (const std::uint16_t offset : kParameterBlockOffsets)
+        offsets[at++] = offset;
+    for (std::size_t i = 0; i < kCardBlockCount; ++i)
+        offsets[at++] = static_cast<std::uint16_t>(kCardListOffset + kBlockSize * i);
     return offsets;
 }();
 
 // Pause between two read requests, so that replies are taken in between.
 inline constexpr std::chrono::milliseconds kReadInterval{40};
 
-// The 37 read requests, one per offset above.
+// One read request per offset above.
 std::array<ReadBlockRequest, kReadSequenceOffsets.size()> readSequence();
 
 } // namespace korvane

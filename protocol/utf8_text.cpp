@@ -1,5 +1,7 @@
 #include "utf8_text.h"
 
+#include "byte_bridge.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -67,7 +69,7 @@ std::string decodeUtf8Lossy(std::span<const std::uint8_t> bytes)
                 ++at;
             continue;
         }
-        text.append(reinterpret_cast<const char*>(bytes.data() + at), length);
+        text.append(asChars(bytes.subspan(at, length)));
         at += length;
     }
     return text;
@@ -75,7 +77,7 @@ std::string decodeUtf8Lossy(std::span<const std::uint8_t> bytes)
 
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
 {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const auto bytes = asBytes(text);
     std::size_t end = 0;
     while (end < bytes.size()) {
         const std::size_t length = sequenceLength(bytes, end);

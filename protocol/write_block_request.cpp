@@ -13,7 +13,7 @@ std::vector<std::uint8_t> encodeWriteBlockRequest(std::uint16_t offset, std::spa
     std::vector<std::uint8_t> bytes(kWriteHeaderSize + data.size(), 0);
     bytes[0] = kFromProgram;
     bytes[1] = kOpWrite;
-    writeLe16(bytes, 2, offset);
+    writeLe16(bytes, kOffsetFieldAt, offset);
     std::copy(data.begin(), data.end(), bytes.begin() + kWriteHeaderSize);
     return bytes;
 }
@@ -28,7 +28,7 @@ std::optional<WriteBlock> decodeWriteBlockRequest(std::span<const std::uint8_t> 
 {
     if (datagram.size() <= kWriteHeaderSize || datagram[0] != kFromProgram || datagram[1] != kOpWrite)
         return std::nullopt;
-    return WriteBlock{readLe16(datagram, 2), datagram.subspan(kWriteHeaderSize)};
+    return WriteBlock{readLe16(datagram, kOffsetFieldAt), datagram.subspan(kWriteHeaderSize)};
 }
 
 } // namespace korvane

@@ -1,11 +1,13 @@
 #include "write_sequence.h"
 
+#include "byte_bridge.h"
 #include "byte_order.h"
 #include "memory_map.h"
 #include "utf8_text.h"
 #include "write_block_request.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane {
 
@@ -14,7 +16,8 @@ namespace {
 std::array<std::uint8_t, kBlockSize> textBlock(std::string_view text)
 {
     std::array<std::uint8_t, kBlockSize> block{};
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(text.data()), std::min(text.size(), kBlockSize), block.begin());
+    const auto bytes = asBytes(text);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kBlockSize), block.begin());
     return block;
 }
 
@@ -28,9 +31,12 @@ std::array<std::vector<std::uint8_t>, 5> encodeWriteSequence(const WriteParamete
     writeLe32(settings, kCardOffset - kWriteParamsOffset, parameters.card);
 
     std::array<std::uint8_t, kBlockSize> addresses{};
-    const std::array<const Ipv4Bytes*, 4> fields{&parameters.ip, &parameters.gateway, &parameters.mask, &parameters.dns};
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        std::copy(fields[i]->begin(), fields[i]->end(), addresses.begin() + 4 * i);
+    const std::pair<const Ipv4Bytes*, std::size_t> fields[] = {{&parameters.ip, kIpOffset},
+                                                               {&parameters.gateway, kGatewayOffset},
+                                                               {&parameters.mask, kMaskOffset},
+                                                               {&parameters.dns, kDnsOffset}};
+    for (const auto& [field, offset] : fields)
+        std::copy(field->begin(), field->end(), addresses.begin() + (offset - kAddressesOffset));
 
     const std::string_view server = utf8Prefix(parameters.serverAddr, kServerAddrSize);
     const std::string_view low = server.substr(0, std::min(server.size(), kBlockSize));

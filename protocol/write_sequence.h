@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipv4.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace korvane {
-
-using Ipv4Bytes = std::array<std::uint8_t, 4>;
 
 // The values a parameter write stores, already checked and encoded.
 struct WriteParameters {

@@ -37,15 +37,15 @@ corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
 cp tests/fuzz/seeds/* "$corpus"/
 find tests/fuzz/regressions -type f ! -name .keep -exec cp {} "$corpus"/ \;
+fuzz_log=build-fuzz/fuzz.log
 if ! ./build-fuzz/tests/fuzz/device_list_fuzzer -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-      -artifact_prefix=tests/fuzz/regressions/ "$corpus" 2>fuzz.log; then
-  tail -n 40 fuzz.log
+      -artifact_prefix=tests/fuzz/regressions/ "$corpus" 2>"$fuzz_log"; then
+  tail -n 40 "$fuzz_log"
   echo "The fuzzer found an input that breaks the device list; it is kept in tests/fuzz/regressions:"
   for f in tests/fuzz/regressions/*; do [ "$(basename "$f")" = .keep ] || { echo "$f"; base64 "$f"; }; done
   exit 1
 fi
-tail -n 12 fuzz.log
-rm -f fuzz.log
+tail -n 12 "$fuzz_log"
 
 echo "== Debian package"
 stage_start=$SECONDS

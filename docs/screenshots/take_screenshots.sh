@@ -1,30 +1,24 @@
 #!/bin/bash
-# Retakes page1.png (the program itself) and page2.png (the window with its
-# second page chosen) under Xvfb. Runs as root inside a network namespace of
-# its own, so the program's socket never sees a real network.
-# Usage: docs/screenshots/take_screenshots.sh [BUILD_DIR]   (default build-app)
+# Retakes the pictures of the window: page1.png and page2.png (the two tab
+# pages at 100%) and page1-200.png (the first page at 200%). The window
+# draws them itself (tests/app/window_snapshot) on an in-memory link, so no
+# display, no socket and no network namespace is needed.
+# Usage: docs/screenshots/take_screenshots.sh [BUILD_DIR]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build-app}
-ns=korvane-shot-$$
+build=${1:-build}
 out=docs/screenshots
 
-ip netns add "$ns"
-trap 'ip netns del "$ns" 2>/dev/null || true' EXIT
-ip netns exec "$ns" ip link set lo up
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" --target window_snapshot
+snapshot="$build/tests/app/window_snapshot"
 
-ip netns exec "$ns" xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -u
-  shoot() {  # shoot OUTPUT COMMAND...
-    local output=$1; shift
-    "$@" & local pid=$!
-    sleep 3
-    import -window root "$output.root.png"
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    # Only the window: the screen around it is black.
-    convert "$output.root.png" -bordercolor black -border 1 -trim +repage "$output"
-    rm -f "$output.root.png"
-  }
-  shoot '"$out"'/page1.png '"$build"'/app/korvane-setup
-  shoot '"$out"'/page2.png '"$build"'/tests/app/window_snapshot 2
-'
+shoot() {  # shoot SCALE PAGE OUTPUT
+  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$1" "$snapshot" "$2" "$out/$3"
+  echo "$out/$3"
+}
+shoot 1 1 page1.png
+shoot 1 2 page2.png
+shoot 2 1 page1-200.png

@@ -10,7 +10,7 @@
 
 // A device link that keeps what the window sends and lets a test play the
 // devices' side by delivering datagrams.
-class MemoryLink : public DeviceLink {
+class MemoryLink : public korvane::DeviceLink {
     Q_OBJECT
 public:
     struct Sent {
@@ -19,7 +19,7 @@ public:
     };
     static inline const QString kBroadcast = QStringLiteral("<broadcast>");
 
-    using DeviceLink::DeviceLink;
+    using korvane::DeviceLink::DeviceLink;
 
     void bind() override
     {

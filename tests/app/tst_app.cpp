@@ -11,6 +11,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+using namespace korvane;
+
 class AppTest : public QObject {
     Q_OBJECT
 private slots:

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace korvane;
+
 using namespace std::chrono_literals;
 
 class DatagramSequenceTest : public QObject {

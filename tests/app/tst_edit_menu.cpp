@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace korvane;
+
 namespace {
 
 QStringList enabledItems()

@@ -6,9 +6,12 @@
 #include "platform/udp_link.h"
 
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
+
+using namespace korvane;
 
 namespace {
 
@@ -35,13 +38,23 @@ LocalInterface loopbackAdapter()
     return adapter(true, true, true, false, {{"127.0.0.1", nullptr}, {"::1", nullptr}});
 }
 
-// A port on 127.0.0.1 that nothing holds right now.
-quint16 freeLoopbackPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
+// A port on 127.0.0.1, held by a probe socket until the test lets it go
+// right before binding it, so no other program can take it in between.
+class ReservedPort {
+public:
+    ReservedPort()
+    {
+        if (!probe_.bind(QHostAddress::LocalHost, 0))
+            qFatal("no free UDP port on 127.0.0.1: %s", qPrintable(probe_.errorString()));
+        port_ = probe_.localPort();
+    }
+    quint16 port() const { return port_; }
+    void release() { probe_.close(); }
+
+private:
+    QUdpSocket probe_;
+    quint16 port_ = 0;
+};
 
 UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
 {
@@ -88,7 +101,7 @@ private slots:
     {
         QFETCH(Interfaces, interfaces);
         QFETCH(Addresses, expected);
-        QCOMPARE(::broadcastAddresses(interfaces), expected);
+        QCOMPARE(korvane::broadcastAddresses(interfaces), expected);
     }
 
     void ownAddresses_data()
@@ -114,19 +127,21 @@ private slots:
         const Interfaces machine{loopbackAdapter(), ethernet("192.168.36.20", "192.168.36.255"),
                                  ethernet("10.1.0.7", "10.1.255.255"),
                                  adapter(false, false, false, true, {{"172.20.0.1", "172.20.255.255"}})};
-        QCOMPARE(isOwnAddress(::ownAddresses(machine), QHostAddress(source)), own);
+        QCOMPARE(isOwnAddress(korvane::ownAddresses(machine), QHostAddress(source)), own);
     }
 
     void theSystemListHasTheLoopbackAddress()
     {
-        QVERIFY(::ownAddresses(systemInterfaces()).contains(QHostAddress(QHostAddress::LocalHost)));
+        QVERIFY(korvane::ownAddresses(systemInterfaces()).contains(QHostAddress(QHostAddress::LocalHost)));
     }
 
     void aSecondLinkCannotBindTheSamePort()
     {
-        const quint16 port = freeLoopbackPort();
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
         UdpLink first(loopbackOptions(port, {}));
         QSignalSpy firstFailed(&first, &DeviceLink::bindFailed);
+        reserved.release();
         first.bind();
         QVERIFY(first.isBound());
         QCOMPARE(firstFailed.size(), 0);
@@ -141,8 +156,10 @@ private slots:
 
     void aSharingProgramOnThePortKeepsTheLinkOut()
     {
-        const quint16 port = freeLoopbackPort();
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
         QUdpSocket other;
+        reserved.release();
         QVERIFY(other.bind(QHostAddress::LocalHost, port,
                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
         UdpLink link(loopbackOptions(port, {}));
@@ -154,8 +171,10 @@ private slots:
 
     void aBoundLinkKeepsSharingProgramsOut()
     {
-        const quint16 port = freeLoopbackPort();
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
         UdpLink link(loopbackOptions(port, {}));
+        reserved.release();
         link.bind();
         QVERIFY(link.isBound());
         QUdpSocket other;
@@ -165,10 +184,12 @@ private slots:
 
     void oneSignalPerDatagramAndOwnDatagramsDropped()
     {
-        const quint16 port = freeLoopbackPort();
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
         // The machine's own address here is 127.0.0.1; the "device" is 127.0.0.2.
         UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        reserved.release();
         link.bind();
         QVERIFY(link.isBound());
 
@@ -198,13 +219,15 @@ private slots:
 
     void broadcastGoesToEveryNetwork()
     {
-        const quint16 port = freeLoopbackPort();
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
         // Made-up adapters whose "broadcast addresses" are loopback addresses,
         // so the sends stay on this machine.
         const Interfaces interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2"),
                                     ethernet("198.19.0.1", "127.0.0.3"),
                                     adapter(false, false, false, true, {{"198.18.5.1", "127.0.0.4"}})};
         UdpLink link(loopbackOptions(port, interfaces));
+        reserved.release();
         link.bind();
         QVERIFY(link.isBound());
 
@@ -226,13 +249,36 @@ private slots:
         QCOMPARE(first.senderPort(), int(port));
     }
 
-    void sendIgnoresATextThatIsNoAddress()
+    void sendWarnsOfATextThatIsNoAddress_data()
     {
-        const quint16 port = freeLoopbackPort();
-        UdpLink link(loopbackOptions(port, {}));
+        QTest::addColumn<QString>("address");
+        QTest::addRow("empty") << QString();
+        QTest::addRow("words") << QStringLiteral("no address");
+        QTest::addRow("three parts") << QStringLiteral("127.0.1");
+        QTest::addRow("IPv6") << QStringLiteral("::1");
+    }
+
+    void sendWarnsOfATextThatIsNoAddress()
+    {
+        QFETCH(QString, address);
+        ReservedPort reserved;
+        UdpLink link(loopbackOptions(reserved.port(), {}));
+        reserved.release();
         link.bind();
-        link.send(QString(), "x");
-        link.send(QStringLiteral("no address"), "x");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("UDP link: not sent to \"%1\": not an IPv4 address").arg(address)));
+        link.send(address, "x");
+        QVERIFY(link.isBound());
+    }
+
+    void sendWarnsWhenTheSystemRefusesTheDatagram()
+    {
+        ReservedPort reserved;
+        UdpLink link(loopbackOptions(reserved.port(), {}));
+        reserved.release();
+        link.bind();
+        // Larger than any UDP datagram can be: refused before it leaves.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^UDP link: sending to 127\\.0\\.0\\.1 failed: .+")));
+        link.send(QStringLiteral("127.0.0.1"), QByteArray(70000, 'x'));
         QVERIFY(link.isBound());
     }
 };

@@ -2,6 +2,7 @@
 // lossy, silent and write-ignoring devices, each kept to its own pace.
 
 #include "memory_link.h"
+#include "platform/byte_array_bridge.h"
 #include "platform/verified_writer.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -24,10 +25,8 @@ using korvane::WriteVerdict;
 
 namespace {
 
-std::span<const std::uint8_t> asBytes(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
+using korvane::asBytes;
+using korvane::toByteArray;
 
 struct Behaviour {
     double writeLoss = 0.0;      // share of write datagrams that never arrive
@@ -79,7 +78,7 @@ public:
         if (const auto offset = korvane::decodeReadBlockRequest(asBytes(datagram))) {
             const korvane::BlockReply block = *device.memory.readBlock(*offset);
             const auto reply = korvane::encodeBlockReply(block.offset, block.data);
-            const QByteArray bytes(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+            const QByteArray bytes = toByteArray(reply);
             QTimer::singleShot(1ms, this, [this, address, bytes] {
                 delivering = true;
                 deliver(address, bytes);
@@ -163,10 +162,10 @@ private slots:
 
         QList<QByteArray> expected;
         for (const auto& datagram : korvane::encodeWriteSequence(parameters(1)))
-            expected.append(QByteArray(reinterpret_cast<const char*>(datagram.data()), qsizetype(datagram.size())));
+            expected.append(toByteArray(datagram));
         for (const int offset : {0, 16, 48, 64, 80}) {
             const auto request = korvane::encodeReadBlockRequest(static_cast<std::uint16_t>(offset));
-            expected.append(QByteArray(reinterpret_cast<const char*>(request.data()), 4));
+            expected.append(toByteArray(request));
         }
         QList<QByteArray> sent;
         for (const auto& datagram : field.sent) {
@@ -322,7 +321,7 @@ private slots:
         // Two writes of the first went out before the second began, then none.
         int firstWrites = 0;
         for (const auto& sent : field.sent)
-            firstWrites += sent.bytes == QByteArray(reinterpret_cast<const char*>(korvane::encodeWriteSequence(parameters(1))[1].data()), 20) ? 1 : 0;
+            firstWrites += sent.bytes == toByteArray(korvane::encodeWriteSequence(parameters(1))[1]) ? 1 : 0;
         QCOMPARE(firstWrites, 1);
     }
 
@@ -331,7 +330,7 @@ private slots:
         DeviceField field;
         field.add("10.0.0.1", {});
         int replies = 0;
-        connect(&field, &DeviceLink::datagramReceived, this, [&](const QString&, const QByteArray&) { ++replies; });
+        connect(&field, &korvane::DeviceLink::datagramReceived, this, [&](const QString&, const QByteArray&) { ++replies; });
         korvane::VerifiedWriter writer(field);
         QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
         writer.start("10.0.0.1", parameters(1));
@@ -348,13 +347,13 @@ private slots:
         writer.start("10.0.0.1", parameters(1));
         // Another host answers every read-back block with exactly what was written.
         const korvane::ParameterMemory good = written(parameters(1));
-        connect(&field, &DeviceLink::datagramReceived, this, [&](const QString& source, const QByteArray& bytes) {
+        connect(&field, &korvane::DeviceLink::datagramReceived, this, [&](const QString& source, const QByteArray& bytes) {
             if (source != "10.0.0.1" || bytes.size() < 4)
                 return;
             const auto block = good.readBlock(static_cast<std::uint16_t>(quint8(bytes[2]) | quint8(bytes[3]) << 8));
             const auto reply = korvane::encodeBlockReply(block->offset, block->data);
             QTimer::singleShot(0, &field, [&field, reply] {
-                field.deliver("10.0.0.2", QByteArray(reinterpret_cast<const char*>(reply.data()), 20));
+                field.deliver("10.0.0.2", toByteArray(reply));
             });
         });
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+using namespace korvane;
+
 namespace {
 
 // The parent that a control of a page must have: page 0 is the window itself.

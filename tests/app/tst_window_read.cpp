@@ -1,6 +1,7 @@
 // "读取参数": the request sequence, what it empties, and the replies that
 // come in while it runs.
 
+#include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
 #include "protocol/read_block_request.h"
 #include "window_test_support.h"
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+using namespace korvane;
 
 namespace {
 
@@ -33,7 +36,6 @@ private slots:
         QVERIFY(!read->isEnabled());
         const auto* sequence = ui->window->findChild<DatagramSequence*>();
         QVERIFY(sequence);
-        QCOMPARE(sequence->interval(), korvane::kReadInterval);
         QCOMPARE(sequence->interval(), std::chrono::milliseconds(40));
 
         QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 37, 10000);
@@ -43,8 +45,7 @@ private slots:
         for (const MemoryLink::Sent& sent : std::as_const(ui->link.sent)) {
             QCOMPARE(sent.destination, MemoryLink::kBroadcast);
             QCOMPARE(sent.bytes.size(), 4);
-            const auto offset = korvane::decodeReadBlockRequest(
-                std::span(reinterpret_cast<const std::uint8_t*>(sent.bytes.constData()), 4));
+            const auto offset = korvane::decodeReadBlockRequest(korvane::asBytes(sent.bytes));
             QVERIFY(offset);
             offsets.append(*offset);
         }

@@ -5,6 +5,7 @@
 #include "platform/verified_writer.h"
 #include "protocol/read_block_request.h"
 #include "protocol/write_block_request.h"
+#include "platform/byte_array_bridge.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <span>
+
+using namespace korvane;
 
 namespace {
 
@@ -61,11 +64,6 @@ QList<QByteArray> writesSentTo(const MemoryLink& link, const QString& destinatio
     return result;
 }
 
-std::span<const std::uint8_t> asSpan(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
 // Devices behind the in-memory link: they store the writes addressed to them
 // and answer reads, addressed or broadcast, from the event loop.
 struct DevicesOnLink {
@@ -88,10 +86,10 @@ struct DevicesOnLink {
 
     void hear(const QString& address, Device& device, const QByteArray& datagram)
     {
-        if (korvane::decodeWriteBlockRequest(asSpan(datagram))) {
+        if (korvane::decodeWriteBlockRequest(korvane::asBytes(datagram))) {
             if (device.storesWrites)
-                device.memory.applyWrite(asSpan(datagram));
-        } else if (const auto offset = korvane::decodeReadBlockRequest(asSpan(datagram)); offset && device.answers) {
+                device.memory.applyWrite(korvane::asBytes(datagram));
+        } else if (const auto offset = korvane::decodeReadBlockRequest(korvane::asBytes(datagram)); offset && device.answers) {
             const QByteArray reply = blockReply(device.memory, *offset);
             QTimer::singleShot(0, &link, [to = &link, address, reply] { to->deliver(address, reply); });
         }
@@ -105,7 +103,7 @@ QList<QByteArray> readBacksOf(std::initializer_list<std::uint16_t> offsets)
 {
     QList<QByteArray> result;
     for (const std::uint16_t offset : offsets)
-        result.append(asByteArray(korvane::encodeReadBlockRequest(offset)));
+        result.append(toByteArray(korvane::encodeReadBlockRequest(offset)));
     return result;
 }
 
@@ -113,7 +111,7 @@ QList<QByteArray> writeSequenceOf(const korvane::WriteParameters& parameters)
 {
     QList<QByteArray> result;
     for (const auto& datagram : korvane::encodeWriteSequence(parameters))
-        result.append(asByteArray(datagram));
+        result.append(toByteArray(datagram));
     return result;
 }
 

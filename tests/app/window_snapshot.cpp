@@ -1,16 +1,23 @@
 // Shows the window on an in-memory link with a chosen tab page, for
 // screenshots of the layout: window_snapshot PAGE [OUTPUT.png]. With an
-// output file the window saves a picture of itself and quits.
+// output file the window saves a picture of itself, as the screen would show
+// it at the present scale (QT_SCALE_FACTOR), and quits.
 
 #include "app/frm_main.h"
 #include "memory_link.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstdio>
+
+using namespace korvane;
+
 int main(int argc, char** argv)
 {
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     const int page = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
     const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -21,8 +28,14 @@ int main(int argc, char** argv)
     window.move(0, 0);
     window.show();
     if (!output.isEmpty()) {
-        QTimer::singleShot(500, &window, [&] {
-            window.grab().save(output);
+        // Once the event loop runs, the window has been laid out and shown:
+        // the picture is drawn from the widgets, not taken from a screen.
+        QTimer::singleShot(0, &window, [&] {
+            if (!window.grab().save(output)) {
+                std::fprintf(stderr, "cannot save %s\n", qPrintable(output));
+                app.exit(1);
+                return;
+            }
             app.quit();
         });
     }

@@ -2,6 +2,9 @@
 
 #include "app/frm_main.h"
 #include "memory_link.h"
+#include "platform/byte_array_bridge.h"
+#include "protocol/hex.h"
+#include "protocol/memory_map.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
 #include "protocol/read_sequence.h"
@@ -14,6 +17,8 @@
 
 #include <memory>
 #include <string>
+
+using korvane::frmMain;
 
 // One window on an in-memory link, with the messages it shows collected.
 struct WindowUnderTest {
@@ -48,15 +53,13 @@ struct WindowUnderTest {
     std::unique_ptr<frmMain> window;
 };
 
+// Bytes written as "0C 00 00 0D"; a typing slip stops the test program.
 inline QByteArray hexBytes(const char* hex)
 {
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-template <class Bytes>
-QByteArray asByteArray(const Bytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    const auto bytes = korvane::hexDecode(hex);
+    if (!bytes)
+        qFatal("not whole bytes in hexadecimal: \"%s\"", hex);
+    return korvane::toByteArray(*bytes);
 }
 
 // A device's memory as the write of these values leaves it, plus a MAC
@@ -64,34 +67,38 @@ QByteArray asByteArray(const Bytes& bytes)
 inline korvane::ParameterMemory deviceMemory(const korvane::WriteParameters& parameters)
 {
     korvane::ParameterMemory memory;
-    for (const auto& datagram : korvane::encodeWriteSequence(parameters))
-        memory.applyWrite(datagram);
+    for (const auto& datagram : korvane::encodeWriteSequence(parameters)) {
+        if (!memory.applyWrite(datagram))
+            qFatal("a write datagram of the sequence does not apply to the memory");
+    }
     const std::uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    std::copy(std::begin(mac), std::end(mac), memory.bytes().begin());
-    for (std::size_t i = 0; i < 128 * 4; ++i)
-        memory.bytes()[256 + i] = static_cast<std::uint8_t>(i);
+    std::copy(std::begin(mac), std::end(mac), memory.bytes().begin() + korvane::kMacOffset);
+    for (std::size_t i = 0; i < korvane::kCardListSize; ++i)
+        memory.bytes()[korvane::kCardListOffset + i] = static_cast<std::uint8_t>(i);
     return memory;
 }
 
 inline korvane::WriteParameters sampleParameters()
 {
-    korvane::WriteParameters p;
-    p.port = 40000;
-    p.dhcp = true;
-    p.card = 0x00BC614E;  // 12345678
-    p.ip = {192, 168, 36, 105};
-    p.gateway = {192, 168, 36, 1};
-    p.mask = {255, 255, 255, 0};
-    p.dns = {192, 168, 36, 1};
-    p.serverAddr = "server.example.net";
-    p.deviceId = "AB0012";
-    return p;
+    return {
+        .port = 40000,
+        .dhcp = true,
+        .card = 0x00BC614E,  // 12345678
+        .ip = {192, 168, 36, 105},
+        .gateway = {192, 168, 36, 1},
+        .mask = {255, 255, 255, 0},
+        .dns = {192, 168, 36, 1},
+        .serverAddr = "server.example.net",
+        .deviceId = "AB0012",
+    };
 }
 
 inline QByteArray blockReply(const korvane::ParameterMemory& memory, std::uint16_t offset)
 {
     const auto block = memory.readBlock(offset);
-    return asByteArray(korvane::encodeBlockReply(offset, block->data));
+    if (!block)
+        qFatal("no block of the memory at offset %u", unsigned{offset});
+    return korvane::toByteArray(korvane::encodeBlockReply(offset, block->data));
 }
 
 // The device at source answers the blocks at the given offsets.

@@ -5,6 +5,7 @@
 
 #include "emulator/ipv4_interface.h"
 #include "emulator/memory_image.h"
+#include "platform/byte_array_bridge.h"
 #include "protocol/block_reply.h"
 #include "protocol/command_request.h"
 #include "protocol/read_block_request.h"
@@ -26,10 +27,9 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-template <class Bytes>
-QByteArray qbytes(const Bytes& bytes)
+QByteArray qbytes(std::span<const std::uint8_t> bytes)
 {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return korvane::toByteArray(bytes);
 }
 
 } // namespace
@@ -166,7 +166,7 @@ void EmulatorProcessTest::answersReadsFromItsOwnAddress()
         QCOMPARE(reply.senderPort(), 8888);
         QCOMPARE(reply.destinationPort(), 8888);
         const QByteArray memory = state->device(sender)->memory;
-        const auto block = std::span<const std::uint8_t, 16>(reinterpret_cast<const std::uint8_t*>(memory.constData()) + 16, 16);
+        const auto block = korvane::asBytes(memory).subspan<16, 16>();
         QCOMPARE(reply.data(), qbytes(korvane::encodeBlockReply(16, block)));
     }
     QCOMPARE(senders, (QSet<QString>{address(10), address(11)}));
@@ -189,7 +189,7 @@ void EmulatorProcessTest::appliesWritesAndRecordsCommands()
     QVERIFY(before);
 
     const QByteArray id = "CHANGED-ID";
-    asker_->writeDatagram(qbytes(korvane::encodeWriteBlockRequest(48, std::span(reinterpret_cast<const std::uint8_t*>(id.constData()), 10))),
+    asker_->writeDatagram(qbytes(korvane::encodeWriteBlockRequest(48, korvane::asBytes(id))),
                           QHostAddress(address(10)), 8888);
     asker_->writeDatagram(qbytes(korvane::encodeDhcpOnRequest()), QHostAddress(broadcast()), 8888);
     asker_->writeDatagram(qbytes(korvane::encodeWriteBlockRequest(16, std::vector<std::uint8_t>(16, 7))), QHostAddress(broadcast()), 8888);

@@ -19,11 +19,16 @@ QString dotted(const QByteArray& memory, int at)
     return QStringLiteral("%1.%2.%3.%4").arg(byteAt(memory, at)).arg(byteAt(memory, at + 1)).arg(byteAt(memory, at + 2)).arg(byteAt(memory, at + 3));
 }
 
-QString textUntilZero(const QByteArray& memory, int at, int size)
+QByteArray bytesUntilZero(const QByteArray& memory, int at, int size)
 {
     const QByteArray area = memory.mid(at, size);
     const qsizetype zero = area.indexOf('\0');
-    return QString::fromUtf8(zero < 0 ? area : area.left(zero));
+    return zero < 0 ? area : area.left(zero);
+}
+
+QString textUntilZero(const QByteArray& memory, int at, int size)
+{
+    return QString::fromUtf8(bytesUntilZero(memory, at, size));
 }
 
 } // namespace
@@ -56,9 +61,11 @@ ExpectedForm expectedForm(const QByteArray& memory, const QSet<quint16>& arrived
     }
     form.deviceId = arrived.contains(48) ? textUntilZero(memory, 48, 12) : QStringLiteral("QZ");
     // The address is whole when both halves came, whatever their order; the
-    // second half alone is not shown.
+    // second half alone is not shown. The halves are joined as bytes, since a
+    // character may be cut in two by them.
     if (arrived.contains(64))
-        form.serverAddr = textUntilZero(memory, 64, 16) + (arrived.contains(80) ? textUntilZero(memory, 80, 16) : QString());
+        form.serverAddr = QString::fromUtf8(bytesUntilZero(memory, 64, 16)
+                                            + (arrived.contains(80) ? bytesUntilZero(memory, 80, 16) : QByteArray()));
     else
         form.serverAddr = QStringLiteral("192.168.35.58");
     return form;

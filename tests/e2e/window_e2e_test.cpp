@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace korvane;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -387,7 +389,9 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
     const QString target = net1(11);
     QVERIFY(choose(target));
     const bool dhcp = !control<QCheckBox>("chkDhcp")->isChecked();
-    const QString serverAddr = QStringLiteral("collector-07.korvane.example");  // needs both halves
+    // Needs both halves, and its one Chinese character (3 bytes, from byte
+    // 15) is cut in two by them.
+    const QString serverAddr = QStringLiteral("collector-07.ko服.example");
     control<QLineEdit>("txtServerAddr")->setText(serverAddr);
     control<QLineEdit>("txtServerPort")->setText(QStringLiteral("9443"));
     control<QCheckBox>("chkDhcp")->setChecked(dhcp);

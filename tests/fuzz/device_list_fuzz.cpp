@@ -2,6 +2,7 @@
 // Input layout: repeated [sender selector byte][length byte][length bytes of
 // datagram]; a short tail is one last datagram.
 
+#include "protocol/byte_bridge.h"
 #include "protocol/device_list.h"
 #include "protocol/utf8_text.h"
 
@@ -44,8 +45,7 @@ bool wellFormedCard(const std::string& card)
 
 bool validUtf8(const std::string& text)
 {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return korvane::decodeUtf8Lossy(bytes) == text;
+    return korvane::decodeUtf8Lossy(korvane::asBytes(text)) == text;
 }
 
 } // namespace

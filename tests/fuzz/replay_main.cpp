@@ -1,11 +1,14 @@
 // Replays saved fuzzer inputs (every file of the folders or files named on the
 // command line) through the fuzz target, for builds without libFuzzer.
 
+#include "protocol/byte_bridge.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -15,8 +18,9 @@ namespace {
 void replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto bytes = korvane::asBytes(contents);
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
 } // namespace

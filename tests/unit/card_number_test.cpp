@@ -31,7 +31,7 @@ TEST(NumericValue, TruncatesTowardZeroAndKeepsLowBits)
     EXPECT_EQ(truncateToLow32(4294967296.0), 0u);
     EXPECT_EQ(truncateToLow32(4294967297.0), 1u);
     EXPECT_EQ(truncateToLow64(-1), 0xFFFFFFFFFFFFFFFFu);
-    EXPECT_EQ(truncateToLow64(1e300), truncateToLow64(1e300));  // defined, whatever it is
+    EXPECT_EQ(truncateToLow64(1e300), 0u);  // a multiple of 2^64
     EXPECT_EQ(truncateToLow64(std::numeric_limits<double>::infinity()), 0u);
     EXPECT_EQ(truncateToLow64(std::numeric_limits<double>::quiet_NaN()), 0u);
 }

@@ -8,10 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <variant>
 
 namespace korvane {
 namespace {
+
+// What a parse gave, named by the alternative's type.
+std::string_view kindOf(const ParsedReply& parsed)
+{
+    struct Name {
+        std::string_view operator()(const NotAReply&) const { return "not a reply"; }
+        std::string_view operator()(const TruncatedReply&) const { return "truncated"; }
+        std::string_view operator()(const BlockReply&) const { return "reply"; }
+    };
+    return std::visit(Name{}, parsed);
+}
 
 TEST(ReadBlockRequest, KnownOffsetsBothWays)
 {
@@ -51,7 +63,6 @@ TEST(ReadSequence, ParametersFirstThenEveryCardBlock)
         EXPECT_EQ(decodeReadBlockRequest(requests[5 + i]), 256 + 16 * i);
     EXPECT_EQ(toVector(requests[5]), hex("01 0A 00 01"));
     EXPECT_EQ(toVector(requests[36]), hex("01 0A F0 02"));
-    EXPECT_EQ(kReadInterval.count(), 40);
 }
 
 TEST(BlockReply, AddressBlockBothWays)
@@ -70,20 +81,20 @@ TEST(BlockReply, ClassifiesWhatIsNotAWholeReply)
     struct Case {
         const char* name;
         const char* bytes;
-        int expectedIndex;  // 0 not a reply, 1 truncated, 2 reply
+        std::string_view kind;
     };
     const Case cases[] = {
-        {"empty", "", 0},
-        {"one byte", "FE", 0},
-        {"read request of another program", "01 0A 00 00", 0},
-        {"write echo", "FE 0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", 0},
-        {"header only", "FE 0A", 1},
-        {"19 bytes", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", 1},
-        {"20 bytes", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", 2},
-        {"longer, extra ignored", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 77 77", 2},
+        {"empty", "", "not a reply"},
+        {"one byte", "FE", "not a reply"},
+        {"read request of another program", "01 0A 00 00", "not a reply"},
+        {"write echo", "FE 0D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "not a reply"},
+        {"header only", "FE 0A", "truncated"},
+        {"19 bytes", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "truncated"},
+        {"20 bytes", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "reply"},
+        {"longer, extra ignored", "FE 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 77 77", "reply"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseBlockReply(hex(c.bytes)).index(), static_cast<std::size_t>(c.expectedIndex)) << c.name;
+        EXPECT_EQ(kindOf(parseBlockReply(hex(c.bytes))), c.kind) << c.name;
 }
 
 TEST(WriteBlockRequest, EncodesAnyOffsetAndDecodesBack)

@@ -52,23 +52,14 @@ TEST(DeviceRecordDecoding, SettingsBlock)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto record = decode({reply(0, c.data)});
-        EXPECT_EQ(record.mac, c.mac);
-        EXPECT_EQ(record.port, c.port);
-        EXPECT_EQ(record.dhcp, c.dhcp);
-        EXPECT_EQ(record.mCard, c.mCard);
-        EXPECT_FALSE(record.addr);
-        EXPECT_FALSE(record.serverAddr());
+        EXPECT_EQ(decode({reply(0, c.data)}), (DeviceRecord{.mac = c.mac, .port = c.port, .dhcp = c.dhcp, .mCard = c.mCard}));
     }
 }
 
 TEST(DeviceRecordDecoding, AddressBlock)
 {
-    auto record = decode({reply(16, "C0 A8 24 69 C0 A8 24 01 FF FF FF 00 08 08 04 04")});
-    EXPECT_EQ(record.addr, "192.168.36.105");
-    EXPECT_EQ(record.gateway, "192.168.36.1");
-    EXPECT_EQ(record.mask, "255.255.255.0");
-    EXPECT_EQ(record.dns, "8.8.4.4");
+    EXPECT_EQ(decode({reply(16, "C0 A8 24 69 C0 A8 24 01 FF FF FF 00 08 08 04 04")}),
+              (DeviceRecord{.addr = "192.168.36.105", .gateway = "192.168.36.1", .mask = "255.255.255.0", .dns = "8.8.4.4"}));
     EXPECT_EQ(decode({reply(16, "")}).addr, "0.0.0.0");
 }
 

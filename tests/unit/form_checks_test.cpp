@@ -1,6 +1,5 @@
 #include "hex.h"
 
-#include "form/dotted_address.h"
 #include "form/port_value.h"
 #include "form/write_check.h"
 
@@ -8,35 +7,6 @@
 
 namespace korvane {
 namespace {
-
-TEST(DottedAddress, ExactlyFourPartsOfOneToThreeDigits)
-{
-    struct Case {
-        const char* text;
-        std::optional<Ipv4Bytes> bytes;
-    };
-    const Case cases[] = {
-        {"192.168.36.105", Ipv4Bytes{192, 168, 36, 105}},
-        {"0.0.0.0", Ipv4Bytes{0, 0, 0, 0}},
-        {"255.255.255.255", Ipv4Bytes{255, 255, 255, 255}},
-        {" 10.0.0.1\t", Ipv4Bytes{10, 0, 0, 1}},
-        {"010.001.000.009", Ipv4Bytes{10, 1, 0, 9}},
-        {"", std::nullopt},
-        {"192.168.36", std::nullopt},
-        {"192.168.36.", std::nullopt},
-        {"192.168.36.105.7", std::nullopt},
-        {"192.168..105", std::nullopt},
-        {".168.36.105", std::nullopt},
-        {"192.168.36.256", std::nullopt},
-        {"192.168.36.1a", std::nullopt},
-        {"192.168.36.0105", std::nullopt},
-        {"192.168. 36.105", std::nullopt},
-        {"-1.0.0.0", std::nullopt},
-        {"1.2.3.4 5", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(parseDottedAddress(c.text), c.bytes) << '"' << c.text << '"';
-}
 
 TEST(PortValue, NumericValueLow16BitsNeverFails)
 {
@@ -71,15 +41,15 @@ TEST(WriteCheck, FilledFormGivesThePlan)
     const auto* plan = std::get_if<WritePlan>(&result);
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->device, "192.168.36.105");
-    const auto& p = plan->parameters;
-    EXPECT_EQ(p.port, 80);
-    EXPECT_FALSE(p.dhcp);
-    EXPECT_EQ(p.card, 12345678u);
-    EXPECT_EQ(p.ip, (Ipv4Bytes{192, 168, 36, 105}));
-    EXPECT_EQ(p.gateway, (Ipv4Bytes{192, 168, 36, 1}));
-    EXPECT_EQ(p.mask, (Ipv4Bytes{255, 255, 255, 0}));
-    EXPECT_EQ(p.dns, (Ipv4Bytes{192, 168, 36, 1}));
-    EXPECT_EQ(p.deviceId, "AB12");
+    EXPECT_EQ(plan->parameters, (WriteParameters{.port = 80,
+                                                 .dhcp = false,
+                                                 .card = 12345678,
+                                                 .ip = {192, 168, 36, 105},
+                                                 .gateway = {192, 168, 36, 1},
+                                                 .mask = {255, 255, 255, 0},
+                                                 .dns = {192, 168, 36, 1},
+                                                 .serverAddr = "192.168.35.58",
+                                                 .deviceId = "AB12"}));
 }
 
 TEST(WriteCheck, FirstFailingCheckDecides)

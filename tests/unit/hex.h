@@ -1,30 +1,21 @@
 #pragma once
 
+#include "protocol/hex.h"
+
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Bytes written as "01 0A F0 02" in tests.
+// Bytes written as "01 0A F0 02" in tests. A typing slip in a test's bytes
+// fails that test instead of quietly changing what it checks.
 inline std::vector<std::uint8_t> hex(std::string_view text)
 {
-    std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (const char c : text) {
-        int nibble = -1;
-        if (c >= '0' && c <= '9') nibble = c - '0';
-        else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-        if (nibble < 0)
-            continue;
-        if (high < 0) {
-            high = nibble;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + nibble));
-            high = -1;
-        }
-    }
-    return bytes;
+    auto bytes = korvane::hexDecode(text);
+    if (!bytes)
+        throw std::invalid_argument("not whole bytes in hexadecimal: \"" + std::string(text) + "\"");
+    return *std::move(bytes);
 }
 
 template <typename Bytes>

@@ -17,17 +17,15 @@ namespace {
 
 WriteParameters sample()
 {
-    WriteParameters p;
-    p.port = 80;
-    p.dhcp = false;
-    p.card = 0x12345678;
-    p.ip = {192, 168, 36, 105};
-    p.gateway = {192, 168, 36, 1};
-    p.mask = {255, 255, 255, 0};
-    p.dns = {192, 168, 36, 1};
-    p.serverAddr = "192.168.35.58";
-    p.deviceId = "AB12";
-    return p;
+    return {.port = 80,
+            .dhcp = false,
+            .card = 0x12345678,
+            .ip = {192, 168, 36, 105},
+            .gateway = {192, 168, 36, 1},
+            .mask = {255, 255, 255, 0},
+            .dns = {192, 168, 36, 1},
+            .serverAddr = "192.168.35.58",
+            .deviceId = "AB12"};
 }
 
 TEST(WriteSequence, FiveDatagramsInOrder)
@@ -40,7 +38,6 @@ TEST(WriteSequence, FiveDatagramsInOrder)
     EXPECT_EQ(datagrams[2], hex("01 0D 40 00 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70"));
     EXPECT_EQ(datagrams[3], hex("01 0D 50 00 71 72 73 74 00 00 00 00 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(datagrams[4], hex("01 0D 30 00 41 42 31 32 00 00 00 00 00 00 00 00 00 00 00 00"));
-    EXPECT_EQ(kWriteInterval.count(), 200);
 }
 
 TEST(WriteSequence, DhcpAndShortServerAddress)
@@ -129,9 +126,12 @@ TEST(ParameterMemory, FormRoundTrip)
     for (const auto& datagram : encodeWriteSequence(plan.parameters))
         ASSERT_TRUE(memory.applyWrite(datagram));
 
-    // Only offsets 6-31 and 48-95 may change.
+    // Only the written areas may change: port to card, the addresses, the
+    // device ID and the server address.
     for (std::size_t i = 0; i < kMemorySize; ++i) {
-        if (i < 6 || (i >= 32 && i < 48) || i >= 96) {
+        const bool written = (i >= kWriteParamsOffset && i < kAddressesOffset + 4 * kIpv4Size)
+                          || (i >= kDeviceIdOffset && i < kServerAddrOffset + kServerAddrSize);
+        if (!written) {
             ASSERT_EQ(memory.bytes()[i], before.bytes()[i]) << "offset " << i;
         }
     }
@@ -142,18 +142,17 @@ TEST(ParameterMemory, FormRoundTrip)
         list.receive("198.18.0.10", toVector(encodeBlockReply(reply->offset, reply->data)));
     }
     const DeviceRecord& record = *list.at(0).record;
-    const FormView view = recordToForm(record, form.tenDigit);
-    EXPECT_EQ(view.serverAddr, form.serverAddr);
-    EXPECT_EQ(view.serverPort, form.serverPort);
-    EXPECT_EQ(view.dhcp, form.dhcp);
-    EXPECT_EQ(view.manageCard, form.manageCard);
-    EXPECT_EQ(view.ipAddr, form.ipAddr);
-    EXPECT_EQ(view.gateway, form.gateway);
-    EXPECT_EQ(view.mask, form.mask);
-    EXPECT_EQ(view.dns, form.dns);
-    EXPECT_EQ(view.deviceId, form.deviceId);
-    EXPECT_EQ(view.mac, "01:02:03:04:05:06");
-    EXPECT_TRUE(view.lockDeviceId);
+    EXPECT_EQ(recordToForm(record, form.tenDigit), (FormView{.serverAddr = form.serverAddr,
+                                                             .serverPort = form.serverPort,
+                                                             .mac = "01:02:03:04:05:06",
+                                                             .deviceId = form.deviceId,
+                                                             .manageCard = form.manageCard,
+                                                             .ipAddr = form.ipAddr,
+                                                             .mask = form.mask,
+                                                             .gateway = form.gateway,
+                                                             .dns = form.dns,
+                                                             .dhcp = form.dhcp,
+                                                             .lockDeviceId = true}));
     ASSERT_TRUE(record.cardList);
     EXPECT_EQ(record.cardList->size(), 128u);
     EXPECT_EQ(record.cardList->front(), 0x04030201u);  // bytes 257, 258, 259, 260 mod 256

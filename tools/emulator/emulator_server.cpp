@@ -1,6 +1,7 @@
 #include "emulator_server.h"
 
 #include "memory_image.h"
+#include "platform/byte_array_bridge.h"
 #include "protocol/memory_map.h"
 
 #include <QJsonArray>
@@ -150,8 +151,7 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> 
 
 void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery)
 {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size()));
-    const auto reply = devices_[device].receive(bytes, delivery);
+    const auto reply = devices_[device].receive(asBytes(datagram), delivery);
     if (!reply)
         return;
     if (reply->delay.count() == 0) {
@@ -165,7 +165,7 @@ void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const Q
 {
     if (device >= deviceSockets_.size())
         return;
-    const QByteArray datagram(reinterpret_cast<const char*>(reply.datagram.data()), static_cast<qsizetype>(reply.datagram.size()));
+    const QByteArray datagram = toByteArray(reply.datagram);
     // Replies go to the device port of the asker, whatever port it sent from.
     deviceSockets_[device]->writeDatagram(datagram, sender, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);

@@ -1,5 +1,7 @@
 #include "ipv4_interface.h"
 
+#include "protocol/ipv4.h"
+
 #include <charconv>
 
 namespace korvane::emulator {
@@ -26,25 +28,13 @@ std::uint32_t Ipv4Interface::netmask() const
 
 std::optional<std::uint32_t> parseIpv4(std::string_view text)
 {
-    std::uint32_t address = 0;
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t dot = text.find('.');
-        const bool last = part == 3;
-        if (last != (dot == std::string_view::npos))
-            return std::nullopt;
-        const auto value = parseDecimal(text.substr(0, dot), 3);
-        if (!value || *value > 255)
-            return std::nullopt;
-        address = (address << 8) | *value;
-        text = last ? std::string_view{} : text.substr(dot + 1);
-    }
-    return address;
+    const auto address = Ipv4::parse(text);
+    return address ? std::optional(address->toNumber()) : std::nullopt;
 }
 
 std::string formatIpv4(std::uint32_t address)
 {
-    return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFFu) + '.'
-         + std::to_string((address >> 8) & 0xFFu) + '.' + std::to_string(address & 0xFFu);
+    return Ipv4::fromNumber(address).toString();
 }
 
 bool isLoopback(std::uint32_t address)

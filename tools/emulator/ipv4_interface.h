@@ -21,7 +21,8 @@ struct Ipv4Interface {
     bool operator==(const Ipv4Interface&) const = default;
 };
 
-// Strict dotted quad: four decimal parts of 1-3 digits, each at most 255.
+// The shared dotted-address rules (protocol/ipv4.h), with the address as a
+// number in host byte order, as the emulator computes networks with it.
 std::optional<std::uint32_t> parseIpv4(std::string_view text);
 std::string formatIpv4(std::uint32_t address);
 

@@ -1,10 +1,13 @@
 #include "memory_image.h"
 
+#include "protocol/byte_bridge.h"
 #include "protocol/byte_order.h"
+#include "protocol/hex.h"
 #include "protocol/memory_map.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -35,22 +38,6 @@ std::uint32_t mix(std::uint32_t value)
     value *= 0x846CA68Bu;
     value ^= value >> 16;
     return value;
-}
-
-int hexDigit(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool isBlank(std::uint8_t c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 } // namespace
@@ -105,20 +92,14 @@ std::variant<ParameterMemory, std::string> parseMemoryImage(std::span<const std:
         return ParameterMemory(image);
     }
 
-    std::size_t digits = 0;
-    for (const std::uint8_t c : contents) {
-        if (isBlank(c))
-            continue;
-        const int value = hexDigit(c);
-        if (value < 0)
-            return std::string("a memory image is either 768 raw bytes or 1536 hexadecimal digits; found a character that is not a hexadecimal digit");
-        if (digits == 2 * kMemorySize)
-            return std::string("a memory image in hexadecimal must have exactly 1536 digits; this one has more");
-        image[digits / 2] = static_cast<std::uint8_t>(image[digits / 2] << 4 | value);
-        ++digits;
-    }
-    if (digits != 2 * kMemorySize)
-        return "a memory image in hexadecimal must have exactly 1536 digits; this one has " + std::to_string(digits);
+    const std::string_view text = asChars(contents);
+    const auto isDigit = [](char c) { return hexDigitValue(c).has_value(); };
+    if (!std::all_of(text.begin(), text.end(), [&](char c) { return isDigit(c) || std::isspace(static_cast<unsigned char>(c)); }))
+        return std::string("a memory image is either 768 raw bytes or 1536 hexadecimal digits; found a character that is not a hexadecimal digit");
+    const auto bytes = hexDecode(text);
+    if (!bytes || bytes->size() != kMemorySize)
+        return "a memory image in hexadecimal must have exactly 1536 digits; this one has " + std::to_string(std::count_if(text.begin(), text.end(), isDigit));
+    std::copy(bytes->begin(), bytes->end(), image.begin());
     return ParameterMemory(image);
 }
 
@@ -136,14 +117,7 @@ std::variant<ParameterMemory, std::string> loadMemoryImage(const std::string& pa
 
 std::string memoryToHex(const ParameterMemory& memory)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(2 * kMemorySize);
-    for (const std::uint8_t byte : memory.bytes()) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0F];
-    }
-    return hex;
+    return hexEncode(memory.bytes());
 }
 
 } // namespace korvane::emulator
