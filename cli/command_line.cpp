@@ -294,6 +294,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
             qtOption.setValueName(text(option.valueName));
         parser.addOption(qtOption);
     }
+    // Help is what someone lost needs, whatever else is on the line.
+    const QStringList rest = arguments.mid(2);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
+        return HelpRequest{commandHelp(*spec)};
     // parse() takes its first argument for the program's name: here that is
     // the command's name.
     if (!parser.parse(arguments.mid(1))) {

@@ -21,8 +21,8 @@ if [ $# -lt 3 ]; then
     echo "usage: $0 KORVANE EMULATOR CASE" >&2
     exit 2
 fi
-korvane=$1
-emulator=$2
+korvane=$(realpath "$1")
+emulator=$(realpath "$2")
 case_name=$3
 
 prefix=kvcli
