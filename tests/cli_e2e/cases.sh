@@ -131,9 +131,9 @@ case_reboot() {
 }
 
 case_network_unusable() {
-    # Another program holds the port.
-    ip netns exec "$prog" python3 -c 'import socket, time
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("0.0.0.0", 8888)); time.sleep(30)' &
+    # Another program holds the port: a second copy, waiting for a device
+    # that is not there.
+    ip netns exec "$prog" "$korvane" read 198.18.1.30 --wait 30 >/dev/null 2>&1 &
     local holder=$!
     sleep 0.5
     kv scan
@@ -201,4 +201,32 @@ case_demo() {
     show restore site.json
     show reboot 198.18.1.10
     show dhcp-on
+}
+
+# Writes lost on the way: every device ends up confirmed and holding the
+# plan, or is named; never exit 0 with a device left different.
+case_write_loss() {
+    start_devices "$dev" "$devices" $(devices_args 10 29) --write-loss 0.1 --seed 7 || return
+    plan_of 10 29 >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    cp "$work/err" "$work/apply.err"
+    cat "$work/err" >&2
+    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "apply with write loss: exit status $status"
+    local confirmed named
+    confirmed=$(grep -c '已写入并核对' "$work/out")
+    named=$(grep -c '下发参数未被设备确认' "$work/err")
+    [ $((confirmed + named)) = 20 ] || fail "$confirmed confirmed and $named named, not 20 in all"
+    [ "$status" = 0 ] && [ "$named" != 0 ] && fail "exit 0 with unconfirmed devices"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[] | select(.result == "lost")] | length' "$devices")" -gt 0 ] \
+        || fail "the emulator lost no write: the case shows nothing"
+    # Every device not named holds exactly what was planned.
+    kv scan --json --wait 0.5
+    for host in $(seq 10 29); do
+        grep -qF "下发参数未被设备确认：198.18.1.$host" "$work/apply.err" && continue
+        local want got
+        want=$(printf '["site-%s.example",%s,"%08X","P,%s"]' "$host" $((7000 + host)) $((0x5000 + host)) "$host")
+        got=$(jq -c --arg s "198.18.1.$host" '.[] | select(.source == $s) | [.serverAddr, .serverPort, .card, .deviceId]' "$work/out")
+        [ "$got" = "$want" ] || fail "198.18.1.$host confirmed but holds $got, planned $want"
+    done
 }
