@@ -11,13 +11,18 @@ case_scan() {
         || fail "not every device complete with 128 cards"
     [ "$(jq -r '[.[].source] | sort | join(" ")' "$work/out")" = "198.18.1.10 198.18.1.11 198.18.1.12 198.18.1.13 198.18.1.14" ] \
         || fail "scan lists $(jq -r '[.[].source] | join(" ")' "$work/out")"
-    cat "$work/out"
     kv scan
     expect_status 0 "scan (table)"
-    cat "$work/out"
+    expect_in "$work/out" "设备地址" "scan (table)"
+    [ "$(grep -c '^198\.18\.1\.1[0-4] ' "$work/out")" = 5 ] || fail "table of $(cat "$work/out")"
     kv scan --csv --wait 0.2
     expect_status 0 "scan --csv"
-    cat "$work/out"
+    [ "$(head -1 "$work/out")" = "source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete" ] \
+        || fail "CSV header $(head -1 "$work/out")"
+    [ "$(wc -l <"$work/out")" = 6 ] || fail "CSV of $(wc -l <"$work/out") lines"
+    kv scan --broadcast 198.18.1.255 --json
+    expect_status 0 "scan --broadcast"
+    [ "$(jq length "$work/out")" = 5 ] || fail "scan --broadcast lists $(jq length "$work/out") devices, not 5"
 }
 
 case_read_routed() {
@@ -27,6 +32,12 @@ case_read_routed() {
     expect_status 0 "read across the router"
     [ "$(jq -r '.[0].source + " " + .[0].ip + " " + (.[0].complete | tostring)' "$work/out")" = "198.18.4.11 198.18.4.11 true" ] \
         || fail "read across the router gave $(cat "$work/out")"
+    # A directed broadcast to the far network, forwarded by the router.
+    ip netns exec "$rtr" sysctl -qw net.ipv4.conf.all.bc_forwarding=1 net.ipv4.conf.kcr0.bc_forwarding=1 net.ipv4.conf.kcr1.bc_forwarding=1
+    kv scan --broadcast 198.18.4.255 --json
+    expect_status 0 "scan of the network behind the router"
+    [ "$(jq -r '[.[].source] | sort | join(" ")' "$work/out")" = "198.18.4.10 198.18.4.11" ] \
+        || fail "scan behind the router found $(jq -c '[.[].source]' "$work/out")"
     kv read 198.18.4.12
     expect_status 1 "read of a silent address"
     expect_in "$work/err" "设备没有应答：198.18.4.12" "read of a silent address"
@@ -229,4 +240,45 @@ case_write_loss() {
         got=$(jq -c --arg s "198.18.1.$host" '.[] | select(.source == $s) | [.serverAddr, .serverPort, .card, .deviceId]' "$work/out")
         [ "$got" = "$want" ] || fail "198.18.1.$host confirmed but holds $got, planned $want"
     done
+}
+
+# Not a test: how long apply takes for many devices (KORVANE_SCALE devices,
+# 1000 by default, with KORVANE_SCALE_LOSS write loss), printed.
+case_apply_scale() {
+    local count=${KORVANE_SCALE:-1000} loss=${KORVANE_SCALE_LOSS:-0}
+    ip -n "$prog" addr add 198.18.8.1/22 dev kcp0
+    local batch="$work/addresses" args=() plan="$work/scale.csv"
+    : >"$batch"
+    echo "device,serverAddr,card" >"$plan"
+    for i in $(seq 1 "$count"); do
+        local address="198.18.$((8 + (i + 1) / 256)).$(((i + 1) % 256))"
+        echo "addr add $address/22 dev kcd0" >>"$batch"
+        args+=(--device "$address/22")
+        printf '%s,scale-%s.example,%08X\n' "$address" "$i" $((0x100000 + i)) >>"$plan"
+    done
+    ip -n "$dev" -batch "$batch"
+    [ "$loss" != 0 ] && args+=(--write-loss "$loss")
+    start_devices "$dev" "$devices" "${args[@]}" || return
+    local started=$(date +%s.%N)
+    kv apply "$plan"
+    local ended=$(date +%s.%N)
+    echo "apply of $count devices, write loss $loss: exit status $status, $(grep -c '已写入并核对' "$work/out") confirmed," \
+         "$(grep -c '下发参数未被设备确认' "$work/err") named, $(echo "$ended - $started" | bc) s"
+    head -5 "$work/err"
+}
+
+# The progress line: on a terminal only.
+case_progress() {
+    start_devices "$dev" "$devices" $(devices_args 10 14) || return
+    kv scan --csv
+    expect_status 0 "scan into files"
+    [ -s "$work/err" ] && fail "progress written when standard error is not a terminal: $(od -c "$work/err" | head -3)"
+    # script(1) gives the tool a terminal; its standard output goes to a file.
+    ip netns exec "$prog" script -qec "'$korvane' scan --csv >'$work/out'" "$work/terminal" >/dev/null 2>&1
+    status=$?
+    expect_status 0 "scan on a terminal"
+    expect_in "$work/terminal" "已发送请求 37，已应答设备 5，缺少数据块 0" "progress on a terminal"
+    [ "$(grep -c '^198\.18\.1\.' "$work/out")" = 5 ] || fail "scan on a terminal printed $(cat "$work/out")"
+    grep -q $'\r' "$work/out" && fail "progress mixed into standard output"
+    return 0
 }
