@@ -60,7 +60,7 @@ const QList<Column>& columns()
          [](const DeviceReading& r) {
              return r.record.dhcp ? std::optional(QString::fromLatin1(*r.record.dhcp ? "true" : "false")) : std::nullopt;
          }},
-        {"cardList", "卡号",
+        {"cardList", "卡数",
          [](const DeviceReading& r) {
              return r.record.cardList ? std::optional(cardTexts(r.record).join(QLatin1Char(' '))) : std::nullopt;
          }},

@@ -5,7 +5,6 @@
 #include "platform/device_link.h"
 #include "protocol/device_list.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>

@@ -18,9 +18,8 @@ void DhcpOnCommand::start()
 {
     const auto request = encodeDhcpOnRequest();
     const QByteArray datagram(reinterpret_cast<const char*>(request.data()), static_cast<qsizetype>(request.size()));
-    if (invocation_.broadcasts.isEmpty()) {
+    if (invocation_.broadcasts.isEmpty())
         link_.broadcast(datagram);
-    }
     for (const QString& address : invocation_.broadcasts)
         link_.send(address, datagram);
     printOut(QStringLiteral("已广播 DHCP ON\n").toUtf8());

@@ -107,7 +107,9 @@ case_apply_plan() {
 }
 
 case_apply_bad_row() {
-    start_devices "$dev" "$devices" $(devices_args 10 29) || return
+    # 198.18.1.29 has never been set up: its card number is 0.
+    head -c 768 /dev/zero >"$work/blank.bin"
+    start_devices "$dev" "$devices" $(devices_args 10 29) --memory "198.18.1.29=$work/blank.bin" || return
     plan_of 10 29 16 >"$work/plan.csv"
     kv apply "$work/plan.csv"
     expect_status 2 "apply with one bad row"
@@ -115,6 +117,14 @@ case_apply_bad_row() {
     dump_devices "$devices"
     [ "$(jq '([.devices[] | (.writes + .replies + .commands)[]] | length) + ([.devices[].ignored] | add)' "$devices")" = 0 ] \
         || fail "a refused plan reached the devices: $(jq -c '[.devices[] | {address, writes, commands, replies: (.replies | length)}]' "$devices")"
+    # A plan that is fine as a file, but one device's own values fail the
+    # window's checks once read: still nothing is written anywhere.
+    printf 'device,serverPort\n198.18.1.10,81\n198.18.1.29,81\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 2 "apply to a device whose card is 0"
+    expect_in "$work/err" "plan.csv:3: 卡号错误：198.18.1.29 现有管理卡 00000000" "apply to a device whose card is 0"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "a plan refused after the read wrote"
 }
 
 case_dhcp_on() {
