@@ -123,136 +123,169 @@ QString commandHelp(const CommandSpec& spec)
     return help;
 }
 
-struct Refused {
-    QString message;
-};
+// The message for a refused command line; nothing when all is well.
+using Refusal = std::optional<QString>;
 
-std::optional<QString> single(const QCommandLineParser& parser, const char* name)
+// The value of an option that may be given once.
+Refusal single(const QCommandLineParser& parser, const char* name, std::optional<QString>& value)
 {
     const QStringList values = parser.values(text(name));
-    if (values.isEmpty())
-        return std::nullopt;
     if (values.size() > 1)
-        throw Refused{QStringLiteral("选项重复：--%1").arg(text(name))};
-    return values.front();
+        return QStringLiteral("选项重复：--%1").arg(text(name));
+    if (!values.isEmpty())
+        value = values.front();
+    return std::nullopt;
 }
 
-QString checkedAddress(const QString& value, const QString& where)
+Refusal checkedAddress(const QString& value, const QString& where, QStringList& addresses)
 {
     const auto address = parseDottedAddress(value.toStdString());
     if (!address)
-        throw Refused{QStringLiteral("ip地址错误：%1 %2").arg(where, value)};
-    return QString::fromStdString(formatDotted(*address));
+        return QStringLiteral("ip地址错误：%1 %2").arg(where, value);
+    const QString dotted = QString::fromStdString(formatDotted(*address));
+    if (!addresses.contains(dotted))
+        addresses.append(dotted);
+    return std::nullopt;
 }
 
-std::chrono::milliseconds checkedWait(const QString& value)
+Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
 {
     bool ok = false;
     const double seconds = value.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
-        throw Refused{QStringLiteral("等待时间错误：--wait %1（0 到 3600 秒）").arg(value)};
-    return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+        return QStringLiteral("等待时间错误：--wait %1（0 到 3600 秒）").arg(value);
+    wait = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+    return std::nullopt;
 }
 
-int checkedParallel(const QString& value)
+Refusal checkedParallel(const QString& value, int& count)
 {
     bool ok = false;
-    const int count = value.toInt(&ok);
-    if (!ok || count < 1 || count > 100000)
-        throw Refused{QStringLiteral("并发数错误：--parallel %1（1 到 100000）").arg(value)};
-    return count;
+    const int parsed = value.toInt(&ok);
+    if (!ok || parsed < 1 || parsed > 100000)
+        return QStringLiteral("并发数错误：--parallel %1（1 到 100000）").arg(value);
+    count = parsed;
+    return std::nullopt;
 }
 
-Invocation interpret(const CommandSpec& spec, const QCommandLineParser& parser)
+Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
 {
-    Invocation invocation;
-    invocation.command = spec.command;
-    QStringList positional = parser.positionalArguments();
-
     const auto has = [&](const OptionSpec& option) {
         return std::any_of(spec.options.begin(), spec.options.end(),
                            [&](const OptionSpec& o) { return qstrcmp(o.name, option.name) == 0; });
     };
     if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
-        throw Refused{QStringLiteral("--json 和 --csv 只能选一个")};
+        return QStringLiteral("--json 和 --csv 只能选一个");
     if (has(kJson) && parser.isSet(QStringLiteral("json")))
         invocation.format = OutputFormat::Json;
     if (has(kCsv) && parser.isSet(QStringLiteral("csv")))
         invocation.format = OutputFormat::Csv;
-    if (has(kWait))
-        if (const auto wait = single(parser, "wait"))
-            invocation.wait = checkedWait(*wait);
+    if (has(kWait)) {
+        std::optional<QString> wait;
+        if (auto refusal = single(parser, "wait", wait))
+            return refusal;
+        if (wait)
+            if (auto refusal = checkedWait(*wait, invocation.wait))
+                return refusal;
+    }
     if (has(kBroadcast))
         for (const QString& value : parser.values(QStringLiteral("broadcast")))
-            invocation.broadcasts.append(checkedAddress(value, QStringLiteral("--broadcast")));
-    if (has(kParallel))
-        if (const auto parallel = single(parser, "parallel"))
-            invocation.parallel = checkedParallel(*parallel);
+            if (auto refusal = checkedAddress(value, QStringLiteral("--broadcast"), invocation.broadcasts))
+                return refusal;
+    if (has(kParallel)) {
+        std::optional<QString> parallel;
+        if (auto refusal = single(parser, "parallel", parallel))
+            return refusal;
+        if (parallel)
+            if (auto refusal = checkedParallel(*parallel, invocation.parallel))
+                return refusal;
+    }
     if (has(kDryRun))
         invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
     if (spec.command == Command::DhcpOn)
         invocation.yes = parser.isSet(QStringLiteral("yes"));
+    return std::nullopt;
+}
 
-    const auto takeFile = [&](const QString& what) {
+Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes)
+{
+    const std::pair<const char*, ChangeField> fields[] = {
+        {"server-addr", ChangeField::ServerAddr}, {"server-port", ChangeField::ServerPort},
+        {"card", ChangeField::Card},              {"card10", ChangeField::Card10},
+        {"ip", ChangeField::Ip},                  {"mask", ChangeField::Mask},
+        {"gateway", ChangeField::Gateway},        {"dns", ChangeField::Dns},
+        {"device-id", ChangeField::DeviceId},     {"dhcp", ChangeField::Dhcp},
+    };
+    if (parser.isSet(QStringLiteral("card")) && parser.isSet(QStringLiteral("card10")))
+        return QStringLiteral("--card 和 --card10 只能给一个");
+    for (const auto& [name, field] : fields) {
+        std::optional<QString> value;
+        if (auto refusal = single(parser, name, value))
+            return refusal;
+        if (value && !setChangeField(changes, field, value->toStdString()))
+            return QString::fromStdString(refusalMessage(field, changeFieldInfo(field).option, value->toStdString()));
+    }
+    if (changes.empty())
+        return QStringLiteral("没有要修改的参数（见 korvane write --help）");
+    return std::nullopt;
+}
+
+Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
+{
+    invocation.command = spec.command;
+    if (auto refusal = interpretOptions(spec, parser, invocation))
+        return refusal;
+
+    QStringList positional = parser.positionalArguments();
+    const auto takeFile = [&](const QString& what) -> Refusal {
         if (positional.isEmpty())
-            throw Refused{QStringLiteral("缺少%1").arg(what)};
+            return QStringLiteral("缺少%1").arg(what);
         invocation.file = positional.takeFirst();
+        return std::nullopt;
     };
-    const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) {
+    const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) -> Refusal {
         if (positional.size() < atLeast)
-            throw Refused{QStringLiteral("缺少设备地址")};
-        while (!positional.isEmpty() && invocation.addresses.size() < atMost) {
-            const QString address = checkedAddress(positional.takeFirst(), QStringLiteral("设备地址"));
-            if (!invocation.addresses.contains(address))
-                invocation.addresses.append(address);
-        }
+            return QStringLiteral("缺少设备地址");
+        for (qsizetype taken = 0; !positional.isEmpty() && taken < atMost; ++taken)
+            if (auto refusal = checkedAddress(positional.takeFirst(), QStringLiteral("设备地址"), invocation.addresses))
+                return refusal;
+        return std::nullopt;
     };
+    constexpr qsizetype kAny = std::numeric_limits<qsizetype>::max();
 
+    Refusal refusal;
     switch (spec.command) {
     case Command::Scan:
     case Command::DhcpOn:
         break;
     case Command::Read:
-        takeAddresses(1, 1);
+        refusal = takeAddresses(1, 1);
         break;
-    case Command::Write: {
-        takeAddresses(1, 1);
-        const std::pair<const char*, ChangeField> fields[] = {
-            {"server-addr", ChangeField::ServerAddr}, {"server-port", ChangeField::ServerPort},
-            {"card", ChangeField::Card},              {"card10", ChangeField::Card10},
-            {"ip", ChangeField::Ip},                  {"mask", ChangeField::Mask},
-            {"gateway", ChangeField::Gateway},        {"dns", ChangeField::Dns},
-            {"device-id", ChangeField::DeviceId},     {"dhcp", ChangeField::Dhcp},
-        };
-        if (parser.isSet(QStringLiteral("card")) && parser.isSet(QStringLiteral("card10")))
-            throw Refused{QStringLiteral("--card 和 --card10 只能给一个")};
-        for (const auto& [name, field] : fields) {
-            const auto value = single(parser, name);
-            if (value && !setChangeField(invocation.changes, field, value->toStdString()))
-                throw Refused{QString::fromStdString(
-                    refusalMessage(field, changeFieldInfo(field).option, value->toStdString()))};
-        }
-        if (invocation.changes.empty())
-            throw Refused{QStringLiteral("没有要修改的参数（见 korvane write --help）")};
+    case Command::Write:
+        refusal = takeAddresses(1, 1);
+        if (!refusal)
+            refusal = interpretChanges(parser, invocation.changes);
         break;
-    }
     case Command::Apply:
-        takeFile(QStringLiteral("计划文件"));
+        refusal = takeFile(QStringLiteral("计划文件"));
         break;
     case Command::Backup:
-        takeFile(QStringLiteral("备份文件名"));
+        refusal = takeFile(QStringLiteral("备份文件名"));
         break;
     case Command::Restore:
-        takeFile(QStringLiteral("备份文件"));
-        takeAddresses(0, std::numeric_limits<qsizetype>::max());
+        refusal = takeFile(QStringLiteral("备份文件"));
+        if (!refusal)
+            refusal = takeAddresses(0, kAny);
         break;
     case Command::Reboot:
-        takeAddresses(1, std::numeric_limits<qsizetype>::max());
+        refusal = takeAddresses(1, kAny);
         break;
     }
+    if (refusal)
+        return refusal;
     if (!positional.isEmpty())
-        throw Refused{QStringLiteral("多余的参数：%1").arg(positional.join(QLatin1Char(' ')))};
-    return invocation;
+        return QStringLiteral("多余的参数：%1").arg(positional.join(QLatin1Char(' ')));
+    return std::nullopt;
 }
 
 } // namespace
@@ -312,11 +345,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         return HelpRequest{commandHelp(*spec)};
     if (parser.isSet(QStringLiteral("version")))
         return HelpRequest{versionText()};
-    try {
-        return interpret(*spec, parser);
-    } catch (const Refused& refused) {
-        return UsageError{refused.message};
-    }
+    Invocation invocation;
+    if (auto refusal = interpret(*spec, parser, invocation))
+        return UsageError{*refusal};
+    return invocation;
 }
 
 } // namespace korvane
