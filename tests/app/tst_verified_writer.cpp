@@ -353,7 +353,7 @@ private slots:
                 return;
             const auto block = good.readBlock(static_cast<std::uint16_t>(quint8(bytes[2]) | quint8(bytes[3]) << 8));
             const auto reply = korvane::encodeBlockReply(block->offset, block->data);
-            QTimer::singleShot(0, this, [&field, reply] {
+            QTimer::singleShot(0, &field, [&field, reply] {
                 field.deliver("10.0.0.2", QByteArray(reinterpret_cast<const char*>(reply.data()), 20));
             });
         });

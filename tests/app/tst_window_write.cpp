@@ -93,7 +93,7 @@ struct DevicesOnLink {
                 device.memory.applyWrite(asSpan(datagram));
         } else if (const auto offset = korvane::decodeReadBlockRequest(asSpan(datagram)); offset && device.answers) {
             const QByteArray reply = blockReply(device.memory, *offset);
-            QTimer::singleShot(0, &link, [this, address, reply] { link.deliver(address, reply); });
+            QTimer::singleShot(0, &link, [to = &link, address, reply] { to->deliver(address, reply); });
         }
     }
 
