@@ -26,6 +26,22 @@ void ChangeCommand::start()
     reader_->read(unicastDestinations());
 }
 
+void ChangeCommand::interrupt()
+{
+    // Before the first write nothing can be left half-written.
+    if (!batch_) {
+        CommandRun::interrupt();
+        return;
+    }
+    if (interrupted_)
+        return;
+    interrupted_ = true;
+    const QStringList skipped = batch_->stopStarting();
+    printError(QStringLiteral("已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
+    for (const QString& device : skipped)
+        printError(QStringLiteral("没有写入：%1").arg(device));
+}
+
 QString ChangeCommand::progressText() const
 {
     if (!batch_)
@@ -108,7 +124,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
             });
     connect(batch_.get(), &WriteBatch::finished, this, [this] {
         progress_->stop();
-        emit done(failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        emit done(interrupted_ ? kExitInterrupted : failures_ > 0 ? kExitUnconfirmed : kExitDone);
     });
     batch_->start(writes);
 }

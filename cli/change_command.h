@@ -33,6 +33,7 @@ public:
 
     QStringList unicastDestinations() const override;
     void start() override;
+    void interrupt() override;
 
 protected:
     QList<ChangeTarget> targets_;  // filled by prepare()
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
     int failures_ = 0;
+    bool interrupted_ = false;
 };
 
 } // namespace korvane

@@ -98,7 +98,7 @@ QString generalHelp()
     help += QStringLiteral("\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
                            "  --version  显示版本\n\n"
                            "退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；"
-                           "2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）。\n");
+                           "2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）；130 被 Ctrl-C 中断。\n");
     return help;
 }
 

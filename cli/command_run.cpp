@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/dhcp_on_command.h"
 #include "cli/exit_status.h"
+#include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
 #include "cli/read_command.h"
 #include "cli/reboot_command.h"
@@ -16,11 +17,19 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace korvane {
 
 CommandRun::CommandRun(const Invocation& invocation, DeviceLink& link, QObject* parent)
     : QObject(parent), invocation_(invocation), link_(link)
 {
+}
+
+void CommandRun::interrupt()
+{
+    printError(QStringLiteral("已中断"));
+    emit done(kExitInterrupted);
 }
 
 std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceLink& link)
@@ -70,8 +79,17 @@ int runCommand(const Invocation& invocation)
         return kExitNoNetwork;
     }
 
+    InterruptSignal interrupt;
+    QObject::connect(&interrupt, &InterruptSignal::interrupted, run.get(), &CommandRun::interrupt);
+    // The first status is the run's: an interrupted run may still report
+    // the end of what it was finishing.
+    bool ended = false;
     QObject::connect(run.get(), &CommandRun::done, QCoreApplication::instance(),
-                     [](int status) { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+                     [&ended](int status) {
+                         if (!std::exchange(ended, true))
+                             QCoreApplication::exit(status);
+                     },
+                     Qt::QueuedConnection);
     QTimer::singleShot(0, run.get(), &CommandRun::start);
     return QCoreApplication::exec();
 }

@@ -30,6 +30,10 @@ public:
 
     virtual void start() = 0;
 
+    // Ctrl-C. Nothing is half-written yet in most commands, so the default
+    // ends the run at once; writing commands finish the devices they began.
+    virtual void interrupt();
+
 signals:
     void done(int status);
 

@@ -8,6 +8,7 @@ enum ExitStatus : int {
     kExitUnconfirmed = 1,   // a device did not answer or did not confirm
     kExitBadInput = 2,      // bad command line or values; nothing was sent
     kExitNoNetwork = 3,     // the port is taken, no IPv4 network, an address out of reach
+    kExitInterrupted = 130, // Ctrl-C, as shells report it
 };
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "write_batch.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace korvane {
@@ -28,6 +30,18 @@ void WriteBatch::start(const QList<std::pair<QString, WriteParameters>>& writes)
         return;
     }
     startMore();
+}
+
+QStringList WriteBatch::stopStarting()
+{
+    QStringList skipped;
+    for (const auto& [device, parameters] : queued_)
+        skipped.append(device);
+    queued_.clear();
+    total_ -= skipped.size();
+    if (finished_ == total_)
+        QTimer::singleShot(0, this, &WriteBatch::finished);
+    return skipped;
 }
 
 void WriteBatch::startMore()

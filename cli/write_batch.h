@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <utility>
@@ -21,6 +22,10 @@ public:
     WriteBatch(DeviceLink& link, int parallel, QObject* parent = nullptr);
 
     void start(const QList<std::pair<QString, WriteParameters>>& writes);
+
+    // Starts no more writes; the ones under way run to their verdict. Gives
+    // the devices that will not be written.
+    QStringList stopStarting();
 
     qsizetype total() const { return total_; }
     qsizetype finishedCount() const { return finished_; }

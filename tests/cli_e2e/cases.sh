@@ -292,3 +292,39 @@ case_progress() {
     grep -q $'\r' "$work/out" && fail "progress mixed into standard output"
     return 0
 }
+
+# Ctrl-C in the middle of a plan: the writes under way end verified, the
+# rest are named and untouched, and no device is left half-written.
+case_interrupt() {
+    start_devices "$dev" "$devices" $(devices_args 10 29) || return
+    plan_of 10 29 >"$work/plan.csv"
+    ip netns exec "$prog" "$korvane" apply "$work/plan.csv" --parallel 4 >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    # Interrupt once the first writes have reached the devices.
+    for _ in $(seq 1 100); do
+        dump_devices "$devices"
+        written=$(jq '[.devices[].writes[]] | length' "$devices")
+        [ "$written" -gt 0 ] && break
+        sleep 0.1
+    done
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "apply interrupted"
+    expect_in "$work/err" "已中断" "apply interrupted"
+    local confirmed skipped
+    confirmed=$(grep -c '已写入并核对' "$work/out")
+    skipped=$(grep -c '^没有写入：' "$work/err")
+    [ "$confirmed" -gt 0 ] && [ "$skipped" -gt 0 ] || fail "$confirmed confirmed and $skipped skipped: the interrupt did not fall mid-plan"
+    [ $((confirmed + skipped)) = 20 ] || fail "$confirmed confirmed and $skipped skipped, not 20 in all"
+    dump_devices "$devices"
+    for host in $(seq 10 29); do
+        local writes
+        writes=$(jq --arg a "198.18.1.$host" '.devices[] | select(.address == $a) | .writes | length' "$devices")
+        if grep -qF "没有写入：198.18.1.$host" "$work/err"; then
+            [ "$writes" = 0 ] || fail "198.18.1.$host was named as not written but got $writes writes"
+        else
+            grep -qF "198.18.1.$host  已写入并核对" "$work/out" || fail "198.18.1.$host neither confirmed nor named"
+        fi
+    done
+}
