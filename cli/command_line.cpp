@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include "cli/program_version.h"
-#include "form/dotted_address.h"
+#include "cli/address_text.h"
 #include "protocol/device_record.h"
 
 #include <QCommandLineParser>
@@ -139,10 +139,10 @@ Refusal single(const QCommandLineParser& parser, const char* name, std::optional
 
 Refusal checkedAddress(const QString& value, const QString& where, QStringList& addresses)
 {
-    const auto address = parseDottedAddress(value.toStdString());
+    const auto address = parseAddress(value.toStdString());
     if (!address)
         return QStringLiteral("ip地址错误：%1 %2").arg(where, value);
-    const QString dotted = QString::fromStdString(formatDotted(*address));
+    const QString dotted = QString::fromStdString(addressText(*address));
     if (!addresses.contains(dotted))
         addresses.append(dotted);
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "device_change.h"
 
+#include "cli/address_text.h"
 #include "form/form_view.h"
 #include "form/text_util.h"
 
@@ -15,10 +16,10 @@ WriteForm changedForm(std::string_view device, const DeviceRecord& current, cons
     form.dhcp = changes.dhcp.value_or(shown.dhcp);
     form.tenDigit = false;
     form.manageCard = changes.card ? formatHex8(*changes.card) : shown.manageCard;
-    form.ipAddr = changes.ip ? formatDotted(*changes.ip) : shown.ipAddr;
-    form.gateway = changes.gateway ? formatDotted(*changes.gateway) : shown.gateway;
-    form.mask = changes.mask ? formatDotted(*changes.mask) : shown.mask;
-    form.dns = changes.dns ? formatDotted(*changes.dns) : shown.dns;
+    form.ipAddr = changes.ip ? addressText(*changes.ip) : shown.ipAddr;
+    form.gateway = changes.gateway ? addressText(*changes.gateway) : shown.gateway;
+    form.mask = changes.mask ? addressText(*changes.mask) : shown.mask;
+    form.dns = changes.dns ? addressText(*changes.dns) : shown.dns;
     form.deviceId = changes.deviceId.value_or(shown.deviceId);
     return form;
 }

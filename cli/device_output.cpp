@@ -1,6 +1,6 @@
 #include "device_output.h"
 
-#include "form/dotted_address.h"
+#include "cli/address_text.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -244,10 +244,10 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             return where + QStringLiteral("不是对象");
         const QJsonObject object = devices[i].toObject();
         SavedDevice device;
-        const auto source = parseDottedAddress(object.value(QStringLiteral("source")).toString().toStdString());
+        const auto source = parseAddress(object.value(QStringLiteral("source")).toString().toStdString());
         if (!source)
             return where + QStringLiteral("：source 不是设备地址");
-        device.source = text(formatDotted(*source));
+        device.source = text(addressText(*source));
 
         const auto take = [&](const char* key, ChangeField field, const QJsonValue& value) -> std::optional<QString> {
             QString valueText;

@@ -1,7 +1,7 @@
 #include "field_change.h"
 
 #include "form/card_number.h"
-#include "form/dotted_address.h"
+#include "cli/address_text.h"
 #include "form/text_util.h"
 #include "protocol/utf8_text.h"
 
@@ -79,7 +79,7 @@ std::optional<ChangeField> changeFieldFromColumn(std::string_view column)
 bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view text)
 {
     const auto address = [&](std::optional<Ipv4Bytes>& target) {
-        const auto parsed = parseDottedAddress(text);
+        const auto parsed = parseAddress(text);
         if (parsed)
             target = parsed;
         return parsed.has_value();

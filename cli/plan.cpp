@@ -1,6 +1,6 @@
 #include "plan.h"
 
-#include "form/dotted_address.h"
+#include "cli/address_text.h"
 #include "form/text_util.h"
 #include "protocol/device_record.h"
 
@@ -134,8 +134,8 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         PlanRow row;
         row.line = record.line;
         const std::string device(trimBlanks(record.cells[*deviceColumn]));
-        if (const auto address = parseDottedAddress(device)) {
-            row.device = formatDotted(*address);
+        if (const auto address = parseAddress(device)) {
+            row.device = addressText(*address);
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({record.line, "device", device,
                                   "设备重复（第 " + std::to_string(earlier->second) + " 行已有）"});
@@ -165,7 +165,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         }
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
-            const std::string ip = formatDotted(*row.changes.ip);
+            const std::string ip = addressText(*row.changes.ip);
             if (const auto earlier = newAddressLines.find(ip); earlier != newAddressLines.end())
                 errors.push_back({record.line, "ip", ip,
                                   "新 IP 地址重复（第 " + std::to_string(earlier->second) + " 行已有）"});
