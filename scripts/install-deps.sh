@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
-  iproute2 xvfb xauth
+  iproute2 xvfb xauth jq
   # The Debian package and its checks; the Windows cross build of the core and
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db

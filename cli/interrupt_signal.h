@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace korvane {
+
+// Ctrl-C (or SIGTERM) as a Qt signal, so that a run can end in order instead
+// of dying between two write datagrams. A second one ends the program at
+// once, as usual. Does nothing where there are no POSIX signals.
+class InterruptSignal : public QObject {
+    Q_OBJECT
+public:
+    explicit InterruptSignal(QObject* parent = nullptr);
+    ~InterruptSignal() override;
+
+signals:
+    void interrupted();
+
+private:
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace korvane
