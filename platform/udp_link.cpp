@@ -1,13 +1,24 @@
 #include "udp_link.h"
 
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QVariant>
+
+#include <utility>
+
+namespace {
+
+// Larger than any IPv4 UDP payload.
+constexpr qsizetype kLargestDatagram = 65536;
+// Senders whose text is kept; beyond it the cache starts again, so a flood
+// from made-up addresses cannot grow it without end.
+constexpr qsizetype kMostSourceTexts = 65536;
+
+} // namespace
 
 UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 
 UdpLink::UdpLink(Options options, QObject* parent)
-    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this))
+    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram, '\0')
 {
     connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
 }
@@ -16,7 +27,8 @@ UdpLink::~UdpLink() = default;
 
 void UdpLink::bind()
 {
-    refreshOwnAddresses(options_.interfaces());
+    interfacesAsked_.reset();
+    currentInterfaces();
     // Qt's default mode on Unix sets SO_REUSEADDR, which for UDP lets a second
     // program (or a second copy of this one) share the port and steal replies.
     // DontShareAddress makes the bind fail instead, on Windows as well.
@@ -38,36 +50,59 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
     const QHostAddress destination(address);
     if (destination.isNull() || destination.protocol() != QAbstractSocket::IPv4Protocol)
         return;
-    refreshOwnAddresses(options_.interfaces());
+    currentInterfaces();
     socket_->writeDatagram(datagram, destination, options_.port);
 }
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
-    const auto interfaces = options_.interfaces();
-    refreshOwnAddresses(interfaces);
+    currentInterfaces();
     // One send per network: a limited broadcast (255.255.255.255) would leave
     // through one adapter only and miss devices on the others.
-    const auto destinations = broadcastAddresses(interfaces);
-    for (const QHostAddress& destination : destinations)
+    for (const QHostAddress& destination : std::as_const(broadcasts_))
         socket_->writeDatagram(datagram, destination, options_.port);
 }
 
-void UdpLink::refreshOwnAddresses(const QList<LocalInterface>& interfaces)
+const QList<LocalInterface>& UdpLink::currentInterfaces()
 {
-    own_ = ownAddresses(interfaces);
+    const auto now = std::chrono::steady_clock::now();
+    if (interfacesAsked_ && now - *interfacesAsked_ < options_.interfacesLifetime)
+        return interfaces_;
+    interfaces_ = options_.interfaces();
+    interfacesAsked_ = now;
+    own_.clear();
+    for (const QHostAddress& address : ownAddresses(interfaces_))
+        own_.append(address.toIPv4Address());
+    broadcasts_ = broadcastAddresses(interfaces_);
+    return interfaces_;
+}
+
+const QString& UdpLink::sourceText(quint32 ipv4)
+{
+    auto found = sourceTexts_.constFind(ipv4);
+    if (found != sourceTexts_.cend())
+        return *found;
+    if (sourceTexts_.size() >= kMostSourceTexts)
+        sourceTexts_.clear();
+    return *sourceTexts_.insert(ipv4, QHostAddress(ipv4).toString());
 }
 
 void UdpLink::readPending()
 {
-    while (socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket_->receiveDatagram();
-        if (!datagram.isValid())
+    // Read until the socket has nothing left: one system call per datagram
+    // and one more at the end, where asking first whether a datagram waits
+    // and how large it is would cost two more each time.
+    char* const buffer = buffer_.data();
+    QHostAddress sender;
+    for (;;) {
+        const qint64 size = socket_->readDatagram(buffer, kLargestDatagram, &sender);
+        if (size < 0)
             break;
-        const QHostAddress source = plainIpv4(datagram.senderAddress());
+        bool ok = false;
+        const quint32 ipv4 = sender.toIPv4Address(&ok);
         // Our own broadcasts come back to the socket that sent them.
-        if (source.isNull() || isOwnAddress(own_, source))
+        if (!ok || own_.contains(ipv4))
             continue;
-        emit datagramReceived(source.toString(), datagram.data());
+        emit datagramReceived(sourceText(ipv4), QByteArray(buffer, size));
     }
 }

@@ -4,10 +4,14 @@
 #include "platform/local_interface.h"
 #include "protocol/memory_map.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QUdpSocket;
 
@@ -19,9 +23,12 @@ public:
     struct Options {
         QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
         quint16 port = korvane::kDevicePort;  // local port and destination port of every send
-        // Asked again before each send, because adapters come and go while
-        // the program runs (a laptop joining a wireless network).
+        // Asked again when the last answer is older than interfacesLifetime,
+        // because adapters come and go while the program runs (a laptop
+        // joining a wireless network). Asking costs a socket and an ioctl per
+        // adapter, so the requests of one read or write share one answer.
         std::function<QList<LocalInterface>()> interfaces = systemInterfaces;
+        std::chrono::milliseconds interfacesLifetime{2000};
         // Bursts of replies from many devices must not overflow the socket
         // while the window is busy; the system may grant less.
         int receiveBufferBytes = 4 * 1024 * 1024;
@@ -39,10 +46,21 @@ public:
     quint16 port() const { return options_.port; }
 
 private:
-    void refreshOwnAddresses(const QList<LocalInterface>& interfaces);
+    // The adapters as last asked, asked again when older than the lifetime.
+    const QList<LocalInterface>& currentInterfaces();
     void readPending();
+    const QString& sourceText(quint32 ipv4);
 
     Options options_;
     QUdpSocket* socket_ = nullptr;
-    QList<QHostAddress> own_;
+    QList<LocalInterface> interfaces_;
+    std::optional<std::chrono::steady_clock::time_point> interfacesAsked_;
+    QList<quint32> own_;  // plain IPv4
+    QList<QHostAddress> broadcasts_;
+    // One buffer for every datagram: a device reply is 20 bytes, but nothing
+    // that fits in a UDP datagram is cut short.
+    QByteArray buffer_;
+    // The dotted text of each sender, made once: a read brings dozens of
+    // replies from every device, and the same text is shared by all of them.
+    QHash<quint32, QString> sourceTexts_;
 };
