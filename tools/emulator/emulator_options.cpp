@@ -1,10 +1,13 @@
 #include "emulator_options.h"
 
+#include "address_range.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 namespace korvane::emulator {
 
@@ -106,6 +109,25 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
                 DeviceOptions device;
                 device.interface = interface;
                 options.devices.push_back(device);
+            } else if (name == "--devices") {
+                auto range = parseDeviceRange(value());
+                if (const auto* reason = std::get_if<std::string>(&range))
+                    throw Failure{"--devices: " + *reason};
+                std::unordered_set<std::uint32_t> known;
+                for (const auto& device : options.devices)
+                    known.insert(device.interface.address);
+                for (const auto& interface : std::get<std::vector<Ipv4Interface>>(range)) {
+                    if (!known.insert(interface.address).second)
+                        throw Failure{"--devices: " + formatIpv4(interface.address) + " is given twice"};
+                    DeviceOptions device;
+                    device.interface = interface;
+                    options.devices.push_back(device);
+                }
+            } else if (name == "--bulk" || name == "--burst") {
+                noValue();
+                options.bulk = true;
+                if (name == "--burst")
+                    options.burst = true;
             } else if (name == "--delay" || name == "--jitter") {
                 // MS for every device, or ADDRESS:MS for one.
                 const std::string text = value();
@@ -175,7 +197,7 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
         }
 
         if (options.devices.empty())
-            throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX]"};
+            throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX] or --devices FIRST-LAST[/PREFIX]"};
 
         for (auto& device : options.devices)
             device.behaviour.timing = timing;
@@ -211,6 +233,9 @@ wildcard address.
 Devices:
   --device ADDRESS[/PREFIX]   a device at ADDRESS (prefix 8 to 30, default 24);
                               the address must be on an interface here
+  --devices FIRST-LAST[/PREFIX]
+                              a device at every address from FIRST to LAST
+                              (network and broadcast addresses left out)
   --memory ADDRESS=FILE       start that device from a memory image: 768 raw
                               bytes or 1536 hex digits (the dump's "memory")
   --silent ADDRESS            that device starts off the network
@@ -227,6 +252,15 @@ wins over the setting for all):
   --lose-block [ADDRESS:]OFFSET  never answer reads of that block
   --hold-block [ADDRESS:]OFFSET  always hold back replies to that block
   --seed N                    seed of the random chances (default 1)
+
+Many devices (hundreds or thousands):
+  --bulk                      serve every device through one socket bound to
+                              the wildcard address (needs a network namespace
+                              of its own); replies due together leave in one
+                              system call, delayed ones wait behind one timer
+  --burst                     --bulk, and every device answers a broadcast
+                              read at once, all together (after --delay,
+                              without jitter or hold-back)
 
 Inspection:
   --dump FILE                 write the state of every device as JSON to FILE
