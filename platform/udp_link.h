@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -32,6 +33,11 @@ public:
         // Bursts of replies from many devices must not overflow the socket
         // while the window is busy; the system may grant less.
         int receiveBufferBytes = 4 * 1024 * 1024;
+        // After taking everything off the socket, datagrams that come within
+        // this time are taken together when it ends: thousands of devices
+        // answering one request then cost a few wake-ups, not thousands. A
+        // datagram after a quiet spell is taken at once.
+        std::chrono::milliseconds gatherTime{1};
     };
 
     explicit UdpLink(QObject* parent = nullptr);
@@ -49,6 +55,11 @@ private:
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
     void readPending();
+    void gatheringEnded();
+    // Takes every waiting datagram off the socket.
+    void drain();
+    void drainInBatches();
+    void deliver(quint32 ipv4, const char* data, qint64 size);
     const QString& sourceText(quint32 ipv4);
 
     Options options_;
@@ -57,8 +68,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> interfacesAsked_;
     QList<quint32> own_;  // plain IPv4
     QList<QHostAddress> broadcasts_;
-    // One buffer for every datagram: a device reply is 20 bytes, but nothing
-    // that fits in a UDP datagram is cut short.
+    QTimer gathering_;
+    bool waiting_ = false;  // datagrams arrived while gathering
+    // One buffer for every read: a device reply is 20 bytes, but nothing that
+    // fits in a UDP datagram is cut short.
     QByteArray buffer_;
     // The dotted text of each sender, made once: a read brings dozens of
     // replies from every device, and the same text is shared by all of them.

@@ -255,6 +255,30 @@ private slots:
         QCOMPARE(received[1][1].toByteArray(), QByteArray("next"));
     }
 
+    // Datagrams that come while earlier ones are being gathered, or just
+    // after, must not be left on the socket without a notification.
+    void datagramsInBurstsAndTricklesAllArrive()
+    {
+        const quint16 port = freeLoopbackPort();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        int sent = 0;
+        for (int round = 0; round < 30; ++round) {
+            for (int i = 0; i < round % 4; ++i)
+                device.writeDatagram(QByteArray::number(sent++), QHostAddress::LocalHost, port);
+            if (round % 3 == 0)
+                QTest::qWait(round % 2);  // 0 or 1 ms: inside or at the end of a gathering time
+            else
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(received.size(), sent);
+        for (int i = 0; i < sent; ++i)
+            QCOMPARE(received[i][1].toByteArray(), QByteArray::number(i));
+    }
+
     void theAdaptersAreAskedOncePerBurstOfSends()
     {
         const quint16 port = freeLoopbackPort();
