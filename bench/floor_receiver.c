@@ -4,7 +4,9 @@
  * window spends beyond this is its own.
  *
  * Usage: floor_receiver --broadcast ADDRESS [--broadcast ...] --expect DATAGRAMS
- *                       [--quiet-ms MS] [--port PORT]
+ *                       [--quiet-ms MS] [--port PORT] [--gather-ms MS]
+ * --gather-ms waits that long after each drain of the socket before the next,
+ * as the program does, so a burst is taken in a few batches.
  * Prints one line: datagrams=N cpu_ms=X user_ms=X sys_ms=X wall_ms=X sources=N burst_ms=X
  * burst_ms is the longest time from a request to the last reply to it: how
  * close together the devices answered.
@@ -78,7 +80,7 @@ int main(int argc, char **argv)
 {
     struct in_addr broadcasts[kMostBroadcasts];
     int broadcast_count = 0;
-    long expect = 0, quiet_ms = 1000;
+    long expect = 0, quiet_ms = 1000, gather_ms = 0;
     int port = 8888;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--broadcast") == 0 && broadcast_count < kMostBroadcasts
@@ -88,6 +90,8 @@ int main(int argc, char **argv)
             expect = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--quiet-ms") == 0)
             quiet_ms = atol(argv[i + 1]);
+        else if (strcmp(argv[i], "--gather-ms") == 0)
+            gather_ms = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--port") == 0)
             port = atoi(argv[i + 1]);
         else {
@@ -174,6 +178,10 @@ int main(int argc, char **argv)
             }
             if (n < kBatch)
                 break;
+        }
+        if (gather_ms > 0) {
+            const struct timespec pause = {gather_ms / 1000, (gather_ms % 1000) * 1000000L};
+            nanosleep(&pause, NULL);
         }
     }
 

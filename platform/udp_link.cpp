@@ -3,25 +3,12 @@
 #include <QUdpSocket>
 #include <QVariant>
 
-#include <array>
 #include <utility>
-
-#if defined(Q_OS_LINUX)
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
 
 namespace {
 
 // Larger than any IPv4 UDP payload.
 constexpr qsizetype kLargestDatagram = 65536;
-#if defined(Q_OS_LINUX)
-// Datagrams taken per system call. Each has a buffer of the largest size; only
-// the pages a datagram lands in are ever touched.
-constexpr int kBatch = 32;
-#else
-constexpr int kBatch = 1;
-#endif
 // Senders whose text is kept; beyond it the cache starts again, so a flood
 // from made-up addresses cannot grow it without end.
 constexpr qsizetype kMostSourceTexts = 65536;
@@ -31,7 +18,7 @@ constexpr qsizetype kMostSourceTexts = 65536;
 UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 
 UdpLink::UdpLink(Options options, QObject* parent)
-    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram * kBatch, '\0')
+    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram, '\0')
 {
     connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
     gathering_.setSingleShot(true);
@@ -55,6 +42,12 @@ void UdpLink::bind()
         return;
     }
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(options_.receiveBufferBytes));
+    if (options_.receiveThread && ReceivingThread::available()) {
+        receiver_ = std::make_unique<ReceivingThread>(
+            socket_->socketDescriptor(),
+            [this] { QMetaObject::invokeMethod(this, &UdpLink::takeReceived, Qt::QueuedConnection); },
+            options_.gatherTime);
+    }
 }
 
 bool UdpLink::isBound() const
@@ -106,6 +99,10 @@ const QString& UdpLink::sourceText(quint32 ipv4)
 
 void UdpLink::readPending()
 {
+    // The receiving thread takes them. Left unread, datagrams stop the
+    // socket's notifications here.
+    if (receiver_)
+        return;
     // Left unread, a datagram stops the socket's notifications until the
     // next read, so waiting costs no further wake-ups.
     if (gathering_.isActive()) {
@@ -127,12 +124,10 @@ void UdpLink::gatheringEnded()
 
 void UdpLink::drain()
 {
-    // One system call per datagram or per batch, and one more at the end;
-    // asking first whether a datagram waits and how large it is would cost
-    // two more each time. Qt's own read comes last because it also re-arms
-    // the socket's notification, which the batched read bypasses.
+    // One system call per datagram and one more at the end; asking first
+    // whether a datagram waits and how large it is would cost two more each
+    // time.
     for (;;) {
-        drainInBatches();
         QHostAddress sender;
         const qint64 size = socket_->readDatagram(buffer_.data(), kLargestDatagram, &sender);
         if (size < 0)
@@ -140,51 +135,23 @@ void UdpLink::drain()
         bool ok = false;
         const quint32 ipv4 = sender.toIPv4Address(&ok);
         if (ok)
-            deliver(ipv4, buffer_.constData(), size);
+            deliver(ipv4, QByteArray(buffer_.constData(), size));
     }
 }
 
-#if defined(Q_OS_LINUX)
-// Linux takes many datagrams in one call (recvmmsg). A bare receiver doing a
-// read of 4000 devices spends about 2 us per datagram in the kernel; Qt's
-// read of one datagram at a time adds over 1 us to that, which this avoids.
-void UdpLink::drainInBatches()
+void UdpLink::takeReceived()
 {
-    const int descriptor = int(socket_->socketDescriptor());
-    if (descriptor < 0)
+    if (!receiver_)
         return;
-    std::array<mmsghdr, kBatch> headers{};
-    std::array<iovec, kBatch> vectors{};
-    std::array<sockaddr_in, kBatch> senders{};
-    for (;;) {
-        for (int i = 0; i < kBatch; ++i) {
-            vectors[i] = {buffer_.data() + qsizetype(i) * kLargestDatagram, std::size_t(kLargestDatagram)};
-            headers[i].msg_hdr = {};
-            headers[i].msg_hdr.msg_name = &senders[i];
-            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-            headers[i].msg_hdr.msg_iov = &vectors[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
-        }
-        const int count = ::recvmmsg(descriptor, headers.data(), kBatch, MSG_DONTWAIT, nullptr);
-        if (count <= 0)
-            return;
-        for (int i = 0; i < count; ++i) {
-            if (senders[i].sin_family != AF_INET)
-                continue;
-            deliver(ntohl(senders[i].sin_addr.s_addr), static_cast<const char*>(vectors[i].iov_base), qint64(headers[i].msg_len));
-        }
-        if (count < kBatch)
-            return;
-    }
+    const std::vector<ReceivedDatagram> batch = receiver_->take();
+    for (const ReceivedDatagram& datagram : batch)
+        deliver(datagram.source, datagram.bytes);
 }
-#else
-void UdpLink::drainInBatches() {}
-#endif
 
-void UdpLink::deliver(quint32 ipv4, const char* data, qint64 size)
+void UdpLink::deliver(quint32 ipv4, const QByteArray& datagram)
 {
     // Our own broadcasts come back to the socket that sent them.
     if (own_.contains(ipv4))
         return;
-    emit datagramReceived(sourceText(ipv4), QByteArray(data, size));
+    emit datagramReceived(sourceText(ipv4), datagram);
 }

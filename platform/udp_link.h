@@ -2,6 +2,7 @@
 
 #include "platform/device_link.h"
 #include "platform/local_interface.h"
+#include "platform/receiving_thread.h"
 #include "protocol/memory_map.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QUdpSocket;
@@ -33,6 +35,11 @@ public:
         // Bursts of replies from many devices must not overflow the socket
         // while the window is busy; the system may grant less.
         int receiveBufferBytes = 4 * 1024 * 1024;
+        // Where the platform has it (Linux), a thread of the link's own takes
+        // datagrams off the socket, so a busy window cannot let the system's
+        // buffer overflow; the datagrams are still handled on the link's
+        // thread, a batch at a time.
+        bool receiveThread = true;
         // After taking everything off the socket, datagrams that come within
         // this time are taken together when it ends: thousands of devices
         // answering one request then cost a few wake-ups, not thousands. A
@@ -58,8 +65,8 @@ private:
     void gatheringEnded();
     // Takes every waiting datagram off the socket.
     void drain();
-    void drainInBatches();
-    void deliver(quint32 ipv4, const char* data, qint64 size);
+    void takeReceived();
+    void deliver(quint32 ipv4, const QByteArray& datagram);
     const QString& sourceText(quint32 ipv4);
 
     Options options_;
@@ -76,4 +83,5 @@ private:
     // The dotted text of each sender, made once: a read brings dozens of
     // replies from every device, and the same text is shared by all of them.
     QHash<quint32, QString> sourceTexts_;
+    std::unique_ptr<ReceivingThread> receiver_;
 };

@@ -56,6 +56,16 @@ UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
 
 class UdpLinkTest : public QObject {
     Q_OBJECT
+
+    // Datagrams are taken on the thread the link lives on, or on a receiving
+    // thread of the link's own where the platform has one.
+    static void receivingThreadRows()
+    {
+        QTest::addColumn<bool>("thread");
+        QTest::addRow("on the link's thread") << false;
+        QTest::addRow("on a receiving thread") << true;
+    }
+
 private slots:
     void broadcastAddresses_data()
     {
@@ -163,11 +173,16 @@ private slots:
                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     }
 
+    void oneSignalPerDatagramAndOwnDatagramsDropped_data() { receivingThreadRows(); }
+
     void oneSignalPerDatagramAndOwnDatagramsDropped()
     {
+        QFETCH(bool, thread);
         const quint16 port = freeLoopbackPort();
         // The machine's own address here is 127.0.0.1; the "device" is 127.0.0.2.
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.receiveThread = thread;
+        UdpLink link(options);
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
         link.bind();
         QVERIFY(link.isBound());
@@ -257,10 +272,15 @@ private slots:
 
     // Datagrams that come while earlier ones are being gathered, or just
     // after, must not be left on the socket without a notification.
+    void datagramsInBurstsAndTricklesAllArrive_data() { receivingThreadRows(); }
+
     void datagramsInBurstsAndTricklesAllArrive()
     {
+        QFETCH(bool, thread);
         const quint16 port = freeLoopbackPort();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.receiveThread = thread;
+        UdpLink link(options);
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
         link.bind();
         QUdpSocket device;
