@@ -7,8 +7,11 @@ DatagramSequence::DatagramSequence(DeviceLink& link, QList<OutgoingDatagram> dat
     : QObject(parent), link_(link), datagrams_(std::move(datagrams)), interval_(interval)
 {
     // Coarse timers may fire up to 5% early, and devices rely on the pause
-    // between two requests.
+    // between two requests. Single shot, armed after each send: a repeating
+    // timer keeps a fixed schedule, so a tick delayed by a busy event loop
+    // would be followed by a shorter pause.
     timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
     timer_.setInterval(interval_);
     connect(&timer_, &QTimer::timeout, this, &DatagramSequence::sendNext);
 }
@@ -19,8 +22,6 @@ void DatagramSequence::start()
         return;
     started_ = true;
     sendNext();
-    if (!isFinished())
-        timer_.start();
 }
 
 void DatagramSequence::sendNext()
@@ -36,5 +37,7 @@ void DatagramSequence::sendNext()
     if (next_ >= datagrams_.size()) {
         timer_.stop();
         emit finished();
+        return;
     }
+    timer_.start();
 }

@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
-  iproute2 xvfb xauth
+  iproute2 xvfb xauth jq
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A device link that keeps what the window sends and lets a test play the
 // devices' side by delivering datagrams.
 class MemoryLink : public DeviceLink {
@@ -25,12 +27,24 @@ public:
         if (!bindFailure.isEmpty())
             emit bindFailed(bindFailure);
     }
-    void send(const QString& address, const QByteArray& datagram) override { sent.append({address, datagram}); }
-    void broadcast(const QByteArray& datagram) override { sent.append({kBroadcast, datagram}); }
+    void send(const QString& address, const QByteArray& datagram) override
+    {
+        sent.append({address, datagram});
+        if (onSend)
+            onSend(address, datagram);
+    }
+    void broadcast(const QByteArray& datagram) override
+    {
+        sent.append({kBroadcast, datagram});
+        if (onSend)
+            onSend(kBroadcast, datagram);
+    }
 
     void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
 
     QList<Sent> sent;
+    // Called after each send is recorded: a test plays the devices here.
+    std::function<void(const QString& destination, const QByteArray& datagram)> onSend;
     QString bindFailure;  // non-empty: the next bind fails with this reason
     int bindCount = 0;
 };

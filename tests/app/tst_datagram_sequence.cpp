@@ -3,6 +3,7 @@
 #include "memory_link.h"
 #include "platform/datagram_sequence.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -90,6 +91,36 @@ private slots:
         QCOMPARE(link.sent.size(), 1);
         QTRY_VERIFY(sequence.isFinished());
         QCOMPARE(link.sent.size(), 2);
+    }
+
+    void aLateTickDoesNotShortenTheNextPause()
+    {
+        // Records when each datagram leaves.
+        struct TimedLink : MemoryLink {
+            QElapsedTimer clock;
+            QList<qint64> sentAt;  // nanoseconds
+            void broadcast(const QByteArray& datagram) override
+            {
+                sentAt.append(clock.nsecsElapsed());
+                MemoryLink::broadcast(datagram);
+            }
+        } link;
+        link.clock.start();
+        DatagramSequence sequence(link, {{std::nullopt, "1"}, {std::nullopt, "2"}, {std::nullopt, "3"}}, 40ms);
+        // The event loop is busy from 15 ms to 55 ms, so the tick due at 40 ms comes late.
+        QTimer::singleShot(15ms, this, [] {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 40) {
+            }
+        });
+        sequence.start();
+        QTRY_VERIFY(sequence.isFinished());
+        QCOMPARE(link.sentAt.size(), 3);
+        const qint64 interval = 40'000'000;
+        QVERIFY2(link.sentAt[1] - link.sentAt[0] >= 50'000'000, "the tick was not late; the test proves nothing");
+        QVERIFY2(link.sentAt[2] - link.sentAt[1] >= interval,
+                 qPrintable(QString("pause after a late tick: %1 ns").arg(link.sentAt[2] - link.sentAt[1])));
     }
 
     void aDeletedSequenceSendsNoMore()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/command_run.h"
+#include "cli/console.h"
+#include "cli/device_change.h"
+#include "cli/device_reader.h"
+#include "cli/write_batch.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace korvane {
+
+// One device to change, and where its values came from for messages
+// ("plan.csv:3", or empty).
+struct ChangeTarget {
+    QString device;
+    FieldChanges changes;
+    QString origin;
+};
+
+// What write, apply and restore share: read every device, check every
+// device's new values with the window's rules, and only when all pass write
+// them, verified, a bounded number of devices at a time. A refused value
+// stops everything before the first write; a device that does not answer the
+// read is named and not written.
+class ChangeCommand : public CommandRun {
+    Q_OBJECT
+public:
+    using CommandRun::CommandRun;
+
+    QStringList unicastDestinations() const override;
+    void start() override;
+
+protected:
+    QList<ChangeTarget> targets_;  // filled by prepare()
+
+private:
+    struct Checked {
+        QString device;
+        CheckedChange change;
+    };
+
+    void checkAll();
+    void writeAll(const QList<Checked>& checked);
+    QString progressText() const;
+
+    std::unique_ptr<DeviceReader> reader_;
+    std::unique_ptr<WriteBatch> batch_;
+    std::unique_ptr<ProgressLine> progress_;
+    int failures_ = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,322 @@
+#include "command_line.h"
+
+#include "cli/program_version.h"
+#include "form/dotted_address.h"
+#include "protocol/device_record.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* valueName;  // empty: a switch
+    const char* description;
+};
+
+struct CommandSpec {
+    Command command;
+    const char* name;
+    const char* usage;  // after "korvane NAME "
+    const char* summary;
+    const char* description;
+    QList<OptionSpec> options;
+};
+
+const OptionSpec kJson{"json", "", "输出 JSON 数组"};
+const OptionSpec kCsv{"csv", "", "输出 CSV：一行列名，每台设备一行"};
+const OptionSpec kWait{"wait", "秒", "最后一个请求之后再等多少秒收迟到的应答（默认 1）"};
+const OptionSpec kBroadcast{"broadcast", "地址", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）"};
+const OptionSpec kParallel{"parallel", "N", "同时读写的设备数（默认 256）"};
+const OptionSpec kDryRun{"dry-run", "", "只读取并列出会修改的参数，不下发"};
+
+QList<OptionSpec> fieldOptions()
+{
+    return {
+        {"server-addr", "文本", "服务器地址（最多 32 个字符）"},
+        {"server-port", "N", "端口（0 到 65535）"},
+        {"card", "HEX8", "管理卡，8 位十六进制"},
+        {"card10", "DEC10", "管理卡，10 位十进制"},
+        {"ip", "地址", "IP 地址"},
+        {"mask", "地址", "Mask"},
+        {"gateway", "地址", "网关"},
+        {"dns", "地址", "DNS"},
+        {"device-id", "文本", "设备编号（最多 12 个字符）"},
+        {"dhcp", "on|off", "DHCP"},
+    };
+}
+
+const QList<CommandSpec>& commands()
+{
+    static const QList<CommandSpec> list{
+        {Command::Scan, "scan", "[--wait 秒] [--broadcast 地址]... [--json | --csv]", "读取网络上所有设备的参数",
+         "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
+         "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。",
+         {kWait, kBroadcast, kJson, kCsv}},
+        {Command::Read, "read", "地址 [--wait 秒] [--json | --csv]", "读取一台设备的参数",
+         "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。", {kWait, kJson, kCsv}},
+        {Command::Write, "write", "地址 [选项]...", "修改一台设备的参数并核对",
+         "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
+         "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
+         fieldOptions() + QList<OptionSpec>{kDryRun}},
+        {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
+         "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, "
+         "serverAddr, serverPort, deviceId, card, card10, dhcp；空格保持设备现有的值。"
+         "先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
+         "然后逐台下发并回读核对，每台设备输出一行结果。",
+         {kDryRun, kParallel, kWait}},
+        {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
+         "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
+        {Command::Restore, "restore", "文件.json [地址]... [--dry-run] [--parallel N]", "把备份写回设备",
+         "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。",
+         {kDryRun, kParallel, kWait}},
+        {Command::Reboot, "reboot", "地址...", "重启设备", "向每个给出的地址发送一次重启命令。", {}},
+        {Command::DhcpOn, "dhcp-on", "--yes [--broadcast 地址]...", "打开网络上所有设备的 DHCP",
+         "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。",
+         {{"yes", "", "确认要改动网络上的所有设备"}, kBroadcast}},
+    };
+    return list;
+}
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString generalHelp()
+{
+    QString help = QStringLiteral("用法：korvane 命令 [选项]...\n\n"
+                                  "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
+    for (const CommandSpec& spec : commands())
+        help += QStringLiteral("  %1%2\n").arg(text(spec.name), -10).arg(text(spec.summary));
+    help += QStringLiteral("\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
+                           "  --version  显示版本\n\n"
+                           "退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；"
+                           "2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）。\n");
+    return help;
+}
+
+QString commandHelp(const CommandSpec& spec)
+{
+    QString help = QStringLiteral("用法：korvane %1 %2\n\n%3\n\n选项：\n").arg(text(spec.name), text(spec.usage),
+                                                                          text(spec.description));
+    QList<OptionSpec> options = spec.options;
+    options.append({"help", "", "显示帮助"});
+    options.append({"version", "", "显示版本"});
+    QStringList names;
+    for (const OptionSpec& option : options)
+        names.append(QStringLiteral("--%1%2").arg(text(option.name),
+                                                  *option.valueName ? QStringLiteral(" ") + text(option.valueName)
+                                                                    : QString()));
+    int width = 0;
+    for (const QString& name : names)
+        width = std::max(width, displayWidth(name));
+    for (qsizetype i = 0; i < options.size(); ++i)
+        help += QStringLiteral("  ") + names[i] + QString(width - displayWidth(names[i]) + 2, QLatin1Char(' '))
+              + text(options[i].description) + QLatin1Char('\n');
+    return help;
+}
+
+struct Refused {
+    QString message;
+};
+
+std::optional<QString> single(const QCommandLineParser& parser, const char* name)
+{
+    const QStringList values = parser.values(text(name));
+    if (values.isEmpty())
+        return std::nullopt;
+    if (values.size() > 1)
+        throw Refused{QStringLiteral("选项重复：--%1").arg(text(name))};
+    return values.front();
+}
+
+QString checkedAddress(const QString& value, const QString& where)
+{
+    const auto address = parseDottedAddress(value.toStdString());
+    if (!address)
+        throw Refused{QStringLiteral("ip地址错误：%1 %2").arg(where, value)};
+    return QString::fromStdString(formatDotted(*address));
+}
+
+std::chrono::milliseconds checkedWait(const QString& value)
+{
+    bool ok = false;
+    const double seconds = value.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
+        throw Refused{QStringLiteral("等待时间错误：--wait %1（0 到 3600 秒）").arg(value)};
+    return std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+}
+
+int checkedParallel(const QString& value)
+{
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < 1 || count > 100000)
+        throw Refused{QStringLiteral("并发数错误：--parallel %1（1 到 100000）").arg(value)};
+    return count;
+}
+
+Invocation interpret(const CommandSpec& spec, const QCommandLineParser& parser)
+{
+    Invocation invocation;
+    invocation.command = spec.command;
+    QStringList positional = parser.positionalArguments();
+
+    const auto has = [&](const OptionSpec& option) {
+        return std::any_of(spec.options.begin(), spec.options.end(),
+                           [&](const OptionSpec& o) { return qstrcmp(o.name, option.name) == 0; });
+    };
+    if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
+        throw Refused{QStringLiteral("--json 和 --csv 只能选一个")};
+    if (has(kJson) && parser.isSet(QStringLiteral("json")))
+        invocation.format = OutputFormat::Json;
+    if (has(kCsv) && parser.isSet(QStringLiteral("csv")))
+        invocation.format = OutputFormat::Csv;
+    if (has(kWait))
+        if (const auto wait = single(parser, "wait"))
+            invocation.wait = checkedWait(*wait);
+    if (has(kBroadcast))
+        for (const QString& value : parser.values(QStringLiteral("broadcast")))
+            invocation.broadcasts.append(checkedAddress(value, QStringLiteral("--broadcast")));
+    if (has(kParallel))
+        if (const auto parallel = single(parser, "parallel"))
+            invocation.parallel = checkedParallel(*parallel);
+    if (has(kDryRun))
+        invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    if (spec.command == Command::DhcpOn)
+        invocation.yes = parser.isSet(QStringLiteral("yes"));
+
+    const auto takeFile = [&](const QString& what) {
+        if (positional.isEmpty())
+            throw Refused{QStringLiteral("缺少%1").arg(what)};
+        invocation.file = positional.takeFirst();
+    };
+    const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) {
+        if (positional.size() < atLeast)
+            throw Refused{QStringLiteral("缺少设备地址")};
+        while (!positional.isEmpty() && invocation.addresses.size() < atMost) {
+            const QString address = checkedAddress(positional.takeFirst(), QStringLiteral("设备地址"));
+            if (!invocation.addresses.contains(address))
+                invocation.addresses.append(address);
+        }
+    };
+
+    switch (spec.command) {
+    case Command::Scan:
+    case Command::DhcpOn:
+        break;
+    case Command::Read:
+        takeAddresses(1, 1);
+        break;
+    case Command::Write: {
+        takeAddresses(1, 1);
+        const std::pair<const char*, ChangeField> fields[] = {
+            {"server-addr", ChangeField::ServerAddr}, {"server-port", ChangeField::ServerPort},
+            {"card", ChangeField::Card},              {"card10", ChangeField::Card10},
+            {"ip", ChangeField::Ip},                  {"mask", ChangeField::Mask},
+            {"gateway", ChangeField::Gateway},        {"dns", ChangeField::Dns},
+            {"device-id", ChangeField::DeviceId},     {"dhcp", ChangeField::Dhcp},
+        };
+        if (parser.isSet(QStringLiteral("card")) && parser.isSet(QStringLiteral("card10")))
+            throw Refused{QStringLiteral("--card 和 --card10 只能给一个")};
+        for (const auto& [name, field] : fields) {
+            const auto value = single(parser, name);
+            if (value && !setChangeField(invocation.changes, field, value->toStdString()))
+                throw Refused{QString::fromStdString(
+                    refusalMessage(field, changeFieldInfo(field).option, value->toStdString()))};
+        }
+        if (invocation.changes.empty())
+            throw Refused{QStringLiteral("没有要修改的参数（见 korvane write --help）")};
+        break;
+    }
+    case Command::Apply:
+        takeFile(QStringLiteral("计划文件"));
+        break;
+    case Command::Backup:
+        takeFile(QStringLiteral("备份文件名"));
+        break;
+    case Command::Restore:
+        takeFile(QStringLiteral("备份文件"));
+        takeAddresses(0, std::numeric_limits<qsizetype>::max());
+        break;
+    case Command::Reboot:
+        takeAddresses(1, std::numeric_limits<qsizetype>::max());
+        break;
+    }
+    if (!positional.isEmpty())
+        throw Refused{QStringLiteral("多余的参数：%1").arg(positional.join(QLatin1Char(' ')))};
+    return invocation;
+}
+
+} // namespace
+
+QString versionText()
+{
+    return QStringLiteral("korvane %1\n").arg(programVersion());
+}
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return UsageError{generalHelp()};
+    const QString first = arguments.at(1);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help"))
+        return HelpRequest{generalHelp()};
+    if (first == QLatin1String("--version") || first == QLatin1String("-v"))
+        return HelpRequest{versionText()};
+
+    const auto spec = std::find_if(commands().begin(), commands().end(),
+                                   [&](const CommandSpec& s) { return first == text(s.name); });
+    if (spec == commands().end()) {
+        if (first.startsWith(QLatin1Char('-')))
+            return UsageError{QStringLiteral("未知选项：%1（先写命令，见 korvane --help）").arg(first)};
+        return UsageError{QStringLiteral("未知命令：%1（见 korvane --help）").arg(first)};
+    }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QList<OptionSpec> options = spec->options;
+    options.append({"help", "", ""});
+    options.append({"version", "", ""});
+    for (const OptionSpec& option : options) {
+        QStringList names{text(option.name)};
+        if (qstrcmp(option.name, "help") == 0)
+            names.prepend(QStringLiteral("h"));
+        QCommandLineOption qtOption(names, text(option.description));
+        if (*option.valueName)
+            qtOption.setValueName(text(option.valueName));
+        parser.addOption(qtOption);
+    }
+    // Help is what someone lost needs, whatever else is on the line.
+    const QStringList rest = arguments.mid(2);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
+        return HelpRequest{commandHelp(*spec)};
+    // parse() takes its first argument for the program's name: here that is
+    // the command's name.
+    if (!parser.parse(arguments.mid(1))) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return UsageError{QStringLiteral("未知选项：%1（见 korvane %2 --help）")
+                                  .arg(QStringLiteral("--") + parser.unknownOptionNames().front(), text(spec->name))};
+        // Qt names the option in quotes: "Missing value after '--wait'."
+        const auto match = QRegularExpression(QStringLiteral("'([^']*)'")).match(parser.errorText());
+        return UsageError{QStringLiteral("选项缺少值：%1").arg(match.hasMatch() ? match.captured(1) : parser.errorText())};
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return HelpRequest{commandHelp(*spec)};
+    if (parser.isSet(QStringLiteral("version")))
+        return HelpRequest{versionText()};
+    try {
+        return interpret(*spec, parser);
+    } catch (const Refused& refused) {
+        return UsageError{refused.message};
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "cli/device_output.h"
+#include "cli/field_change.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <variant>
+
+namespace korvane {
+
+enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn };
+
+// What the user asked for, every value already checked.
+struct Invocation {
+    Command command = Command::Scan;
+    OutputFormat format = OutputFormat::Table;
+    std::chrono::milliseconds wait{1000};
+    QStringList broadcasts;  // scan, backup, dhcp-on: only these broadcast addresses
+    QStringList addresses;   // read, write, reboot: the devices; restore: only these
+    QString file;            // apply: the plan; backup, restore: the JSON file
+    FieldChanges changes;    // write
+    bool dryRun = false;
+    bool yes = false;
+    int parallel = 256;
+};
+
+// Text for standard output and exit status 0 (--help, --version).
+struct HelpRequest {
+    QString text;
+};
+
+// A bad command line: the message for standard error, exit status 2.
+struct UsageError {
+    QString message;
+};
+
+using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
+
+// Parses the whole command line (arguments[0] is the program name).
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+QString versionText();
+
+} // namespace korvane

@@ -1,0 +1,83 @@
+#include "device_change.h"
+
+#include "form/form_view.h"
+#include "form/text_util.h"
+
+namespace korvane {
+
+WriteForm changedForm(std::string_view device, const DeviceRecord& current, const FieldChanges& changes)
+{
+    const FormView shown = recordToForm(current, false);
+    WriteForm form;
+    form.device = std::string(device);
+    form.serverAddr = changes.serverAddr.value_or(shown.serverAddr);
+    form.serverPort = changes.serverPort ? std::to_string(*changes.serverPort) : shown.serverPort;
+    form.dhcp = changes.dhcp.value_or(shown.dhcp);
+    form.tenDigit = false;
+    form.manageCard = changes.card ? formatHex8(*changes.card) : shown.manageCard;
+    form.ipAddr = changes.ip ? formatDotted(*changes.ip) : shown.ipAddr;
+    form.gateway = changes.gateway ? formatDotted(*changes.gateway) : shown.gateway;
+    form.mask = changes.mask ? formatDotted(*changes.mask) : shown.mask;
+    form.dns = changes.dns ? formatDotted(*changes.dns) : shown.dns;
+    form.deviceId = changes.deviceId.value_or(shown.deviceId);
+    return form;
+}
+
+std::vector<FieldDifference> formDifferences(const WriteForm& before, const WriteForm& after)
+{
+    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+    const struct {
+        std::string_view column;
+        std::string before;
+        std::string after;
+    } fields[] = {
+        {"ip", before.ipAddr, after.ipAddr},
+        {"mask", before.mask, after.mask},
+        {"gateway", before.gateway, after.gateway},
+        {"dns", before.dns, after.dns},
+        {"serverAddr", before.serverAddr, after.serverAddr},
+        {"serverPort", before.serverPort, after.serverPort},
+        {"deviceId", std::string(trimBlanks(before.deviceId)), std::string(trimBlanks(after.deviceId))},
+        {"card", before.manageCard, after.manageCard},
+        {"dhcp", onOff(before.dhcp), onOff(after.dhcp)},
+    };
+    std::vector<FieldDifference> differences;
+    for (const auto& field : fields)
+        if (field.before != field.after)
+            differences.push_back({field.column, field.before, field.after});
+    return differences;
+}
+
+std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
+                                                     const FieldChanges& changes)
+{
+    const WriteForm before = changedForm(device, current, {});
+    const WriteForm after = changedForm(device, current, changes);
+    const std::string deviceText(device);
+
+    if (changes.deviceId && startsWithLetters(before.deviceId, 'Q', 'Z')
+        && trimBlanks(before.deviceId) != trimBlanks(*changes.deviceId))
+        return "设备编号已锁定：" + deviceText + " 的设备编号 " + before.deviceId + " 不能修改";
+
+    auto checked = checkWrite(after);
+    if (const auto* error = std::get_if<WriteError>(&checked)) {
+        std::string message(writeErrorMessage(*error));
+        message += "：" + deviceText + " ";
+        switch (*error) {
+        case WriteError::NoDevice:
+            message += "不是设备地址";
+            break;
+        case WriteError::CardNumber:
+            message += "现有管理卡 " + (after.manageCard.empty() ? std::string("（无）") : after.manageCard)
+                     + "，请用 card 或 card10 给出新卡号";
+            break;
+        case WriteError::IpAddress:
+            message += "现有地址 " + after.ipAddr + " " + after.mask + " " + after.gateway + " " + after.dns;
+            break;
+        }
+        return message;
+    }
+    return CheckedChange{std::get<WritePlan>(std::move(checked)), formDifferences(before, after)};
+}
+
+} // namespace korvane

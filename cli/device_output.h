@@ -1,0 +1,41 @@
+#pragma once
+
+#include "cli/device_reading.h"
+#include "cli/field_change.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace korvane {
+
+enum class OutputFormat { Table, Json, Csv };
+
+// A device as JSON: source, mac, ip, mask, gateway, dns, serverAddr,
+// serverPort (number), deviceId, card (8 hex digits), dhcp (boolean),
+// cardList (array of 8-hex-digit strings), complete. A key is absent when the
+// block that carries it never arrived.
+QJsonObject readingToJson(const DeviceReading& reading);
+
+// The devices in one of the three output formats, ending with a line break.
+QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat format);
+
+// A saved device as restore needs it: where it was and its writable values.
+struct SavedDevice {
+    QString source;
+    FieldChanges values;
+};
+
+// The devices of a backup file (the object that backup writes, or a bare
+// array as scan --json prints). Gives a message naming the first bad entry.
+std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& json);
+
+// Width of a text in terminal columns: CJK characters take two.
+int displayWidth(const QString& text);
+
+} // namespace korvane

@@ -1,0 +1,241 @@
+#include "device_reader.h"
+
+#include "protocol/read_block_request.h"
+
+#include <algorithm>
+#include <span>
+
+namespace korvane {
+
+namespace {
+
+// How often the reader looks at its devices' deadlines: fine enough against
+// the 40 ms between requests, coarse enough to cost nothing.
+constexpr std::chrono::milliseconds kTick{20};
+
+std::span<const std::uint8_t> asBytes(const QByteArray& datagram)
+{
+    return {reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size())};
+}
+
+QList<OutgoingDatagram> readRequests(const std::optional<QString>& destination, const QList<quint16>& offsets)
+{
+    QList<OutgoingDatagram> datagrams;
+    for (const quint16 offset : offsets) {
+        const auto request = encodeReadBlockRequest(offset);
+        datagrams.append({destination, QByteArray(reinterpret_cast<const char*>(request.data()),
+                                                  static_cast<qsizetype>(request.size()))});
+    }
+    return datagrams;
+}
+
+} // namespace
+
+DeviceReader::DeviceReader(DeviceLink& link, Options options, QObject* parent)
+    : QObject(parent), link_(link), options_(std::move(options))
+{
+    if (options_.offsets.isEmpty())
+        options_.offsets = QList<quint16>(kReadSequenceOffsets.begin(), kReadSequenceOffsets.end());
+    options_.parallel = std::max(1, options_.parallel);
+    tick_.setInterval(kTick);
+    connect(&tick_, &QTimer::timeout, this, &DeviceReader::onTick);
+    connect(&link_, &DeviceLink::datagramReceived, this, &DeviceReader::onDatagram);
+}
+
+DeviceReader::~DeviceReader() = default;
+
+void DeviceReader::scan(const QStringList& broadcastAddresses)
+{
+    broadcastPhase_ = true;
+    QList<std::optional<QString>> destinations;
+    for (const QString& address : broadcastAddresses)
+        destinations.append(address);
+    if (destinations.isEmpty())
+        destinations.append(std::nullopt);
+    // One sequence per destination, all started together, so that every
+    // network hears each request at the same moment and at the usual pace.
+    for (const auto& destination : destinations)
+        broadcasts_.push_back(
+            std::make_unique<DatagramSequence>(link_, readRequests(destination, options_.offsets), kReadInterval));
+    for (const auto& sequence : broadcasts_)
+        sequence->start();
+    tick_.start();
+}
+
+void DeviceReader::read(const QStringList& devices)
+{
+    unicastOnly_ = true;
+    for (const QString& device : devices) {
+        if (targets_.contains(device))
+            continue;
+        targets_.insert(device, false);
+        queued_.push_back(device);
+    }
+    startJobs();
+    tick_.start();
+}
+
+void DeviceReader::onDatagram(const QString& source, const QByteArray& datagram)
+{
+    if (unicastOnly_ && !targets_.contains(source))
+        return;
+    const auto bytes = asBytes(datagram);
+    const DeviceListChange change = list_.receive(source.toStdString(), bytes);
+    if (blocks_.size() < list_.size())
+        blocks_.resize(list_.size());
+    const ParsedReply parsed = parseBlockReply(bytes);
+    if (const auto* reply = std::get_if<BlockReply>(&parsed))
+        blocks_[change.row].store(*reply);
+}
+
+QList<quint16> DeviceReader::missing(const QString& device) const
+{
+    const auto row = list_.find(device.toStdString());
+    if (!row)
+        return options_.offsets;
+    QList<quint16> offsets;
+    for (const quint16 offset : options_.offsets)
+        if (!blocks_[*row].has(offset))
+            offsets.append(offset);
+    return offsets;
+}
+
+bool DeviceReader::hasWanted(const QString& device) const
+{
+    const auto row = list_.find(device.toStdString());
+    return row && blocks_[*row].hasAll(std::span(options_.offsets.constData(), options_.offsets.size()));
+}
+
+void DeviceReader::startRound(Job& job, const QList<quint16>& offsets)
+{
+    if (job.sequence)
+        retire(std::move(job.sequence));
+    job.deadline.reset();
+    job.sequence = std::make_unique<DatagramSequence>(link_, readRequests(job.device, offsets), kReadInterval);
+    job.sequence->start();
+}
+
+void DeviceReader::startJobs()
+{
+    while (!queued_.empty() && active_.size() < static_cast<std::size_t>(options_.parallel)) {
+        Job job;
+        job.device = queued_.front();
+        queued_.pop_front();
+        // A device queued after a scan already answered the broadcast: only
+        // what it still owes is asked for, and that is its second round.
+        const bool retry = !unicastOnly_;
+        job.round = retry ? 1 : 0;
+        active_.push_back(std::move(job));
+        startRound(active_.back(), retry ? missing(active_.back().device) : options_.offsets);
+    }
+}
+
+void DeviceReader::retire(std::unique_ptr<DatagramSequence> sequence)
+{
+    sentByRetired_ += sequence->sentCount();
+    // It may be inside its own timer's signal when a round ends early.
+    sequence.release()->deleteLater();
+}
+
+void DeviceReader::onTick()
+{
+    const auto now = Clock::now();
+    if (broadcastPhase_) {
+        const bool allSent = std::all_of(broadcasts_.begin(), broadcasts_.end(),
+                                         [](const auto& sequence) { return sequence->isFinished(); });
+        if (allSent && !broadcastDeadline_)
+            broadcastDeadline_ = now + options_.wait;
+        if (broadcastDeadline_ && now >= *broadcastDeadline_) {
+            broadcastPhase_ = false;
+            if (options_.retryRounds > 0)
+                for (const DeviceRow& row : list_.rows()) {
+                    const QString device = QString::fromStdString(row.address);
+                    const auto index = list_.find(row.address);
+                    if (blocks_[*index].heardCount() > 0 && !hasWanted(device))
+                        queued_.push_back(device);
+                }
+        }
+    }
+
+    for (auto job = active_.begin(); job != active_.end();) {
+        bool done = hasWanted(job->device);
+        if (!done && job->sequence->isFinished() && !job->deadline)
+            job->deadline = now + options_.wait;
+        if (!done && job->deadline && now >= *job->deadline) {
+            // A device that has said nothing at all is not there; asking
+            // it again would only make the read longer.
+            const bool heard = reading(job->device).has_value();
+            if (heard && job->round < options_.retryRounds) {
+                ++job->round;
+                startRound(*job, missing(job->device));
+            } else {
+                done = true;
+            }
+        }
+        if (done) {
+            retire(std::move(job->sequence));
+            if (targets_.contains(job->device))
+                targets_[job->device] = true;
+            job = active_.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    startJobs();
+    finishIfDone();
+}
+
+void DeviceReader::finishIfDone()
+{
+    if (finished_ || broadcastPhase_ || !queued_.empty() || !active_.empty())
+        return;
+    finished_ = true;
+    tick_.stop();
+    emit finished();
+}
+
+QList<DeviceReading> DeviceReader::readings() const
+{
+    QList<DeviceReading> result;
+    for (std::size_t row = 0; row < list_.size(); ++row) {
+        if (blocks_[row].heardCount() == 0)
+            continue;
+        result.append({QString::fromStdString(list_.at(row).address), blocks_[row].record(), blocks_[row].complete()});
+    }
+    return result;
+}
+
+std::optional<DeviceReading> DeviceReader::reading(const QString& device) const
+{
+    const auto row = list_.find(device.toStdString());
+    if (!row || blocks_[*row].heardCount() == 0)
+        return std::nullopt;
+    return DeviceReading{device, blocks_[*row].record(), blocks_[*row].complete()};
+}
+
+DeviceReader::Progress DeviceReader::progress() const
+{
+    Progress progress;
+    progress.requestsSent = sentByRetired_;
+    for (const auto& sequence : broadcasts_)
+        progress.requestsSent += sequence->sentCount();
+    for (const Job& job : active_)
+        if (job.sequence)
+            progress.requestsSent += job.sequence->sentCount();
+    const auto wanted = std::span(options_.offsets.constData(), options_.offsets.size());
+    for (std::size_t row = 0; row < list_.size(); ++row) {
+        const DeviceBlocks& blocks = blocks_[row];
+        if (blocks.heardCount() > 0)
+            ++progress.devicesHeard;
+        if (blocks.heardCount() > 0 || unicastOnly_)
+            progress.blocksMissing += std::count_if(wanted.begin(), wanted.end(),
+                                                    [&](std::uint16_t offset) { return !blocks.has(offset); });
+    }
+    if (unicastOnly_)
+        for (auto target = targets_.cbegin(); target != targets_.cend(); ++target)
+            if (!list_.find(target.key().toStdString()))
+                progress.blocksMissing += wanted.size();
+    return progress;
+}
+
+} // namespace korvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "protocol/block_reply.h"
+#include "protocol/device_record.h"
+#include "protocol/read_sequence.h"
+
+#include <QString>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace korvane {
+
+inline constexpr std::size_t kReadBlockCount = kReadSequenceOffsets.size();
+
+// The five blocks that hold what a write changes.
+inline constexpr std::array<std::uint16_t, 5> kParameterOffsets{0, 16, 48, 64, 80};
+
+// Position of a block in the read sequence, or nothing for a block a read
+// never asks for.
+std::optional<std::size_t> readBlockIndex(std::uint16_t offset);
+
+// The blocks one device sent, each kept once (the last copy that came), so
+// that a block heard twice (from a broadcast on two networks, or a request
+// asked again) counts once.
+class DeviceBlocks {
+public:
+    void store(const BlockReply& reply);
+
+    bool has(std::uint16_t offset) const;
+    bool hasAll(std::span<const std::uint16_t> offsets) const;
+    std::size_t heardCount() const { return heard_.count(); }
+    bool complete() const { return heard_.all(); }
+
+    // The record of the blocks heard, decoded in memory order: the server
+    // address halves join the right way round whatever order they came in,
+    // and the card list is in memory order.
+    DeviceRecord record() const;
+
+private:
+    std::array<BlockData, kReadBlockCount> data_{};
+    std::bitset<kReadBlockCount> heard_;
+};
+
+// One device as a read found it.
+struct DeviceReading {
+    QString source;  // the address its replies came from
+    DeviceRecord record;
+    bool complete = false;  // every one of the 37 blocks was heard
+};
+
+} // namespace korvane

@@ -1,0 +1,42 @@
+#include "write_batch.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+WriteBatch::WriteBatch(DeviceLink& link, int parallel, QObject* parent)
+    : QObject(parent), writer_(link), parallel_(std::max(1, parallel))
+{
+    connect(&writer_, &VerifiedWriter::finished, this,
+            [this](quint64, const QString& device, const WriteVerdict& verdict) {
+                ++finished_;
+                if (verdict.confirmed)
+                    ++confirmed_;
+                emit deviceFinished(device, verdict);
+                startMore();
+                if (finished_ == total_)
+                    emit finished();
+            });
+}
+
+void WriteBatch::start(const QList<std::pair<QString, WriteParameters>>& writes)
+{
+    queued_.assign(writes.begin(), writes.end());
+    total_ = writes.size();
+    if (total_ == 0) {
+        emit finished();
+        return;
+    }
+    startMore();
+}
+
+void WriteBatch::startMore()
+{
+    while (!queued_.empty() && writer_.active() < parallel_) {
+        auto [device, parameters] = std::move(queued_.front());
+        queued_.pop_front();
+        writer_.start(device, parameters);
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/device_link.h"
+#include "platform/verified_writer.h"
+#include "protocol/write_sequence.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <utility>
+
+namespace korvane {
+
+// Verified writes to many devices, a bounded number at a time: each device
+// keeps its own pauses, and the writes of different devices overlap.
+class WriteBatch : public QObject {
+    Q_OBJECT
+public:
+    WriteBatch(DeviceLink& link, int parallel, QObject* parent = nullptr);
+
+    void start(const QList<std::pair<QString, WriteParameters>>& writes);
+
+    qsizetype total() const { return total_; }
+    qsizetype finishedCount() const { return finished_; }
+    qsizetype confirmedCount() const { return confirmed_; }
+
+signals:
+    void deviceFinished(const QString& device, const korvane::WriteVerdict& verdict);
+    void finished();
+
+private:
+    void startMore();
+
+    VerifiedWriter writer_;
+    int parallel_ = 1;
+    std::deque<std::pair<QString, WriteParameters>> queued_;
+    qsizetype total_ = 0;
+    qsizetype finished_ = 0;
+    qsizetype confirmed_ = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,146 @@
+#include "verified_writer.h"
+
+#include "platform/device_link.h"
+
+#include <QList>
+
+#include <span>
+
+namespace korvane {
+
+namespace {
+
+std::span<const std::uint8_t> asBytes(const QByteArray& datagram)
+{
+    return {reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size())};
+}
+
+QByteArray toByteArray(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+VerifiedWriter::VerifiedWriter(DeviceLink& link, QObject* parent) : VerifiedWriter(link, VerificationTiming{}, parent)
+{
+}
+
+VerifiedWriter::VerifiedWriter(DeviceLink& link, VerificationTiming timing, QObject* parent)
+    : QObject(parent), link_(link), timing_(timing), timer_(this)
+{
+    qRegisterMetaType<korvane::WriteVerdict>();
+    // Coarse timers may fire up to 5% early; the deadline check below keeps
+    // every pause whole anyway, precise timing keeps it from growing.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &VerifiedWriter::onTimeout);
+    connect(&link_, &DeviceLink::datagramReceived, this, &VerifiedWriter::onDatagram);
+}
+
+VerifiedWriter::~VerifiedWriter() = default;
+
+quint64 VerifiedWriter::start(const QString& device, const WriteParameters& parameters)
+{
+    for (const quint64 older : byDevice_.values(device))
+        finish(older, true);
+    const quint64 id = nextId_++;
+    jobs_.emplace(id, Job{device, WriteVerification(device.toStdString(), parameters, timing_), deadlines_.end()});
+    byDevice_.insert(device, id);
+    step(id);
+    arm();
+    return id;
+}
+
+qsizetype VerifiedWriter::active() const
+{
+    return static_cast<qsizetype>(jobs_.size());
+}
+
+void VerifiedWriter::step(quint64 id)
+{
+    auto found = jobs_.find(id);
+    if (found == jobs_.end())
+        return;
+    VerificationStep next = found->second.verification.next();
+    if (next.kind == VerificationStep::Kind::Finished) {
+        finish(id);
+        return;
+    }
+    const QString device = found->second.device;
+    link_.send(device, toByteArray(next.datagram));
+    // A link may answer at once, and the answer may have ended this write
+    // (or started others, moving the jobs around).
+    found = jobs_.find(id);
+    if (found == jobs_.end())
+        return;
+    found->second.due = deadlines_.emplace(Clock::now() + next.pauseAfter, id);
+}
+
+void VerifiedWriter::onTimeout()
+{
+    const Clock::time_point now = Clock::now();
+    QList<quint64> due;
+    while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+        const quint64 id = deadlines_.begin()->second;
+        deadlines_.erase(deadlines_.begin());
+        if (auto found = jobs_.find(id); found != jobs_.end())
+            found->second.due = deadlines_.end();
+        due.append(id);
+    }
+    for (const quint64 id : due)
+        step(id);
+    arm();
+}
+
+void VerifiedWriter::onDatagram(const QString& source, const QByteArray& datagram)
+{
+    const QList<quint64> ids = byDevice_.values(source);
+    if (ids.isEmpty())
+        return;
+    bool ended = false;
+    for (const quint64 id : ids) {
+        auto found = jobs_.find(id);
+        if (found == jobs_.end())
+            continue;
+        WriteVerification& verification = found->second.verification;
+        verification.receive(asBytes(datagram));
+        // Once everything reads back as written there is nothing left to wait for.
+        if (verification.isConfirmed()) {
+            finish(id);
+            ended = true;
+        }
+    }
+    if (ended)
+        arm();
+}
+
+void VerifiedWriter::finish(quint64 id, bool superseded)
+{
+    auto found = jobs_.find(id);
+    if (found == jobs_.end())
+        return;
+    const QString device = found->second.device;
+    WriteVerdict verdict = found->second.verification.verdict();
+    if (superseded && !verdict.confirmed)
+        verdict.superseded = true;
+    if (found->second.due != deadlines_.end())
+        deadlines_.erase(found->second.due);
+    jobs_.erase(found);
+    byDevice_.remove(device, id);
+    emit finished(id, device, verdict);
+}
+
+void VerifiedWriter::arm()
+{
+    if (deadlines_.empty()) {
+        timer_.stop();
+        return;
+    }
+    const auto remaining = deadlines_.begin()->first - Clock::now();
+    // Rounded up: a tick a fraction early would find nothing due and only re-arm.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+    timer_.start(std::max(ms, std::chrono::milliseconds{0}));
+}
+
+} // namespace korvane

@@ -1,0 +1,270 @@
+#include "write_verification.h"
+
+#include "byte_order.h"
+#include "memory_map.h"
+#include "read_block_request.h"
+#include "utf8_text.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace korvane {
+
+namespace {
+
+std::size_t index(WriteArea area) { return static_cast<std::size_t>(area); }
+
+std::span<const std::uint8_t> bytesAt(const BlockData& block, std::size_t memoryOffset, std::size_t blockOffset,
+                                      std::size_t size)
+{
+    return std::span<const std::uint8_t>(block).subspan(memoryOffset - blockOffset, size);
+}
+
+bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool sameText(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    return sameBytes(untilZero(a), untilZero(b));
+}
+
+} // namespace
+
+std::string_view formLabel(WriteField field)
+{
+    switch (field) {
+    case WriteField::ServerAddr: return "服务器地址";
+    case WriteField::Port: return "端口";
+    case WriteField::ManageCard: return "管理卡";
+    case WriteField::Dhcp: return "DHCP";
+    case WriteField::IpAddr: return "IP 地址";
+    case WriteField::Gateway: return "网关";
+    case WriteField::Mask: return "Mask";
+    case WriteField::Dns: return "DNS";
+    case WriteField::DeviceId: return "设备编号";
+    }
+    return {};
+}
+
+std::uint16_t readBackOffset(WriteArea area)
+{
+    switch (area) {
+    case WriteArea::Settings: return 0;  // the write starts at 6, past the MAC address
+    case WriteArea::Addresses: return static_cast<std::uint16_t>(kAddressesOffset);
+    case WriteArea::ServerAddrLow: return static_cast<std::uint16_t>(kServerAddrOffset);
+    case WriteArea::ServerAddrHigh: return static_cast<std::uint16_t>(kServerAddrHighOffset);
+    case WriteArea::DeviceId: return static_cast<std::uint16_t>(kDeviceIdOffset);
+    }
+    return 0;
+}
+
+std::vector<WriteField> fieldsOf(WriteArea area)
+{
+    switch (area) {
+    case WriteArea::Settings: return {WriteField::Port, WriteField::ManageCard, WriteField::Dhcp};
+    case WriteArea::Addresses: return {WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns};
+    case WriteArea::ServerAddrLow:
+    case WriteArea::ServerAddrHigh: return {WriteField::ServerAddr};
+    case WriteArea::DeviceId: return {WriteField::DeviceId};
+    }
+    return {};
+}
+
+std::vector<WriteField> differingFields(WriteArea area, const ParameterMemory& expectedMemory, const BlockData& readBack)
+{
+    const std::size_t block = readBackOffset(area);
+    BlockData expected{};
+    std::copy_n(expectedMemory.bytes().begin() + static_cast<std::ptrdiff_t>(block), kBlockSize, expected.begin());
+    const auto field = [&](std::size_t memoryOffset, std::size_t size) {
+        return std::pair{bytesAt(expected, memoryOffset, block, size), bytesAt(readBack, memoryOffset, block, size)};
+    };
+
+    std::vector<WriteField> differing;
+    switch (area) {
+    case WriteArea::Settings: {
+        if (const auto [want, got] = field(kPortOffset, 2); !sameBytes(want, got))
+            differing.push_back(WriteField::Port);
+        if (const auto [want, got] = field(kCardOffset, 4); !sameBytes(want, got))
+            differing.push_back(WriteField::ManageCard);
+        if (const auto [want, got] = field(kDhcpOffset, 1); (want[0] != 0) != (got[0] != 0))
+            differing.push_back(WriteField::Dhcp);
+        break;
+    }
+    case WriteArea::Addresses: {
+        constexpr WriteField order[] = {WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (const auto [want, got] = field(kAddressesOffset + 4 * i, 4); !sameBytes(want, got))
+                differing.push_back(order[i]);
+        }
+        break;
+    }
+    case WriteArea::ServerAddrLow:
+    case WriteArea::ServerAddrHigh: {
+        if (const auto [want, got] = field(block, kBlockSize); !sameText(want, got))
+            differing.push_back(WriteField::ServerAddr);
+        break;
+    }
+    case WriteArea::DeviceId: {
+        if (const auto [want, got] = field(kDeviceIdOffset, kDeviceIdReadSize); !sameText(want, got))
+            differing.push_back(WriteField::DeviceId);
+        break;
+    }
+    }
+    return differing;
+}
+
+WriteVerification::WriteVerification(const WriteParameters& parameters, VerificationTiming timing)
+    : WriteVerification(std::string{}, parameters, timing)
+{
+}
+
+WriteVerification::WriteVerification(std::string device, const WriteParameters& parameters, VerificationTiming timing)
+    : device_(std::move(device)), timing_(timing), datagrams_(encodeWriteSequence(parameters))
+{
+    for (const auto& datagram : datagrams_)
+        expected_.applyWrite(datagram);
+    startRound({kWriteOrder.begin(), kWriteOrder.end()});
+}
+
+void WriteVerification::startRound(const std::vector<WriteArea>& areas)
+{
+    for (const WriteArea area : kWriteOrder) {
+        if (std::find(areas.begin(), areas.end(), area) != areas.end())
+            writes_.push_back(area);
+    }
+    for (const WriteArea area : kReadBackOrder) {
+        if (std::find(areas.begin(), areas.end(), area) != areas.end())
+            reads_.push_back(area);
+    }
+}
+
+VerificationStep WriteVerification::next()
+{
+    if (!finished_ && isConfirmed())
+        finished_ = true;
+    if (finished_)
+        return {};
+
+    if (!writes_.empty()) {
+        const WriteArea area = writes_.front();
+        writes_.pop_front();
+        // Also the pause before the first read-back: the device has had a
+        // write's pause to store the last area before it is asked.
+        return {VerificationStep::Kind::Write, area, datagrams_[index(area)], timing_.writeInterval};
+    }
+    if (!reads_.empty()) {
+        const WriteArea area = reads_.front();
+        reads_.pop_front();
+        asked_[index(area)] = true;
+        return {VerificationStep::Kind::ReadBack, area, readBackDatagram(area),
+                reads_.empty() ? timing_.replyWait : timing_.readInterval};
+    }
+
+    // The round's replies have had their time.
+    if (round_ >= timing_.maxResendRounds) {
+        finished_ = true;
+        return {};
+    }
+    ++round_;
+    startRound(unconfirmed());
+    return next();
+}
+
+ReplyUse WriteVerification::receive(std::string_view source, std::span<const std::uint8_t> datagram)
+{
+    if (source != device_)
+        return ReplyUse::OtherSender;
+    return receive(datagram);
+}
+
+ReplyUse WriteVerification::receive(std::span<const std::uint8_t> datagram)
+{
+    const ParsedReply parsed = parseBlockReply(datagram);
+    const auto* reply = std::get_if<BlockReply>(&parsed);
+    if (!reply)
+        return ReplyUse::NotAReply;
+    const auto area = std::find_if(kWriteOrder.begin(), kWriteOrder.end(),
+                                   [&](WriteArea a) { return readBackOffset(a) == reply->offset; });
+    // A block answered before it was asked back may predate the write (an
+    // ordinary read running at the same time).
+    if (area == kWriteOrder.end() || !asked_[index(*area)] || finished_)
+        return ReplyUse::NotAwaited;
+
+    anyReply_ = true;
+    lastReply_[index(*area)] = reply->data;
+    const bool matches = differingFields(*area, expected_, reply->data).empty();
+    state_[index(*area)] = matches ? AreaState::Matches : AreaState::Differs;
+    return matches ? ReplyUse::Confirms : ReplyUse::Differs;
+}
+
+const std::vector<std::uint8_t>& WriteVerification::writeDatagram(WriteArea area) const
+{
+    return datagrams_[index(area)];
+}
+
+std::vector<std::uint8_t> WriteVerification::readBackDatagram(WriteArea area)
+{
+    const ReadBlockRequest request = encodeReadBlockRequest(readBackOffset(area));
+    return {request.begin(), request.end()};
+}
+
+bool WriteVerification::isConfirmed() const
+{
+    return std::all_of(state_.begin(), state_.end(), [](AreaState s) { return s == AreaState::Matches; });
+}
+
+std::vector<WriteArea> WriteVerification::unconfirmed() const
+{
+    std::vector<WriteArea> areas;
+    for (const WriteArea area : kWriteOrder) {
+        if (state_[index(area)] != AreaState::Matches)
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+WriteVerdict WriteVerification::verdict() const
+{
+    WriteVerdict verdict;
+    verdict.confirmed = isConfirmed();
+    verdict.anyReply = anyReply_;
+    verdict.resendRounds = round_;
+    if (verdict.confirmed || !anyReply_)
+        return verdict;
+
+    std::array<bool, kWriteFieldCount> differs{};
+    for (const WriteArea area : kWriteOrder) {
+        const auto& reply = lastReply_[index(area)];
+        const std::vector<WriteField> fields =
+            reply ? differingFields(area, expected_, *reply) : fieldsOf(area);
+        for (const WriteField field : fields)
+            differs[static_cast<std::size_t>(field)] = true;
+    }
+    for (std::size_t i = 0; i < kWriteFieldCount; ++i) {
+        if (differs[i])
+            verdict.differing.push_back(static_cast<WriteField>(i));
+    }
+    return verdict;
+}
+
+std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verdict)
+{
+    if (verdict.confirmed || verdict.superseded)
+        return {};
+    std::string text = "下发参数未被设备确认：";
+    text += device;
+    text += '\n';
+    if (!verdict.anyReply)
+        return text + "设备没有应答";
+    text += "不一致：";
+    for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
+        if (i > 0)
+            text += "、";
+        text += formLabel(verdict.differing[i]);
+    }
+    return text;
+}
+
+} // namespace korvane

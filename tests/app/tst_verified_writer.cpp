@@ -1,0 +1,361 @@
+// Verified writes to several devices at once over the in-memory link: clean,
+// lossy, silent and write-ignoring devices, each kept to its own pace.
+
+#include "memory_link.h"
+#include "platform/verified_writer.h"
+#include "protocol/block_reply.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/read_block_request.h"
+#include "protocol/write_block_request.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <map>
+#include <span>
+
+using namespace std::chrono_literals;
+using korvane::WriteField;
+using korvane::WriteVerdict;
+
+namespace {
+
+std::span<const std::uint8_t> asBytes(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+struct Behaviour {
+    double writeLoss = 0.0;      // share of write datagrams that never arrive
+    bool ignoresWrites = false;  // answers reads, stores nothing
+    int answersUpTo = -1;        // falls silent after this many datagrams; -1: never
+    quint32 seed = 1;
+};
+
+// Devices on the far side of the link. Replies come back from the event loop
+// a millisecond later, as over a network.
+class DeviceField : public MemoryLink {
+    Q_OBJECT
+public:
+    struct Device {
+        Behaviour behaviour;
+        korvane::ParameterMemory memory;
+        QRandomGenerator random;
+        int heard = 0;
+        QList<qint64> sentAt;  // ns, every datagram sent to this device
+        QList<bool> isWrite;
+    };
+
+    DeviceField() { clock.start(); }
+
+    void add(const QString& address, Behaviour behaviour)
+    {
+        Device& device = devices[address];
+        device.behaviour = behaviour;
+        device.random.seed(behaviour.seed);
+    }
+
+    void send(const QString& address, const QByteArray& datagram) override
+    {
+        MemoryLink::send(address, datagram);
+        auto found = devices.find(address);
+        if (found == devices.end())
+            return;
+        Device& device = *found;
+        device.sentAt.append(clock.nsecsElapsed());
+        device.isWrite.append(korvane::decodeWriteBlockRequest(asBytes(datagram)).has_value());
+        if (device.behaviour.answersUpTo >= 0 && device.heard >= device.behaviour.answersUpTo)
+            return;
+        ++device.heard;
+        if (korvane::decodeWriteBlockRequest(asBytes(datagram))) {
+            if (!device.behaviour.ignoresWrites && device.random.generateDouble() >= device.behaviour.writeLoss)
+                device.memory.applyWrite(asBytes(datagram));
+            return;
+        }
+        if (const auto offset = korvane::decodeReadBlockRequest(asBytes(datagram))) {
+            const korvane::BlockReply block = *device.memory.readBlock(*offset);
+            const auto reply = korvane::encodeBlockReply(block.offset, block.data);
+            const QByteArray bytes(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+            QTimer::singleShot(1ms, this, [this, address, bytes] { deliver(address, bytes); });
+        }
+    }
+
+    QElapsedTimer clock;
+    QHash<QString, Device> devices;
+};
+
+korvane::WriteParameters parameters(int n)
+{
+    korvane::WriteParameters p;
+    p.port = static_cast<std::uint16_t>(8000 + n);
+    p.dhcp = n % 2 == 1;
+    p.card = 0x00BC6140u + static_cast<std::uint32_t>(n);
+    p.ip = {10, 0, 0, static_cast<std::uint8_t>(n)};
+    p.gateway = {10, 0, 0, 254};
+    p.mask = {255, 255, 255, 0};
+    p.dns = {10, 0, 0, 253};
+    p.serverAddr = "server-" + std::to_string(n) + ".example.test.local";  // both halves
+    p.deviceId = "AB" + std::to_string(1000 + n);
+    return p;
+}
+
+korvane::ParameterMemory written(const korvane::WriteParameters& p)
+{
+    korvane::ParameterMemory memory;
+    for (const auto& datagram : korvane::encodeWriteSequence(p))
+        memory.applyWrite(datagram);
+    return memory;
+}
+
+// What a read would show of the written areas, compared area by area.
+bool holds(const korvane::ParameterMemory& memory, const korvane::WriteParameters& p)
+{
+    const korvane::ParameterMemory expected = written(p);
+    for (const korvane::WriteArea area : korvane::kWriteOrder) {
+        const auto block = memory.readBlock(korvane::readBackOffset(area));
+        if (!korvane::differingFields(area, expected, block->data).empty())
+            return false;
+    }
+    return true;
+}
+
+struct Outcome {
+    QString device;
+    WriteVerdict verdict;
+};
+
+} // namespace
+
+class VerifiedWriterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanDeviceGetsFiveWritesAndFiveReadBacksAtTheirPace()
+    {
+        DeviceField field;
+        field.add("10.0.0.1", {});
+        korvane::VerifiedWriter writer(field);
+        QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
+
+        QElapsedTimer pressed;
+        pressed.start();
+        const quint64 id = writer.start("10.0.0.1", parameters(1));
+        QCOMPARE(field.sent.size(), 1);  // the first write goes at once
+        QCOMPARE(writer.active(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(finished[0][0].toULongLong(), id);
+        QCOMPARE(finished[0][1].toString(), QString("10.0.0.1"));
+        const auto verdict = finished[0][2].value<WriteVerdict>();
+        QVERIFY(verdict.confirmed);
+        QCOMPARE(verdict.resendRounds, 0);
+        QCOMPARE(writer.active(), 0);
+        // Confirmed as soon as the last read-back reply came, not after a wait.
+        QVERIFY2(pressed.elapsed() < 1500, qPrintable(QString::number(pressed.elapsed())));
+
+        QList<QByteArray> expected;
+        for (const auto& datagram : korvane::encodeWriteSequence(parameters(1)))
+            expected.append(QByteArray(reinterpret_cast<const char*>(datagram.data()), qsizetype(datagram.size())));
+        for (const int offset : {0, 16, 48, 64, 80}) {
+            const auto request = korvane::encodeReadBlockRequest(static_cast<std::uint16_t>(offset));
+            expected.append(QByteArray(reinterpret_cast<const char*>(request.data()), 4));
+        }
+        QList<QByteArray> sent;
+        for (const auto& datagram : field.sent) {
+            QCOMPARE(datagram.destination, QString("10.0.0.1"));
+            sent.append(datagram.bytes);
+        }
+        QCOMPARE(sent, expected);
+
+        const auto& at = field.devices["10.0.0.1"].sentAt;
+        const qint64 ms = 1'000'000;
+        for (int i = 1; i < 5; ++i)
+            QVERIFY(at[i] - at[i - 1] >= 200 * ms);
+        QVERIFY(at[5] - at[4] >= 200 * ms);  // the device had a write's pause to store the last area
+        for (int i = 6; i < 10; ++i)
+            QVERIFY(at[i] - at[i - 1] >= 40 * ms);
+        QTest::qWait(300);
+        QCOMPARE(field.sent.size(), 10);
+    }
+
+    void devicesOfEveryKindAtOnceShareOneTimer()
+    {
+        DeviceField field;
+        const QString clean = "10.0.0.1", lossy = "10.0.0.2", silent = "10.0.0.3", ignoring = "10.0.0.4",
+                      fallsSilent = "10.0.0.5", late = "10.0.0.6";
+        field.add(clean, {});
+        field.add(lossy, {0.3, false, -1, 7});
+        field.add(silent, {0.0, false, 0, 1});
+        field.add(ignoring, {0.0, true, -1, 1});
+        field.add(fallsSilent, {0.0, false, 5, 1});  // takes the five writes, answers nothing after
+        field.add(late, {});
+
+        korvane::VerifiedWriter writer(field);
+        QList<Outcome> outcomes;
+        connect(&writer, &korvane::VerifiedWriter::finished, this,
+                [&](quint64, const QString& device, const WriteVerdict& verdict) { outcomes.append({device, verdict}); });
+        int n = 1;
+        for (const QString& device : {clean, lossy, silent, ignoring, fallsSilent})
+            writer.start(device, parameters(n++));
+        QCOMPARE(writer.active(), 5);
+        QTimer::singleShot(90ms, this, [&] { writer.start(late, parameters(6)); });
+
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 6, 15000);
+        QCOMPARE(writer.active(), 0);
+        QCOMPARE(writer.findChildren<QTimer*>().size(), 1);
+
+        QHash<QString, WriteVerdict> verdicts;
+        for (const Outcome& outcome : outcomes)
+            verdicts.insert(outcome.device, outcome.verdict);
+        QVERIFY(verdicts[clean].confirmed);
+        QVERIFY(verdicts[late].confirmed);
+        QVERIFY(holds(field.devices[clean].memory, parameters(1)));
+        QVERIFY(holds(field.devices[late].memory, parameters(6)));
+        // The lossy device either holds the form or is reported.
+        QCOMPARE(verdicts[lossy].confirmed, holds(field.devices[lossy].memory, parameters(2)));
+
+        QVERIFY(!verdicts[silent].confirmed);
+        QVERIFY(!verdicts[silent].anyReply);
+        QCOMPARE(verdicts[silent].resendRounds, 3);
+        QCOMPARE(QString::fromStdString(korvane::unconfirmedMessage(silent.toStdString(), verdicts[silent])),
+                 QString("下发参数未被设备确认：10.0.0.3\n设备没有应答"));
+        QVERIFY(!verdicts[fallsSilent].anyReply);
+
+        QVERIFY(!verdicts[ignoring].confirmed);
+        QVERIFY(verdicts[ignoring].anyReply);
+        QVERIFY(verdicts[ignoring].differing.size() >= 8);
+        QVERIFY(QString::fromStdString(korvane::unconfirmedMessage(ignoring.toStdString(), verdicts[ignoring]))
+                    .startsWith("下发参数未被设备确认：10.0.0.4\n不一致：服务器地址、端口"));
+
+        // Each device kept its own pauses although six writes shared the link.
+        const qint64 ms = 1'000'000;
+        for (auto it = field.devices.cbegin(); it != field.devices.cend(); ++it) {
+            const auto& device = it.value();
+            QVERIFY(device.sentAt.size() >= 10);
+            for (int i = 1; i < device.sentAt.size(); ++i) {
+                const qint64 least = (device.isWrite[i] || device.isWrite[i - 1]) ? 200 * ms : 40 * ms;
+                QVERIFY2(device.sentAt[i] - device.sentAt[i - 1] >= least,
+                         qPrintable(QString("%1: pause %2 ns before datagram %3")
+                                        .arg(it.key())
+                                        .arg(device.sentAt[i] - device.sentAt[i - 1])
+                                        .arg(i)));
+            }
+        }
+        // A silent device gets the first try and three whole rounds, nothing more.
+        QCOMPARE(field.devices[silent].sentAt.size(), 40);
+    }
+
+    void lossyWritesEndAsTheFormSaidOrReported_data()
+    {
+        QTest::addColumn<double>("loss");
+        QTest::newRow("10% of writes lost") << 0.1;
+        QTest::newRow("30% of writes lost") << 0.3;
+        QTest::newRow("60% of writes lost") << 0.6;
+    }
+
+    void lossyWritesEndAsTheFormSaidOrReported()
+    {
+        QFETCH(double, loss);
+        DeviceField field;
+        // Many writes at once, each device with its own draw of losses.
+        constexpr int kDevices = 24;
+        korvane::VerifiedWriter writer(field);
+        QHash<QString, WriteVerdict> verdicts;
+        connect(&writer, &korvane::VerifiedWriter::finished, this,
+                [&](quint64, const QString& device, const WriteVerdict& verdict) { verdicts.insert(device, verdict); });
+        for (int n = 1; n <= kDevices; ++n) {
+            const QString device = QString("10.0.1.%1").arg(n);
+            field.add(device, {loss, false, -1, static_cast<quint32>(n * 7919)});
+            writer.start(device, parameters(n));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), kDevices, 20000);
+        int confirmed = 0;
+        for (int n = 1; n <= kDevices; ++n) {
+            const QString device = QString("10.0.1.%1").arg(n);
+            const bool holdsForm = holds(field.devices[device].memory, parameters(n));
+            QCOMPARE(verdicts[device].confirmed, holdsForm);  // never silently different
+            if (!holdsForm) {
+                QVERIFY(verdicts[device].anyReply);
+                QVERIFY(!verdicts[device].differing.empty());
+            }
+            confirmed += verdicts[device].confirmed ? 1 : 0;
+        }
+        if (loss <= 0.1)
+            QCOMPARE(confirmed, kDevices);
+    }
+
+    void aNewerWriteToTheSameDeviceSupersedesTheOlder()
+    {
+        DeviceField field;
+        field.add("10.0.0.1", {});
+        korvane::VerifiedWriter writer(field);
+        QList<quint64> ids;
+        QList<WriteVerdict> verdicts;
+        connect(&writer, &korvane::VerifiedWriter::finished, this,
+                [&](quint64 id, const QString&, const WriteVerdict& verdict) {
+                    ids.append(id);
+                    verdicts.append(verdict);
+                });
+        const quint64 first = writer.start("10.0.0.1", parameters(1));
+        QTest::qWait(300);
+        QCOMPARE(ids.size(), 0);
+        const quint64 second = writer.start("10.0.0.1", parameters(2));
+        QVERIFY(first != second);
+        QTRY_COMPARE_WITH_TIMEOUT(ids.size(), 2, 15000);
+        // The first ended the moment the second began: its resends would
+        // have undone the second write. The device holds the second press.
+        QCOMPARE(ids, (QList<quint64>{first, second}));
+        QVERIFY(verdicts[0].superseded);
+        QVERIFY(!verdicts[0].confirmed);
+        QVERIFY(korvane::unconfirmedMessage("10.0.0.1", verdicts[0]).empty());
+        QVERIFY(verdicts[1].confirmed);
+        QVERIFY(!verdicts[1].superseded);
+        QVERIFY(holds(field.devices["10.0.0.1"].memory, parameters(2)));
+        // Two writes of the first went out before the second began, then none.
+        int firstWrites = 0;
+        for (const auto& sent : field.sent)
+            firstWrites += sent.bytes == QByteArray(reinterpret_cast<const char*>(korvane::encodeWriteSequence(parameters(1))[1].data()), 20) ? 1 : 0;
+        QCOMPARE(firstWrites, 1);
+    }
+
+    void otherListenersStillSeeTheReplies()
+    {
+        DeviceField field;
+        field.add("10.0.0.1", {});
+        int replies = 0;
+        connect(&field, &DeviceLink::datagramReceived, this, [&](const QString&, const QByteArray&) { ++replies; });
+        korvane::VerifiedWriter writer(field);
+        QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
+        writer.start("10.0.0.1", parameters(1));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QCOMPARE(replies, 5);
+    }
+
+    void repliesFromOtherDevicesConfirmNothing()
+    {
+        DeviceField field;
+        field.add("10.0.0.1", {0.0, true, -1, 1});  // ignores the writes
+        korvane::VerifiedWriter writer(field);
+        QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
+        writer.start("10.0.0.1", parameters(1));
+        // Another host answers every read-back block with exactly what was written.
+        const korvane::ParameterMemory good = written(parameters(1));
+        connect(&field, &DeviceLink::datagramReceived, this, [&](const QString& source, const QByteArray& bytes) {
+            if (source != "10.0.0.1" || bytes.size() < 4)
+                return;
+            const auto block = good.readBlock(static_cast<std::uint16_t>(quint8(bytes[2]) | quint8(bytes[3]) << 8));
+            const auto reply = korvane::encodeBlockReply(block->offset, block->data);
+            QTimer::singleShot(0, this, [&field, reply] {
+                field.deliver("10.0.0.2", QByteArray(reinterpret_cast<const char*>(reply.data()), 20));
+            });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(!finished[0][2].value<WriteVerdict>().confirmed);
+    }
+};
+
+QTEST_GUILESS_MAIN(VerifiedWriterTest)
+#include "tst_verified_writer.moc"

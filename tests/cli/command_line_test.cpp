@@ -1,0 +1,152 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+ParsedCommandLine parse(const QStringList& arguments)
+{
+    return parseCommandLine(QStringList{QStringLiteral("korvane")} + arguments);
+}
+
+Invocation accepted(const QStringList& arguments)
+{
+    const auto parsed = parse(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed))
+        ADD_FAILURE() << arguments.join(' ').toStdString() << ": refused: " << error->message.toStdString();
+    if (std::holds_alternative<HelpRequest>(parsed))
+        ADD_FAILURE() << arguments.join(' ').toStdString() << ": taken for a help request";
+    return std::holds_alternative<Invocation>(parsed) ? std::get<Invocation>(parsed) : Invocation{};
+}
+
+TEST(CommandLine, AcceptsEachCommandWithItsValues)
+{
+    auto scan = accepted({"scan", "--wait", "2.5", "--broadcast", "198.18.4.255", "--broadcast", "198.18.5.255", "--csv"});
+    EXPECT_EQ(scan.command, Command::Scan);
+    EXPECT_EQ(scan.wait, std::chrono::milliseconds(2500));
+    EXPECT_EQ(scan.broadcasts, (QStringList{"198.18.4.255", "198.18.5.255"}));
+    EXPECT_EQ(scan.format, OutputFormat::Csv);
+
+    auto read = accepted({"read", "198.18.4.10", "--json"});
+    EXPECT_EQ(read.command, Command::Read);
+    EXPECT_EQ(read.addresses, QStringList{"198.18.4.10"});
+    EXPECT_EQ(read.format, OutputFormat::Json);
+    EXPECT_EQ(read.wait, std::chrono::milliseconds(1000));
+
+    auto write = accepted({"write", "198.18.1.10", "--server-addr", "collector.example", "--server-port", "65535",
+                           "--card10", "0305419896", "--ip", "10.0.0.7", "--mask", "255.255.0.0", "--gateway",
+                           "10.0.0.1", "--dns", "10.0.0.2", "--device-id", "AB-01", "--dhcp", "off"});
+    EXPECT_EQ(write.command, Command::Write);
+    EXPECT_EQ(write.changes.serverAddr, "collector.example");
+    EXPECT_EQ(write.changes.serverPort, 65535);
+    EXPECT_EQ(write.changes.card, 0x12345678u);
+    EXPECT_EQ(write.changes.ip, (Ipv4Bytes{10, 0, 0, 7}));
+    EXPECT_EQ(write.changes.mask, (Ipv4Bytes{255, 255, 0, 0}));
+    EXPECT_EQ(write.changes.gateway, (Ipv4Bytes{10, 0, 0, 1}));
+    EXPECT_EQ(write.changes.dns, (Ipv4Bytes{10, 0, 0, 2}));
+    EXPECT_EQ(write.changes.deviceId, "AB-01");
+    EXPECT_EQ(write.changes.dhcp, false);
+
+    EXPECT_EQ(accepted({"write", "198.18.1.10", "--card", "12345678"}).changes.card, 0x12345678u);
+    EXPECT_EQ(accepted({"write", "198.18.1.10", "--server-addr=两个字"}).changes.serverAddr, "两个字");
+
+    auto apply = accepted({"apply", "plan.csv", "--dry-run", "--parallel", "50"});
+    EXPECT_EQ(apply.command, Command::Apply);
+    EXPECT_EQ(apply.file, "plan.csv");
+    EXPECT_TRUE(apply.dryRun);
+    EXPECT_EQ(apply.parallel, 50);
+
+    auto restore = accepted({"restore", "site.json", "198.18.1.10", "198.18.1.11"});
+    EXPECT_EQ(restore.file, "site.json");
+    EXPECT_EQ(restore.addresses, (QStringList{"198.18.1.10", "198.18.1.11"}));
+    EXPECT_TRUE(accepted({"restore", "site.json"}).addresses.isEmpty());
+
+    EXPECT_EQ(accepted({"backup", "site.json", "--broadcast", "198.18.4.255"}).broadcasts, QStringList{"198.18.4.255"});
+    EXPECT_EQ(accepted({"reboot", "198.18.1.10", "198.18.1.11", "198.18.1.10"}).addresses,
+              (QStringList{"198.18.1.10", "198.18.1.11"}));
+    EXPECT_TRUE(accepted({"dhcp-on", "--yes"}).yes);
+    // Refusing without --yes is the command's business, so it can say why.
+    EXPECT_FALSE(accepted({"dhcp-on"}).yes);
+}
+
+TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
+{
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "用法：korvane"},
+        {{"frobnicate"}, "未知命令：frobnicate"},
+        {{"--frob"}, "未知选项：--frob"},
+        {{"scan", "--frob"}, "未知选项：--frob"},
+        {{"scan", "--wait"}, "选项缺少值：--wait"},
+        {{"scan", "--wait", "soon"}, "等待时间错误：--wait soon"},
+        {{"scan", "--wait", "-1"}, "等待时间错误：--wait -1"},
+        {{"scan", "--json", "--csv"}, "--json 和 --csv 只能选一个"},
+        {{"scan", "--broadcast", "198.18.4"}, "ip地址错误：--broadcast 198.18.4"},
+        {{"scan", "198.18.1.10"}, "多余的参数：198.18.1.10"},
+        {{"read"}, "缺少设备地址"},
+        {{"read", "198.18.1.256"}, "ip地址错误：设备地址 198.18.1.256"},
+        {{"read", "198.18.1.10", "198.18.1.11"}, "多余的参数：198.18.1.11"},
+        {{"write", "198.18.1.10"}, "没有要修改的参数"},
+        {{"write", "198.18.1.10", "--gateway", "192.168.36."}, "ip地址错误：--gateway 192.168.36."},
+        {{"write", "198.18.1.10", "--ip", "192.168.36.105.7"}, "ip地址错误：--ip 192.168.36.105.7"},
+        {{"write", "198.18.1.10", "--mask", ""}, "ip地址错误：--mask "},
+        {{"write", "198.18.1.10", "--card", "0"}, "卡号错误：--card 0"},
+        {{"write", "198.18.1.10", "--card", "100000000"}, "卡号错误：--card 100000000"},
+        {{"write", "198.18.1.10", "--card", "12G45678"}, "卡号错误：--card 12G45678"},
+        {{"write", "198.18.1.10", "--card10", "4294967296"}, "卡号错误：--card10 4294967296"},
+        {{"write", "198.18.1.10", "--card10", "00000000AB"}, "卡号错误：--card10 00000000AB"},
+        {{"write", "198.18.1.10", "--card", "1", "--card10", "1"}, "--card 和 --card10 只能给一个"},
+        {{"write", "198.18.1.10", "--server-port", "65536"}, "端口错误：--server-port 65536"},
+        {{"write", "198.18.1.10", "--server-port", "80x"}, "端口错误：--server-port 80x"},
+        {{"write", "198.18.1.10", "--server-addr", "123456789012345678901234567890123"},
+         "服务器地址错误：--server-addr 123456789012345678901234567890123"},
+        {{"write", "198.18.1.10", "--device-id", "ABCDEFGHIJKLM"}, "设备编号错误：--device-id ABCDEFGHIJKLM"},
+        {{"write", "198.18.1.10", "--dhcp", "maybe"}, "DHCP 错误：--dhcp maybe"},
+        {{"write", "198.18.1.10", "--ip", "10.0.0.1", "--ip", "10.0.0.2"}, "选项重复：--ip"},
+        {{"apply"}, "缺少计划文件"},
+        {{"apply", "plan.csv", "--parallel", "0"}, "并发数错误：--parallel 0"},
+        {{"backup"}, "缺少备份文件名"},
+        {{"restore", "site.json", "198.18.1"}, "ip地址错误：设备地址 198.18.1"},
+        {{"reboot"}, "缺少设备地址"},
+        {{"dhcp-on", "--yes", "198.18.1.255"}, "多余的参数：198.18.1.255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto parsed = parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        EXPECT_TRUE(std::get<UsageError>(parsed).message.contains(QString::fromUtf8(c.message)))
+            << std::get<UsageError>(parsed).message.toStdString();
+    }
+}
+
+TEST(CommandLine, HelpAndVersionEverywhere)
+{
+    const QStringList commands{"scan", "read", "write", "apply", "backup", "restore", "reboot", "dhcp-on"};
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const auto help = parse({command, "--help"});
+        ASSERT_TRUE(std::holds_alternative<HelpRequest>(help));
+        EXPECT_TRUE(std::get<HelpRequest>(help).text.startsWith(QStringLiteral("用法：korvane ") + command));
+        // Help wins over everything else on the line, bad values included.
+        EXPECT_TRUE(std::holds_alternative<HelpRequest>(parse({command, "-h", "--wait", "x"})));
+        const auto version = parse({command, "--version"});
+        ASSERT_TRUE(std::holds_alternative<HelpRequest>(version));
+        EXPECT_TRUE(std::get<HelpRequest>(version).text.startsWith(QStringLiteral("korvane ")));
+    }
+    const auto general = parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<HelpRequest>(general));
+    for (const QString& command : commands)
+        EXPECT_TRUE(std::get<HelpRequest>(general).text.contains(QStringLiteral("  ") + command + QLatin1Char(' ')))
+            << command.toStdString();
+    const auto writeHelp = std::get<HelpRequest>(parse({"write", "--help"})).text;
+    for (const char* option : {"--server-addr", "--server-port", "--card ", "--card10", "--ip", "--mask", "--gateway",
+                               "--dns", "--device-id", "--dhcp", "--dry-run"})
+        EXPECT_TRUE(writeHelp.contains(QLatin1String(option))) << option;
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,113 @@
+#include "cli/device_change.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+DeviceRecord deviceRecord()
+{
+    DeviceRecord record;
+    record.mac = "02:4B:56:12:01:0A";
+    record.port = 8010;
+    record.dhcp = false;
+    record.mCard = "A1B2000A";
+    record.addr = "198.18.1.10";
+    record.gateway = "198.18.1.1";
+    record.mask = "255.255.255.0";
+    record.dns = "198.18.1.1";
+    record.deviceId = "KV1010100";
+    record.serverAddrLow = "collector.korvan";
+    record.serverAddrHigh = "e-field";
+    return record;
+}
+
+TEST(DeviceChange, KeepsEveryValueNotGiven)
+{
+    FieldChanges changes;
+    changes.gateway = Ipv4Bytes{198, 18, 1, 254};
+    changes.card = 0x12345678;
+    const auto result = checkChange("198.18.1.10", deviceRecord(), changes);
+    ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<std::string>(result);
+    const auto& change = std::get<CheckedChange>(result);
+    EXPECT_EQ(change.plan.device, "198.18.1.10");
+    WriteParameters expected;
+    expected.port = 8010;
+    expected.dhcp = false;
+    expected.card = 0x12345678;
+    expected.ip = {198, 18, 1, 10};
+    expected.gateway = {198, 18, 1, 254};
+    expected.mask = {255, 255, 255, 0};
+    expected.dns = {198, 18, 1, 1};
+    expected.serverAddr = "collector.korvane-field";
+    expected.deviceId = "KV1010100";
+    EXPECT_EQ(change.plan.parameters, expected);
+    ASSERT_EQ(change.differences.size(), 2u);
+    EXPECT_EQ(change.differences[0].column, "gateway");
+    EXPECT_EQ(change.differences[0].before, "198.18.1.1");
+    EXPECT_EQ(change.differences[0].after, "198.18.1.254");
+    EXPECT_EQ(change.differences[1].column, "card");
+    EXPECT_EQ(change.differences[1].before, "A1B2000A");
+    EXPECT_EQ(change.differences[1].after, "12345678");
+}
+
+TEST(DeviceChange, ValuesTheDeviceHoldsChangeNothing)
+{
+    FieldChanges changes;
+    changes.serverPort = 8010;
+    changes.dhcp = false;
+    changes.deviceId = "KV1010100";
+    const auto result = checkChange("198.18.1.10", deviceRecord(), changes);
+    ASSERT_TRUE(std::holds_alternative<CheckedChange>(result));
+    EXPECT_TRUE(std::get<CheckedChange>(result).differences.empty());
+}
+
+TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
+{
+    struct Case {
+        const char* name;
+        DeviceRecord record;
+        FieldChanges changes;
+        const char* message;  // empty: accepted
+    };
+    auto noCard = deviceRecord();
+    noCard.mCard = "00000000";
+    auto locked = deviceRecord();
+    locked.deviceId = "qz0012";
+    FieldChanges newCard;
+    newCard.card = 1;
+    FieldChanges newId;
+    newId.deviceId = "AB0012";
+    FieldChanges sameId;
+    sameId.deviceId = "qz0012";
+    const Case cases[] = {
+        {"the device's card is 0", noCard, {}, "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号"},
+        {"a new card mends it", noCard, newCard, ""},
+        {"a QZ device ID is locked", locked, newId, "设备编号已锁定：198.18.1.10 的设备编号 qz0012 不能修改"},
+        {"the same QZ device ID passes", locked, sameId, ""},
+        {"other changes to a QZ device pass", locked, newCard, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = checkChange("198.18.1.10", c.record, c.changes);
+        if (*c.message == '\0')
+            EXPECT_TRUE(std::holds_alternative<CheckedChange>(result));
+        else
+            EXPECT_EQ(std::get<std::string>(result), c.message);
+    }
+}
+
+TEST(FieldChange, TextsAreCheckedInCharactersNotBytes)
+{
+    FieldChanges changes;
+    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号"));  // 12 characters
+    EXPECT_FALSE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号号"));
+    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "  AB12 "));
+    EXPECT_EQ(changes.deviceId, "AB12");
+    EXPECT_FALSE(setChangeField(changes, ChangeField::ServerAddr, "bad \xFF utf-8"));
+    EXPECT_TRUE(setChangeField(changes, ChangeField::ServerAddr, ""));
+    EXPECT_EQ(changes.serverAddr, "");
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,125 @@
+#include "cli/device_output.h"
+
+#include "protocol/parameter_memory.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+DeviceReading fullReading()
+{
+    DeviceReading reading;
+    reading.source = QStringLiteral("198.18.1.10");
+    DeviceRecord& r = reading.record;
+    r.mac = "00:1A:2B:3C:4D:5E";
+    r.port = 40000;
+    r.dhcp = true;
+    r.mCard = "0000000F";
+    r.addr = "192.168.36.105";
+    r.gateway = "192.168.36.1";
+    r.mask = "255.255.255.0";
+    r.dns = "192.168.36.2";
+    r.deviceId = "设备,1";
+    r.serverAddrLow = "collector.exampl";
+    r.serverAddrHigh = "e\"x";
+    r.cardList = std::vector<std::uint32_t>{1, 0xFFFFFFFF};
+    reading.complete = true;
+    return reading;
+}
+
+TEST(DeviceOutput, JsonHasTheAgreedKeysAndTypes)
+{
+    const QJsonObject json = readingToJson(fullReading());
+    const QJsonObject expected = QJsonDocument::fromJson(R"({
+        "source": "198.18.1.10", "mac": "00:1A:2B:3C:4D:5E", "ip": "192.168.36.105", "mask": "255.255.255.0",
+        "gateway": "192.168.36.1", "dns": "192.168.36.2", "serverAddr": "collector.example\"x",
+        "serverPort": 40000, "deviceId": "设备,1", "card": "0000000F", "dhcp": true,
+        "cardList": ["00000001", "FFFFFFFF"], "complete": true})").object();
+    EXPECT_EQ(json, expected);
+
+    DeviceReading partial;
+    partial.source = QStringLiteral("198.18.1.11");
+    partial.record.port = 80;
+    const QJsonObject few = readingToJson(partial);
+    EXPECT_EQ(few.keys(), (QStringList{"complete", "serverPort", "source"}));
+    EXPECT_FALSE(few.value("complete").toBool());
+}
+
+TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
+{
+    const QByteArray csv = formatReadings({fullReading()}, OutputFormat::Csv);
+    EXPECT_EQ(csv, QByteArray("source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete\n"
+                              "198.18.1.10,00:1A:2B:3C:4D:5E,192.168.36.105,255.255.255.0,192.168.36.1,192.168.36.2,"
+                              "\"collector.example\"\"x\",40000,\"设备,1\",0000000F,true,00000001 FFFFFFFF,true\n"));
+}
+
+TEST(DeviceOutput, TableColumnsLineUpWithWideCharacters)
+{
+    const QStringList lines = QString::fromUtf8(formatReadings({fullReading()}, OutputFormat::Table)).split('\n');
+    ASSERT_EQ(lines.size(), 3);  // heading, device, the empty rest after the last line break
+    // "管理卡" (6 columns wide) and the card start at the same column.
+    const int heading = displayWidth(lines[0].left(lines[0].indexOf(QStringLiteral("管理卡"))));
+    const int value = displayWidth(lines[1].left(lines[1].indexOf(QStringLiteral("0000000F"))));
+    EXPECT_EQ(heading, value);
+    EXPECT_EQ(displayWidth(QStringLiteral("设备编号")), 8);
+    EXPECT_EQ(displayWidth(QStringLiteral("IP 地址")), 7);
+}
+
+TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
+{
+    QJsonObject backup;
+    backup.insert("devices", QJsonArray{readingToJson(fullReading())});
+    const auto parsed = parseSavedDevices(QJsonDocument(backup).toJson());
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
+    const auto& devices = std::get<QList<SavedDevice>>(parsed);
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0].source, "198.18.1.10");
+    FieldChanges expected;
+    expected.ip = Ipv4Bytes{192, 168, 36, 105};
+    expected.mask = Ipv4Bytes{255, 255, 255, 0};
+    expected.gateway = Ipv4Bytes{192, 168, 36, 1};
+    expected.dns = Ipv4Bytes{192, 168, 36, 2};
+    expected.serverAddr = "collector.example\"x";
+    expected.serverPort = 40000;
+    expected.deviceId = "设备,1";
+    expected.card = 15;
+    expected.dhcp = true;
+    EXPECT_EQ(devices[0].values, expected);
+
+    // A bare array (scan --json) serves as well; a never-set card is left to the device.
+    const auto bare = parseSavedDevices(R"([{"source": "198.18.1.11", "card": "00000000", "serverPort": 80}])");
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(bare));
+    FieldChanges portOnly;
+    portOnly.serverPort = 80;
+    EXPECT_EQ(std::get<QList<SavedDevice>>(bare)[0].values, portOnly);
+}
+
+TEST(DeviceOutput, BadBackupsAreNamed)
+{
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not json", "不是 JSON 文件"},
+        {R"({"devices": 3})", "找不到设备列表"},
+        {R"([{"ip": "1.2.3.4"}])", "第 1 个设备：source 不是设备地址"},
+        {R"([{"source": "198.18.1.10"}, {"source": "198.18.1.11", "gateway": "192.168.36."}])",
+         "第 2 个设备（198.18.1.11）：ip地址错误：gateway 192.168.36."},
+        {R"([{"source": "198.18.1.10", "serverPort": 70000}])", "端口错误：serverPort 70000"},
+        {R"([{"source": "198.18.1.10", "dhcp": [1]}])", "dhcp 的值不对"},
+        {R"([{"source": "198.18.1.10", "card": "XYZ"}])", "卡号错误：card XYZ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto parsed = parseSavedDevices(c.json);
+        ASSERT_TRUE(std::holds_alternative<QString>(parsed));
+        EXPECT_TRUE(std::get<QString>(parsed).contains(QString::fromUtf8(c.message))) << std::get<QString>(parsed).toStdString();
+    }
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,196 @@
+#include "../app/memory_link.h"
+
+#include "cli/device_reader.h"
+#include "protocol/byte_order.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/read_block_request.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+#include <set>
+
+using namespace korvane;
+
+namespace {
+
+// Devices on the other end of a memory link: each answers the read requests
+// it hears from its own memory, a few milliseconds later, except the
+// replies a test tells it to lose (the first time each is asked).
+class AnsweringLink : public MemoryLink {
+public:
+    struct Device {
+        ParameterMemory memory;
+        std::set<quint16> loseOnce;
+        bool silent = false;
+    };
+
+    void send(const QString& address, const QByteArray& datagram) override
+    {
+        MemoryLink::send(address, datagram);
+        answer(address, datagram);
+    }
+    void broadcast(const QByteArray& datagram) override
+    {
+        MemoryLink::broadcast(datagram);
+        for (auto& [address, device] : devices)
+            answer(address, datagram);
+    }
+
+    // Requests for one offset that went to an address (not the broadcasts).
+    int unicastRequests(const QString& address, std::optional<quint16> offset = std::nullopt) const
+    {
+        int count = 0;
+        for (const Sent& s : sent) {
+            const auto decoded = decodeReadBlockRequest(
+                {reinterpret_cast<const std::uint8_t*>(s.bytes.constData()), static_cast<std::size_t>(s.bytes.size())});
+            if (s.destination == address && decoded && (!offset || *decoded == *offset))
+                ++count;
+        }
+        return count;
+    }
+
+    std::map<QString, Device> devices;
+
+private:
+    void answer(const QString& address, const QByteArray& datagram)
+    {
+        const auto found = devices.find(address);
+        if (found == devices.end() || found->second.silent)
+            return;
+        const auto offset = decodeReadBlockRequest(
+            {reinterpret_cast<const std::uint8_t*>(datagram.constData()), static_cast<std::size_t>(datagram.size())});
+        if (!offset)
+            return;
+        if (found->second.loseOnce.erase(*offset) > 0)
+            return;
+        const auto block = found->second.memory.readBlock(*offset);
+        const auto reply = encodeBlockReply(block->offset, block->data);
+        const QByteArray bytes(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
+        QTimer::singleShot(3, this, [this, address, bytes] { deliver(address, bytes); });
+    }
+};
+
+ParameterMemory memoryWith(std::uint8_t tag, const std::string& serverAddr)
+{
+    ParameterMemory memory;
+    auto bytes = memory.bytes();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + tag);
+    for (std::size_t i = 0; i < 32; ++i)
+        bytes[64 + i] = i < serverAddr.size() ? static_cast<std::uint8_t>(serverAddr[i]) : 0;
+    return memory;
+}
+
+DeviceReader::Options quick()
+{
+    DeviceReader::Options options;
+    options.wait = std::chrono::milliseconds(100);
+    return options;
+}
+
+} // namespace
+
+class DeviceReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scanAsksAgainForWhatWasLost();
+    void readIgnoresOtherSendersAndGivesUpOnSilence();
+    void blocksHeardTwiceCountOnce();
+    void parallelBoundsTheDevicesReadAtOnce();
+};
+
+void DeviceReaderTest::scanAsksAgainForWhatWasLost()
+{
+    AnsweringLink link;
+    link.devices["198.18.1.10"] = {memoryWith(1, "collector.example.org-01"), {64, 512}, false};
+    link.devices["198.18.1.11"] = {memoryWith(2, "b"), {}, false};
+    link.devices["198.18.1.12"] = {memoryWith(3, "c"), {}, true};
+    DeviceReader reader(link, quick());
+    QSignalSpy finished(&reader, &DeviceReader::finished);
+    reader.scan({});
+    QVERIFY(finished.wait(10000));
+
+    const auto readings = reader.readings();
+    QCOMPARE(readings.size(), 2);
+    for (const DeviceReading& reading : readings)
+        QVERIFY2(reading.complete, qPrintable(reading.source));
+    const auto first = reader.reading("198.18.1.10");
+    QVERIFY(first);
+    QCOMPARE(first->record.serverAddr(), std::optional<std::string>("collector.example.org-01"));
+    QCOMPARE(first->record.cardList->size(), std::size_t(128));
+    // Only the lost blocks were asked again, and only of the device that lost them.
+    QCOMPARE(link.unicastRequests("198.18.1.10"), 2);
+    QCOMPARE(link.unicastRequests("198.18.1.10", 64), 1);
+    QCOMPARE(link.unicastRequests("198.18.1.10", 512), 1);
+    QCOMPARE(link.unicastRequests("198.18.1.11"), 0);
+    QCOMPARE(link.unicastRequests("198.18.1.12"), 0);
+    QCOMPARE(reader.progress().blocksMissing, 0);
+    QCOMPARE(reader.progress().requestsSent, 37 + 2);
+}
+
+void DeviceReaderTest::readIgnoresOtherSendersAndGivesUpOnSilence()
+{
+    AnsweringLink link;
+    link.devices["198.18.1.10"] = {memoryWith(1, "a"), {0, 16, 752}, false};
+    link.devices["198.18.1.12"] = {memoryWith(3, "c"), {}, true};
+    DeviceReader reader(link, quick());
+    QSignalSpy finished(&reader, &DeviceReader::finished);
+    reader.read({"198.18.1.10", "198.18.1.12"});
+    link.deliver("198.18.1.99", QByteArray::fromHex("FE0A0000000000000000000000000000000000000"));
+    QVERIFY(finished.wait(10000));
+
+    QVERIFY(reader.reading("198.18.1.10"));
+    QVERIFY(reader.reading("198.18.1.10")->complete);
+    QVERIFY(!reader.reading("198.18.1.12"));
+    QVERIFY(!reader.reading("198.18.1.99"));
+    QCOMPARE(reader.readings().size(), 1);
+    QCOMPARE(link.unicastRequests("198.18.1.10"), 37 + 3);
+    // A device that said nothing is not asked again.
+    QCOMPARE(link.unicastRequests("198.18.1.12"), 37);
+    QCOMPARE(reader.progress().blocksMissing, 37);
+}
+
+void DeviceReaderTest::blocksHeardTwiceCountOnce()
+{
+    AnsweringLink link;
+    link.devices["198.18.1.10"] = {memoryWith(1, "a"), {}, false};
+    DeviceReader reader(link, quick());
+    QSignalSpy finished(&reader, &DeviceReader::finished);
+    // Two broadcast addresses that both reach the device.
+    reader.scan({"198.18.1.10", "198.18.1.10"});
+    QVERIFY(finished.wait(10000));
+    const auto reading = reader.reading("198.18.1.10");
+    QVERIFY(reading && reading->complete);
+    QCOMPARE(reading->record.cardList->size(), std::size_t(128));
+    QCOMPARE(reading->record.cardList->front(), readLe32(link.devices["198.18.1.10"].memory.bytes(), 256));
+}
+
+void DeviceReaderTest::parallelBoundsTheDevicesReadAtOnce()
+{
+    AnsweringLink link;
+    const QStringList devices{"198.18.1.10", "198.18.1.11", "198.18.1.12"};
+    for (const QString& device : devices)
+        link.devices[device] = {memoryWith(1, "a"), {}, false};
+    auto options = quick();
+    options.offsets = {0, 16, 48, 64, 80};
+    options.parallel = 1;
+    DeviceReader reader(link, options);
+    QSignalSpy finished(&reader, &DeviceReader::finished);
+    reader.read(devices);
+    QVERIFY(finished.wait(10000));
+    QStringList order;
+    for (const auto& s : link.sent)
+        order.append(s.destination);
+    QCOMPARE(order.size(), 15);
+    for (int i = 0; i < 15; ++i)
+        QCOMPARE(order[i], devices[i / 5]);
+    for (const QString& device : devices)
+        QVERIFY(reader.hasWanted(device));
+}
+
+QTEST_GUILESS_MAIN(DeviceReaderTest)
+#include "tst_device_reader.moc"

@@ -1,0 +1,284 @@
+# The cases of cli_e2e.sh, one function each; sourced by it.
+
+devices="$work/devices.json"
+
+case_scan() {
+    start_devices "$dev" "$devices" $(devices_args 10 14) --jitter 5 || return
+    kv scan --json
+    expect_status 0 "scan --json"
+    [ "$(jq length "$work/out")" = 5 ] || fail "scan --json lists $(jq length "$work/out") devices, not 5"
+    [ "$(jq '[.[] | select(.complete and (.cardList | length) == 128)] | length' "$work/out")" = 5 ] \
+        || fail "not every device complete with 128 cards"
+    [ "$(jq -r '[.[].source] | sort | join(" ")' "$work/out")" = "198.18.1.10 198.18.1.11 198.18.1.12 198.18.1.13 198.18.1.14" ] \
+        || fail "scan lists $(jq -r '[.[].source] | join(" ")' "$work/out")"
+    kv scan
+    expect_status 0 "scan (table)"
+    expect_in "$work/out" "设备地址" "scan (table)"
+    [ "$(grep -c '^198\.18\.1\.1[0-4] ' "$work/out")" = 5 ] || fail "table of $(cat "$work/out")"
+    kv scan --csv --wait 0.2
+    expect_status 0 "scan --csv"
+    [ "$(head -1 "$work/out")" = "source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete" ] \
+        || fail "CSV header $(head -1 "$work/out")"
+    [ "$(wc -l <"$work/out")" = 6 ] || fail "CSV of $(wc -l <"$work/out") lines"
+    kv scan --broadcast 198.18.1.255 --json
+    expect_status 0 "scan --broadcast"
+    [ "$(jq length "$work/out")" = 5 ] || fail "scan --broadcast lists $(jq length "$work/out") devices, not 5"
+}
+
+case_read_routed() {
+    far_devices="$work/far.json"
+    start_devices "$far" "$far_devices" $(devices_args 10 11 4) || return
+    kv read 198.18.4.11 --json
+    expect_status 0 "read across the router"
+    [ "$(jq -r '.[0].source + " " + .[0].ip + " " + (.[0].complete | tostring)' "$work/out")" = "198.18.4.11 198.18.4.11 true" ] \
+        || fail "read across the router gave $(cat "$work/out")"
+    # A directed broadcast to the far network, forwarded by the router.
+    ip netns exec "$rtr" sysctl -qw net.ipv4.conf.all.bc_forwarding=1 net.ipv4.conf.kcr0.bc_forwarding=1 net.ipv4.conf.kcr1.bc_forwarding=1
+    kv scan --broadcast 198.18.4.255 --json
+    expect_status 0 "scan of the network behind the router"
+    [ "$(jq -r '[.[].source] | sort | join(" ")' "$work/out")" = "198.18.4.10 198.18.4.11" ] \
+        || fail "scan behind the router found $(jq -c '[.[].source]' "$work/out")"
+    kv read 198.18.4.12
+    expect_status 1 "read of a silent address"
+    expect_in "$work/err" "设备没有应答：198.18.4.12" "read of a silent address"
+}
+
+case_write() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    kv write 198.18.1.10 --server-addr collector.example --server-port 9000 --card10 0305419896 \
+        --gateway 198.18.1.254 --device-id AB-01 --dhcp on
+    expect_status 0 "write"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "write"
+    cat "$work/out" "$work/err"
+    kv read 198.18.1.10 --json
+    [ "$(jq -c '.[0] | [.serverAddr, .serverPort, .card, .gateway, .deviceId, .dhcp, .ip]' "$work/out")" \
+        = '["collector.example",9000,"12345678","198.18.1.254","AB-01",true,"198.18.1.10"]' ] \
+        || fail "write left $(jq -c '.[0]' "$work/out")"
+    kv write 198.18.1.10 --card 12345678
+    expect_status 0 "write of values the device holds"
+    expect_in "$work/out" "无需修改" "write of values the device holds"
+    kv write 198.18.1.10 --gateway 192.168.36. --dry-run
+    expect_status 2 "write with a bad gateway"
+    expect_in "$work/err" "ip地址错误：--gateway 192.168.36." "write with a bad gateway"
+    kv write 198.18.1.30 --server-port 80
+    expect_status 1 "write to a silent address"
+    expect_in "$work/err" "设备没有应答，没有写入：198.18.1.30" "write to a silent address"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[] | select(.address == "198.18.1.11") | .writes[]] | length' "$devices")" = 0 ] \
+        || fail "the other device was written"
+}
+
+# plan_of FIRST LAST [BAD_HOST]: a plan that gives every device a new server,
+# port, card and device ID; BAD_HOST's row has a gateway cut short.
+plan_of() {
+    echo "device,serverAddr,serverPort,card,deviceId,gateway,dhcp"
+    for host in $(seq "$1" "$2"); do
+        local gateway=""
+        [ "$host" = "${3:-}" ] && gateway="192.168.36."
+        printf '198.18.1.%s,site-%s.example,%s,%08X,"P,%s",%s,%s\n' \
+            "$host" "$host" $((7000 + host)) $((0x5000 + host)) "$host" "$gateway" $([ $((host % 2)) = 0 ] && echo on || echo off)
+    done
+}
+
+# expect_planned FIRST LAST: every device holds what plan_of gave it.
+expect_planned() {
+    kv scan --json --wait 0.5
+    for host in $(seq "$1" "$2"); do
+        local want got
+        want=$(printf '["site-%s.example",%s,"%08X","P,%s",%s]' "$host" $((7000 + host)) $((0x5000 + host)) "$host" \
+            $([ $((host % 2)) = 0 ] && echo true || echo false))
+        got=$(jq -c --arg s "198.18.1.$host" '.[] | select(.source == $s) | [.serverAddr, .serverPort, .card, .deviceId, .dhcp]' "$work/out")
+        [ "$got" = "$want" ] || fail "198.18.1.$host holds $got, planned $want"
+    done
+}
+
+case_apply_plan() {
+    start_devices "$dev" "$devices" $(devices_args 10 29) --jitter 10 || return
+    plan_of 10 29 >"$work/plan.csv"
+    kv apply "$work/plan.csv" --dry-run
+    expect_status 0 "apply --dry-run"
+    expect_in "$work/out" "198.18.1.17  serverPort: 8136 -> 7017" "apply --dry-run"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "--dry-run wrote"
+    kv apply "$work/plan.csv"
+    expect_status 0 "apply of 20 devices"
+    [ "$(grep -c '已写入并核对' "$work/out")" = 20 ] || fail "apply confirmed $(grep -c '已写入并核对' "$work/out") devices, not 20"
+    expect_planned 10 29
+}
+
+case_apply_bad_row() {
+    start_devices "$dev" "$devices" $(devices_args 10 29) || return
+    plan_of 10 29 16 >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 2 "apply with one bad row"
+    expect_in "$work/err" "plan.csv:8: gateway 列：ip地址错误：192.168.36." "apply with one bad row"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[] | (.writes + .replies + .commands)[]] | length + ([.devices[].ignored] | add)' "$devices")" = 0 ] \
+        || fail "a refused plan reached the devices: $(jq -c '[.devices[] | {address, writes, commands, replies: (.replies | length)}]' "$devices")"
+}
+
+case_dhcp_on() {
+    start_devices "$dev" "$devices" $(devices_args 10 13) || return
+    kv dhcp-on
+    expect_status 2 "dhcp-on without --yes"
+    expect_in "$work/err" "--yes" "dhcp-on without --yes"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "dhcp-on without --yes sent"
+    kv dhcp-on --yes
+    expect_status 0 "dhcp-on --yes"
+    kv scan --json --wait 0.3
+    [ "$(jq '[.[] | select(.dhcp)] | length' "$work/out")" = 4 ] || fail "DHCP not on in every device"
+}
+
+case_reboot() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) || return
+    kv reboot 198.18.1.10 198.18.1.12
+    expect_status 0 "reboot"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | {a: .address, c: [.commands[].code]}]' "$devices")" \
+        = '[{"a":"198.18.1.10","c":[0]},{"a":"198.18.1.11","c":[]},{"a":"198.18.1.12","c":[0]}]' ] \
+        || fail "reboot reached $(jq -c '[.devices[] | {a: .address, c: .commands}]' "$devices")"
+}
+
+case_network_unusable() {
+    # Another program holds the port: a second copy, waiting for a device
+    # that is not there.
+    ip netns exec "$prog" "$korvane" read 198.18.1.30 --wait 30 >/dev/null 2>&1 &
+    local holder=$!
+    sleep 0.5
+    kv scan
+    expect_status 3 "scan with the port taken"
+    expect_in "$work/err" "无法使用 UDP 端口 8888" "scan with the port taken"
+    kill "$holder"
+    wait "$holder" 2>/dev/null
+    # No route to the address.
+    kv read 203.0.113.5
+    expect_status 3 "read of an address without a route"
+    expect_in "$work/err" "地址不可达：203.0.113.5" "read of an address without a route"
+    # No IPv4 network at all.
+    local empty=${run}-none
+    ip netns add "$empty"
+    ip netns exec "$empty" "$korvane" scan >"$work/out" 2>"$work/err"
+    status=$?
+    ip netns del "$empty"
+    expect_status 3 "scan without a network"
+    expect_in "$work/err" "没有可用的 IPv4 网络" "scan without a network"
+}
+
+case_backup_restore() {
+    start_devices "$dev" "$devices" $(devices_args 10 14) || return
+    kv backup "$work/site.json"
+    expect_status 0 "backup"
+    [ "$(jq '.devices | length' "$work/site.json")" = 5 ] || fail "backup holds $(jq '.devices | length' "$work/site.json") devices"
+    jq -e '.time and .version' "$work/site.json" >/dev/null || fail "backup without time or version"
+    plan_of 10 14 >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "change before restore"
+    kv restore "$work/site.json" 198.18.1.11 --dry-run
+    expect_status 0 "restore --dry-run"
+    expect_in "$work/out" "198.18.1.11  serverAddr: site-11.example -> " "restore --dry-run"
+    kv restore "$work/site.json"
+    expect_status 0 "restore"
+    kv scan --json
+    [ "$(jq -S 'sort_by(.source)' "$work/out")" = "$(jq -S '.devices | sort_by(.source)' "$work/site.json")" ] \
+        || fail "scan after restore differs from the backup"
+}
+
+# Not a test: the session shown in the README, printed as it runs.
+case_demo() {
+    start_devices "$dev" "$devices" $(devices_args 10 13) --jitter 5 || return
+    far_devices="$work/far.json"
+    start_devices "$far" "$far_devices" $(devices_args 10 10 4) || return
+    show() {
+        echo "\$ korvane $*"
+        ip netns exec "$prog" "$korvane" "$@" 2>&1
+        echo "(exit status $?)"
+        echo
+    }
+    cd "$work"
+    show scan
+    show read 198.18.4.10 --csv
+    show backup site.json
+    printf 'device,serverAddr,card,gateway\n198.18.1.10,collector.example,12345678,\n198.18.1.11,,12345679,192.168.36.\n' >plan.csv
+    echo '$ cat plan.csv'; cat plan.csv; echo
+    show apply plan.csv
+    printf 'device,serverAddr,card\n198.18.1.10,collector.example,12345678\n198.18.1.11,collector.example,12345679\n198.18.1.12,collector.example,\n' >plan.csv
+    echo '$ cat plan.csv'; cat plan.csv; echo
+    show apply plan.csv --dry-run
+    show apply plan.csv
+    show write 198.18.1.13 --device-id KV-SITE-13 --dhcp off
+    show write 198.18.1.20 --dns 198.18.1.1
+    show restore site.json
+    show reboot 198.18.1.10
+    show dhcp-on
+}
+
+# Writes lost on the way: every device ends up confirmed and holding the
+# plan, or is named; never exit 0 with a device left different.
+case_write_loss() {
+    start_devices "$dev" "$devices" $(devices_args 10 29) --write-loss 0.1 --seed 7 || return
+    plan_of 10 29 >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    cp "$work/err" "$work/apply.err"
+    cat "$work/err" >&2
+    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "apply with write loss: exit status $status"
+    local confirmed named
+    confirmed=$(grep -c '已写入并核对' "$work/out")
+    named=$(grep -c '下发参数未被设备确认' "$work/err")
+    [ $((confirmed + named)) = 20 ] || fail "$confirmed confirmed and $named named, not 20 in all"
+    [ "$status" = 0 ] && [ "$named" != 0 ] && fail "exit 0 with unconfirmed devices"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[] | select(.result == "lost")] | length' "$devices")" -gt 0 ] \
+        || fail "the emulator lost no write: the case shows nothing"
+    # Every device not named holds exactly what was planned.
+    kv scan --json --wait 0.5
+    for host in $(seq 10 29); do
+        grep -qF "下发参数未被设备确认：198.18.1.$host" "$work/apply.err" && continue
+        local want got
+        want=$(printf '["site-%s.example",%s,"%08X","P,%s"]' "$host" $((7000 + host)) $((0x5000 + host)) "$host")
+        got=$(jq -c --arg s "198.18.1.$host" '.[] | select(.source == $s) | [.serverAddr, .serverPort, .card, .deviceId]' "$work/out")
+        [ "$got" = "$want" ] || fail "198.18.1.$host confirmed but holds $got, planned $want"
+    done
+}
+
+# Not a test: how long apply takes for many devices (KORVANE_SCALE devices,
+# 1000 by default, with KORVANE_SCALE_LOSS write loss), printed.
+case_apply_scale() {
+    local count=${KORVANE_SCALE:-1000} loss=${KORVANE_SCALE_LOSS:-0}
+    ip -n "$prog" addr add 198.18.8.1/22 dev kcp0
+    local batch="$work/addresses" args=() plan="$work/scale.csv"
+    : >"$batch"
+    echo "device,serverAddr,card" >"$plan"
+    for i in $(seq 1 "$count"); do
+        local address="198.18.$((8 + (i + 1) / 256)).$(((i + 1) % 256))"
+        echo "addr add $address/22 dev kcd0" >>"$batch"
+        args+=(--device "$address/22")
+        printf '%s,scale-%s.example,%08X\n' "$address" "$i" $((0x100000 + i)) >>"$plan"
+    done
+    ip -n "$dev" -batch "$batch"
+    [ "$loss" != 0 ] && args+=(--write-loss "$loss")
+    start_devices "$dev" "$devices" "${args[@]}" || return
+    local started=$(date +%s.%N)
+    kv apply "$plan"
+    local ended=$(date +%s.%N)
+    echo "apply of $count devices, write loss $loss: exit status $status, $(grep -c '已写入并核对' "$work/out") confirmed," \
+         "$(grep -c '下发参数未被设备确认' "$work/err") named, $(echo "$ended - $started" | bc) s"
+    head -5 "$work/err"
+}
+
+# The progress line: on a terminal only.
+case_progress() {
+    start_devices "$dev" "$devices" $(devices_args 10 14) || return
+    kv scan --csv
+    expect_status 0 "scan into files"
+    [ -s "$work/err" ] && fail "progress written when standard error is not a terminal: $(od -c "$work/err" | head -3)"
+    # script(1) gives the tool a terminal; its standard output goes to a file.
+    ip netns exec "$prog" script -qec "'$korvane' scan --csv >'$work/out'" "$work/terminal" >/dev/null 2>&1
+    status=$?
+    expect_status 0 "scan on a terminal"
+    expect_in "$work/terminal" "已发送请求 37，已应答设备 5，缺少数据块 0" "progress on a terminal"
+    [ "$(grep -c '^198\.18\.1\.' "$work/out")" = 5 ] || fail "scan on a terminal printed $(cat "$work/out")"
+    grep -q $'\r' "$work/out" && fail "progress mixed into standard output"
+    return 0
+}
