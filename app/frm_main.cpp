@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -162,6 +163,10 @@ void frmMain::buildControls()
 
     pmuBoxAddr = popup("pmuBoxAddr");
     onWindow(pmuBoxAddr, 83, 19, 301, 20);
+    // Every row is an address in the same font: with thousands of devices,
+    // measuring each row again whenever the pop-up opens would stall it.
+    if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
+        rows->setUniformItemSizes(true);
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, &frmMain::pmuBoxAddr_Change);
 
     Label9 = label("Label9", QStringLiteral("设备地址"));

@@ -39,6 +39,7 @@ emulator=$build/tools/korvane-device-emulator
 floor=$build/bench/korvane_floor_receiver
 window=$build/bench/korvane_window_read_bench
 korvane=$build/cli/korvane
+apply_bench=$build/bench/korvane_apply_bench
 for tool in "$emulator" "$floor" "$window"; do
     if [ ! -x "$tool" ]; then
         echo "run_scale: $tool is missing; build it first:" >&2
@@ -121,18 +122,17 @@ done
 ip -n "$prog" link add kvp0 type veth peer name kvd0 netns "$dev"
 ip -n "$prog" addr add 198.18.0.1/19 dev kvp0
 start=$(ip_to_int $first_device)
-for ((i = 0; i < most; i++)); do
-    echo "addr add $(int_to_ip $((start + i)))/19 dev kvd0"
-done >"$work/addresses"
+# Every device address, one per line.
+awk -v start="$start" -v n="$most" 'BEGIN {
+    for (i = 0; i < n; i++) { a = start + i; printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256 } }' >"$work/devices"
+sed 's|.*|addr add &/19 dev kvd0|' "$work/devices" >"$work/addresses"
 ip -n "$dev" -batch "$work/addresses"
 ip -n "$prog" link set kvp0 up
 ip -n "$dev" link set kvd0 up
 # Unicast to a thousand devices needs a thousand neighbour entries; the
 # machine-wide table holds 1024 that may be resolved, so they are given.
 mac=$(ip -n "$dev" -o link show kvd0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
-for ((i = 0; i < most; i++)); do
-    echo "neigh replace $(int_to_ip $((start + i))) lladdr $mac dev kvp0 nud permanent"
-done >"$work/neighbours"
+sed "s|.*|neigh replace & lladdr $mac dev kvp0 nud permanent|" "$work/devices" >"$work/neighbours"
 ip -n "$prog" -batch "$work/neighbours"
 set +e
 
@@ -182,8 +182,13 @@ for profile in "${profiles[@]}"; do
     options=${profile#*:}
     expect=$((n * 37))
     start_emulator "$n" $options
-    floor_cpus=() window_cpus=() ratios=() drops=0 burst_note= complete=yes popup_open=- popup_choose=- rss=- burst_ms=()
+    floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
+    popup_open=- popup_choose=- rss=- burst_ms=()
     for ((pair = 1; pair <= pairs; pair++)); do
+        # The floor again, pausing 1 ms after each drain as the program does.
+        g=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000 --gather-ms 1)
+        [ "$(field datagrams "$g")" = "$expect" ] || { complete=no; echo "run_scale: gathering floor heard $(field datagrams "$g") of $expect" >&2; }
+
         read -r sent0 sndbuf0 < <(udp_sent)
         d0=$(udp_drops)
         f=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000)
@@ -205,29 +210,68 @@ for profile in "${profiles[@]}"; do
         drops=$((drops + d1 - d0))
         [ $status = 0 ] || { complete=no; echo "run_scale: window: $w" >&2; tail -5 "$work/window.err" >&2; }
         fc=$(field cpu_ms "$f")
+        gc=$(field cpu_ms "$g")
         wc=$(field cpu_ms "$w")
         floor_cpus+=("$fc")
+        gathered_cpus+=("$gc")
         window_cpus+=("$wc")
         ratios+=("$(awk -v a="$wc" -v b="$fc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
         if [ "$pair" = "$pairs" ]; then
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")
             rss=$(awk -v k="$(field rss_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')
             breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
         fi
-        echo "run_scale: $n devices ($options) pair $pair: floor $fc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
+        echo "run_scale: $n devices ($options) pair $pair: floor $fc ms, gathering floor $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
     done
     stop_emulator
     [ "$complete" = yes ] || failed=1
-    rows+=("$(printf '| %5d | %-22s | %8s | %9s | %5s | %5s | %9s | %8s | %7s | %8s | %4s |' "$n" "$options" \
-        "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${window_cpus[@]}" | median)" \
-        "$(printf '%s\n' "${ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
+    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %3s |' "$n" "$options" \
+        "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_cpus[@]}" | median)" \
+        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+        "$(printf '%s\n' "${gathered_ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
         "$popup_open" "$popup_choose" "$rss")")
     [ -n "$burst_note" ] && rows+=("|       | $burst_note |")
 done
 
 # --- The command-line tool -------------------------------------------------
 cli_rows=()
+apply_rows=()
+# A plan that changes the server address and card number of every device.
+plan=$work/plan.csv
+{
+    echo "device,serverAddr,card"
+    head -n "$apply_devices" "$work/devices" | awk '{ printf "%s,collector-%d.site.example,%08X\n", $1, NR, 1048576 + NR }'
+} >"$plan"
+
+run_apply() {
+    local network=$1
+    shift
+    start_emulator "$apply_devices" --bulk "$@"
+    local t0 t1 status confirmed named
+    t0=$(date +%s%N)
+    ip netns exec "$prog" "$korvane" apply "$plan" >"$work/apply.out" 2>"$work/apply.err"
+    status=$?
+    t1=$(date +%s%N)
+    confirmed=$(grep -c '已写入并核对' "$work/apply.out")
+    named=$(grep -c '下发参数未被设备确认' "$work/apply.err")
+    cli_rows+=("$(printf '| apply | %5d | %-9s | %8d | exit %d, %d confirmed, %d named, %d neither |' "$apply_devices" "$network" \
+        $(((t1 - t0) / 1000000)) "$status" "$confirmed" "$named" $((apply_devices - confirmed - named)))")
+    # Every device confirmed or named: never one left different in silence.
+    [ $((confirmed + named)) = "$apply_devices" ] || failed=1
+    stop_emulator
+    if [ -x "$apply_bench" ]; then
+        start_emulator "$apply_devices" --bulk "$@"
+        local a
+        a=$(ip netns exec "$prog" "$apply_bench" --first $first_device --devices "$apply_devices")
+        apply_rows+=("$(printf '| %5d | %-9s | %4s | %8s | %9s | %9s | %9s | %9s | %6s/%6s |' "$apply_devices" "$network" \
+            "$(field parallel "$a")" "$(field wall_ms "$a")" "$(field confirmed "$a")/$(field named "$a")" \
+            "$(field queue_ms "$a")" "$(field wire_ms "$a")" "$(field readback_ms "$a")" "$(field writes_sent "$a")" "$(field readbacks_sent "$a")")")
+        stop_emulator
+    fi
+}
+
 if [ -x "$korvane" ]; then
     start_emulator "$apply_devices" --bulk
     t0=$(date +%s%N)
@@ -239,24 +283,38 @@ if [ -x "$korvane" ]; then
     cli_rows+=("$(printf '| scan  | %5d | %-9s | %8d | exit %d, %d heard, %d complete |' "$apply_devices" "clean" $(((t1 - t0) / 1000000)) "$status" "$heard" "$whole")")
     [ "$heard" = "$apply_devices" ] && [ "$whole" = "$apply_devices" ] || failed=1
     stop_emulator
-    # PENDING: `korvane apply` at site scale (see the README's scale section).
-    cli_rows+=("| apply | $apply_devices | -         | -        | pending: needs korvane apply with the verified write |")
+
+    run_apply clean
+    if "$emulator" --help 2>/dev/null | grep -q -- '--write-loss'; then
+        run_apply "10% loss" --write-loss 0.1 --seed 7
+    else
+        cli_rows+=("| apply | $apply_devices | 10% loss | - | pending: the emulator has no --write-loss yet |")
+    fi
 else
     cli_rows+=("| scan  | - | - | - | pending: $korvane not built |")
     cli_rows+=("| apply | - | - | - | pending: $korvane not built |")
 fi
 
 echo
-echo "Read of N devices over real UDP; CPU in ms of process time (user+system), median of $pairs alternating floor/window pairs"
+echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating runs."
+echo "Floor: bare C recvmmsg receiver; gathering floor: the same pausing 1 ms after each drain, as the program does."
 echo
-echo "| Devices | Emulator | Floor CPU | Window CPU | Ratio | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS MB |"
-echo "|---:|---|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+echo "| Devices | Emulator | Floor | Gathering floor | Window | Ratio | Ratio to gathering | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS MB |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
-echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = signal + list + rows, replayed):"
+echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = signal + list + rows, replayed in process):"
 printf '%s' "$breakdown"
 echo
 echo "| Command | Devices | Network | Wall ms | Result |"
 echo "|---|---:|---|---:|---|"
 printf '%s\n' "${cli_rows[@]}"
+if [ ${#apply_rows[@]} -gt 0 ]; then
+    echo
+    echo "Verified writes through the tool's write batch, per device, median/worst in ms:"
+    echo
+    echo "| Devices | Network | At once | Wall ms | Confirmed/named | Queue | Wire | Read-back | Writes/read-backs sent |"
+    echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|"
+    printf '%s\n' "${apply_rows[@]}"
+fi
 exit $failed
