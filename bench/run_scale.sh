@@ -232,6 +232,10 @@ for profile in "${profiles[@]}"; do
         "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
         "$(printf '%s\n' "${gathered_ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
         "$popup_open" "$popup_choose" "$rss")")
+    spread=$(printf '%s\n' "${burst_ms[@]}" | median)
+    if [ -z "$burst_note" ] && [[ $options == *--burst* ]] && awk -v b="$spread" 'BEGIN { exit !(b > 40) }'; then
+        burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
+    fi
     [ -n "$burst_note" ] && rows+=("|       | $burst_note |")
 done
 
