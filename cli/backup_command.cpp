@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 namespace korvane {
@@ -18,19 +17,20 @@ int BackupCommand::deliver(const QList<DeviceReading>& readings)
         printError(QStringLiteral("没有设备应答，没有写备份文件"));
         return kExitUnconfirmed;
     }
-    QJsonArray devices;
-    for (const DeviceReading& reading : readings)
-        devices.append(readingToJson(reading));
-    QJsonObject backup;
-    backup.insert(QStringLiteral("program"), QStringLiteral("korvane"));
-    backup.insert(QStringLiteral("version"), programVersion());
-    backup.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    backup.insert(QStringLiteral("devices"), devices);
+    // Kept in the order a person reads it: what made the file, when, then
+    // the devices as scan --json prints them.
+    const auto quoted = [](const QString& text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    const QByteArray backup = "{\n    \"program\": \"korvane\",\n    \"version\": " + quoted(programVersion())
+                            + ",\n    \"time\": " + quoted(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
+                            + ",\n    \"devices\": " + devicesJsonText(readings, 4) + "\n}\n";
 
     // Written aside and renamed, so that an interrupted backup never
     // replaces a good one with half a file.
     QSaveFile file(invocation_.file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(backup).toJson(QJsonDocument::Indented)) < 0
+    if (!file.open(QIODevice::WriteOnly) || file.write(backup) < 0
         || !file.commit()) {
         printError(QStringLiteral("无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitUnconfirmed;

@@ -147,15 +147,39 @@ QJsonObject readingToJson(const DeviceReading& reading)
     return object;
 }
 
+QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
+{
+    static const char* const keys[] = {"source", "mac", "ip", "mask", "gateway", "dns", "serverAddr",
+                                       "serverPort", "deviceId", "card", "dhcp", "cardList", "complete"};
+    const QByteArray outer(indent, ' ');
+    const QByteArray inner = outer + "    ";
+    if (readings.isEmpty())
+        return "[]";
+    QByteArray text = "[\n";
+    for (qsizetype i = 0; i < readings.size(); ++i) {
+        const QJsonObject object = readingToJson(readings[i]);
+        QList<QByteArray> lines;
+        for (const char* key : keys) {
+            const QJsonValue value = object.value(QLatin1String(key));
+            if (value.isUndefined())
+                continue;
+            // A one-element array serialises any value with Qt's escaping.
+            QByteArray compact = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            compact = compact.mid(1, compact.size() - 2);
+            if (value.isArray())
+                compact.replace("\",\"", "\", \"");
+            lines.append(inner + '"' + key + "\": " + compact);
+        }
+        text += outer + "  {\n" + lines.join(",\n") + '\n' + outer + "  }" + (i + 1 < readings.size() ? ",\n" : "\n");
+    }
+    return text + outer + ']';
+}
+
 QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat format)
 {
     switch (format) {
-    case OutputFormat::Json: {
-        QJsonArray array;
-        for (const DeviceReading& reading : readings)
-            array.append(readingToJson(reading));
-        return QJsonDocument(array).toJson(QJsonDocument::Indented);
-    }
+    case OutputFormat::Json:
+        return devicesJsonText(readings) + '\n';
     case OutputFormat::Csv: {
         QStringList lines;
         QStringList header;

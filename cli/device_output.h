@@ -22,6 +22,10 @@ enum class OutputFormat { Table, Json, Csv };
 // block that carries it never arrived.
 QJsonObject readingToJson(const DeviceReading& reading);
 
+// JSON text of devices as readingToJson gives them, keys in the order above
+// (QJsonObject would sort them), one key per line, each card list on one.
+QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent = 0);
+
 // The devices in one of the three output formats, ending with a line break.
 QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat format);
 

@@ -48,6 +48,28 @@ TEST(DeviceOutput, JsonHasTheAgreedKeysAndTypes)
     EXPECT_FALSE(few.value("complete").toBool());
 }
 
+TEST(DeviceOutput, JsonTextKeepsTheKeyOrderAndParsesBack)
+{
+    DeviceReading partial;
+    partial.source = QStringLiteral("198.18.1.11");
+    partial.record.port = 80;
+    const QByteArray text = formatReadings({fullReading(), partial}, OutputFormat::Json);
+    const QJsonDocument parsed = QJsonDocument::fromJson(text);
+    ASSERT_TRUE(parsed.isArray()) << text.toStdString();
+    EXPECT_EQ(parsed.array(), (QJsonArray{readingToJson(fullReading()), readingToJson(partial)}));
+    const char* const order[] = {"\"source\"", "\"mac\"", "\"ip\"", "\"mask\"", "\"gateway\"", "\"dns\"",
+                                 "\"serverAddr\"", "\"serverPort\"", "\"deviceId\"", "\"card\"", "\"dhcp\"",
+                                 "\"cardList\"", "\"complete\""};
+    qsizetype at = 0;
+    for (const char* key : order) {
+        const qsizetype next = text.indexOf(key, at);
+        EXPECT_GT(next, at) << key;
+        at = next;
+    }
+    EXPECT_TRUE(text.contains("\"cardList\": [\"00000001\", \"FFFFFFFF\"]"));
+    EXPECT_EQ(formatReadings({}, OutputFormat::Json), QByteArray("[]\n"));
+}
+
 TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
 {
     const QByteArray csv = formatReadings({fullReading()}, OutputFormat::Csv);

@@ -113,7 +113,7 @@ case_apply_bad_row() {
     expect_status 2 "apply with one bad row"
     expect_in "$work/err" "plan.csv:8: gateway 列：ip地址错误：192.168.36." "apply with one bad row"
     dump_devices "$devices"
-    [ "$(jq '[.devices[] | (.writes + .replies + .commands)[]] | length + ([.devices[].ignored] | add)' "$devices")" = 0 ] \
+    [ "$(jq '([.devices[] | (.writes + .replies + .commands)[]] | length) + ([.devices[].ignored] | add)' "$devices")" = 0 ] \
         || fail "a refused plan reached the devices: $(jq -c '[.devices[] | {address, writes, commands, replies: (.replies | length)}]' "$devices")"
 }
 
