@@ -10,6 +10,7 @@
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
 #include "platform/serial_port_names.h"
+#include "platform/verified_writer.h"
 #include "protocol/command_request.h"
 #include "protocol/read_sequence.h"
 #include "protocol/write_block_request.h"
@@ -167,7 +168,12 @@ void frmMain::buildControls()
     // measuring each row again whenever the pop-up opens would stall it.
     if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
         rows->setUniformItemSizes(true);
-    connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, &frmMain::pmuBoxAddr_Change);
+    connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
+        rowJustChanged_ = true;
+        QTimer::singleShot(0, this, [this] { rowJustChanged_ = false; });
+        pmuBoxAddr_Change(row);
+    });
+    connect(pmuBoxAddr, &QComboBox::activated, this, &frmMain::pmuBoxAddr_Activated);
 
     Label9 = label("Label9", QStringLiteral("设备地址"));
     onWindow(Label9, 16, 20, 65, 20);
@@ -390,6 +396,16 @@ void frmMain::Event_Open()
             [this](const QString& reason) { showMessage(bindFailedMessage(reason)); });
     UDPSocket1.bind();
 
+    // After the window's own handler, so a read-back reply is in the device
+    // list before its write is judged.
+    writer_ = new korvane::VerifiedWriter(UDPSocket1, this);
+    connect(writer_, &korvane::VerifiedWriter::finished, this,
+            [this](quint64, const QString& device, const korvane::WriteVerdict& verdict) {
+                // A superseded write says nothing: the newer one speaks for the device.
+                if (!verdict.confirmed && !verdict.superseded)
+                    showMessage(fromUtf8(korvane::unconfirmedMessage(toUtf8(device), verdict)));
+            });
+
     for (int i = 0; i <= 15; ++i) {
         pmuFrequency->addItem(QString::number(i));
         pmuCnlFrequency->addItem(QString::number(i));
@@ -464,6 +480,14 @@ void frmMain::pmuBoxAddr_Change(int row)
     chkDhcp->setChecked(view.dhcp);
 }
 
+void frmMain::pmuBoxAddr_Activated(int row)
+{
+    // The user chose the row that was already selected: show its record
+    // again, as it now stands.
+    if (!rowJustChanged_)
+        pmuBoxAddr_Change(row);
+}
+
 void frmMain::btnUp_Action()
 {
     // Everything is taken and checked now: what the user changes during the
@@ -486,14 +510,10 @@ void frmMain::btnUp_Action()
         showMessage(fromUtf8(korvane::writeErrorMessage(*error)));
         return;
     }
+    // Read back and mended until the device holds it; only a write that
+    // could not be confirmed says so.
     const auto& plan = std::get<korvane::WritePlan>(checked);
-    const QString device = fromUtf8(plan.device);
-    QList<OutgoingDatagram> datagrams;
-    for (const auto& datagram : korvane::encodeWriteSequence(plan.parameters))
-        datagrams.append({device, toByteArray(datagram)});
-    auto* sequence = new DatagramSequence(UDPSocket1, std::move(datagrams), korvane::kWriteInterval, this);
-    connect(sequence, &DatagramSequence::finished, sequence, &QObject::deleteLater);
-    sequence->start();
+    writer_->start(fromUtf8(plan.device), plan.parameters);
 }
 
 void frmMain::chk10bit_Action()

@@ -18,6 +18,9 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class TabPage;
+namespace korvane {
+class VerifiedWriter;
+}
 
 // The program's window: the device pop-up and read button above a tab panel
 // with the parameter form ("基本参数") and the commands ("操作功能").
@@ -64,6 +67,7 @@ private:
     void UDPSocket1_DataAvailable(const QString& source, const QByteArray& datagram);
     void btnRead_Action();
     void pmuBoxAddr_Change(int row);
+    void pmuBoxAddr_Activated(int row);
     void btnUp_Action();
     void chk10bit_Action();
     void txtManageCard_KeyUp(const QString& key);
@@ -90,6 +94,10 @@ private:
     DateSource today_;
     SerialPortSource serialPorts_;
     korvane::DeviceList devices_;
+    korvane::VerifiedWriter* writer_ = nullptr;
+    // Set while the event that changed the selected row is being handled, so
+    // that choosing a new row fills the form once, not again on activation.
+    bool rowJustChanged_ = false;
 
     QWidget* clientArea = nullptr;
     QPushButton* btnRead = nullptr;

@@ -48,7 +48,7 @@ std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
     p.dhcp = form.dhcp;
     p.card = *card;
     p.serverAddr = form.serverAddr;
-    p.deviceId = std::string(trimBlanks(form.deviceId));
+    p.deviceId = std::string(trimWhiteSpace(form.deviceId));
     return plan;
 }
 

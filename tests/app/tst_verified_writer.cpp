@@ -80,12 +80,17 @@ public:
             const korvane::BlockReply block = *device.memory.readBlock(*offset);
             const auto reply = korvane::encodeBlockReply(block.offset, block.data);
             const QByteArray bytes(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(reply.size()));
-            QTimer::singleShot(1ms, this, [this, address, bytes] { deliver(address, bytes); });
+            QTimer::singleShot(1ms, this, [this, address, bytes] {
+                delivering = true;
+                deliver(address, bytes);
+                delivering = false;
+            });
         }
     }
 
     QElapsedTimer clock;
     QHash<QString, Device> devices;
+    bool delivering = false;  // a reply is being handed to the listeners
 };
 
 korvane::WriteParameters parameters(int n)
@@ -139,9 +144,9 @@ private slots:
         field.add("10.0.0.1", {});
         korvane::VerifiedWriter writer(field);
         QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
+        bool finishedOnAReply = false;
+        connect(&writer, &korvane::VerifiedWriter::finished, this, [&] { finishedOnAReply = field.delivering; });
 
-        QElapsedTimer pressed;
-        pressed.start();
         const quint64 id = writer.start("10.0.0.1", parameters(1));
         QCOMPARE(field.sent.size(), 1);  // the first write goes at once
         QCOMPARE(writer.active(), 1);
@@ -153,8 +158,8 @@ private slots:
         QVERIFY(verdict.confirmed);
         QCOMPARE(verdict.resendRounds, 0);
         QCOMPARE(writer.active(), 0);
-        // Confirmed as soon as the last read-back reply came, not after a wait.
-        QVERIFY2(pressed.elapsed() < 1500, qPrintable(QString::number(pressed.elapsed())));
+        // Confirmed by the last read-back reply itself, not after a wait for late ones.
+        QVERIFY(finishedOnAReply);
 
         QList<QByteArray> expected;
         for (const auto& datagram : korvane::encodeWriteSequence(parameters(1)))

@@ -121,6 +121,53 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ui->control<QPushButton>("btnRead")->isEnabled(), 10000);
     }
 
+    void choosingTheSelectedRowAgainShowsTheRecordAgain()
+    {
+        korvane::ParameterMemory memory = deviceMemory(sampleParameters());
+        answerRead(ui->link, "10.0.0.1", memory);
+        auto* combo = ui->control<QComboBox>("pmuBoxAddr");
+        auto* port = ui->control<QLineEdit>("txtServerPort");
+        auto* ip = ui->control<QLineEdit>("txtIPaddr");
+        ui->choose(0);
+        QCOMPARE(port->text(), QStringLiteral("40000"));
+
+        // Typed over, and the device has since told something new.
+        port->setText("81");
+        ip->setText("typed");
+        memory.bytes()[6] = 0x50;  // port 80
+        memory.bytes()[7] = 0x00;
+        ui->link.deliver("10.0.0.1", blockReply(memory, 0));
+        QCOMPARE(port->text(), QStringLiteral("81"));
+
+        // The user opens the pop-up and picks the one row there is.
+        QTest::qWait(10);
+        emit combo->activated(0);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(port->text(), QStringLiteral("80"));
+        QCOMPARE(ip->text(), QStringLiteral("192.168.36.105"));
+    }
+
+    void choosingAnotherRowFillsTheFormOnce()
+    {
+        answerRead(ui->link, "10.0.0.1", deviceMemory(sampleParameters()));
+        auto other = sampleParameters();
+        other.ip = {10, 0, 0, 2};
+        answerRead(ui->link, "10.0.0.2", deviceMemory(other));
+        auto* combo = ui->control<QComboBox>("pmuBoxAddr");
+        auto* ip = ui->control<QLineEdit>("txtIPaddr");
+        ui->choose(0);
+        QTest::qWait(10);
+
+        // Marks the form right after the fill for the change of row; a second
+        // fill on activation would wipe the mark.
+        connect(combo, &QComboBox::currentIndexChanged, this, [ip] { ip->setText("after the fill"); });
+        // What the pop-up does when the user picks another row: change, then activation.
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QCOMPARE(ip->text(), QStringLiteral("after the fill"));
+        QCOMPARE(ui->control<QLineEdit>("txtDeviceId")->text(), QStringLiteral("AB0012"));
+    }
+
     void aRowWithoutRecordLeavesTheFormAlone()
     {
         ui->link.deliver("192.168.36.77", hexBytes("01 0A 00 00"));

@@ -2,11 +2,18 @@
 // keeps to what was in the form when it was pressed.
 
 #include "platform/datagram_sequence.h"
+#include "platform/verified_writer.h"
+#include "protocol/read_block_request.h"
+#include "protocol/write_block_request.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <span>
 
 namespace {
 
@@ -40,6 +47,65 @@ QList<QByteArray> bytesSentTo(const MemoryLink& link, const QString& destination
         if (sent.destination == destination)
             result.append(sent.bytes);
     }
+    return result;
+}
+
+// Only the write datagrams sent to destination.
+QList<QByteArray> writesSentTo(const MemoryLink& link, const QString& destination)
+{
+    QList<QByteArray> result;
+    for (const QByteArray& bytes : bytesSentTo(link, destination)) {
+        if (bytes.size() > 1 && bytes[1] == 0x0D)
+            result.append(bytes);
+    }
+    return result;
+}
+
+std::span<const std::uint8_t> asSpan(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// Devices behind the in-memory link: they store the writes addressed to them
+// and answer reads, addressed or broadcast, from the event loop.
+struct DevicesOnLink {
+    struct Device {
+        korvane::ParameterMemory memory;
+        bool storesWrites = true;
+        bool answers = true;
+    };
+
+    explicit DevicesOnLink(MemoryLink& link) : link(link)
+    {
+        link.onSend = [this](const QString& destination, const QByteArray& datagram) {
+            for (auto it = devices.begin(); it != devices.end(); ++it) {
+                if (destination == it.key() || destination == MemoryLink::kBroadcast)
+                    hear(it.key(), it.value(), datagram);
+            }
+        };
+    }
+    ~DevicesOnLink() { link.onSend = nullptr; }
+
+    void hear(const QString& address, Device& device, const QByteArray& datagram)
+    {
+        if (korvane::decodeWriteBlockRequest(asSpan(datagram))) {
+            if (device.storesWrites)
+                device.memory.applyWrite(asSpan(datagram));
+        } else if (const auto offset = korvane::decodeReadBlockRequest(asSpan(datagram)); offset && device.answers) {
+            const QByteArray reply = blockReply(device.memory, *offset);
+            QTimer::singleShot(0, &link, [this, address, reply] { link.deliver(address, reply); });
+        }
+    }
+
+    MemoryLink& link;
+    QHash<QString, Device> devices;
+};
+
+QList<QByteArray> readBacksOf(std::initializer_list<std::uint16_t> offsets)
+{
+    QList<QByteArray> result;
+    for (const std::uint16_t offset : offsets)
+        result.append(asByteArray(korvane::encodeReadBlockRequest(offset)));
     return result;
 }
 
@@ -107,19 +173,92 @@ private slots:
         ui->control<QCheckBox>("chkDhcp")->setChecked(dhcp);
         ui->control<QCheckBox>("chk10bit")->setChecked(tenDigit);
 
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+
         auto* up = ui->control<QPushButton>("btnUp");
         up->click();
         QCOMPARE(ui->link.sent.size(), 1);
-        const auto* sequence = ui->window->findChild<DatagramSequence*>();
-        QVERIFY(sequence);
-        QCOMPARE(sequence->interval(), korvane::kWriteInterval);
-        QCOMPARE(sequence->interval(), std::chrono::milliseconds(200));
+        const auto* writer = ui->window->findChild<korvane::VerifiedWriter*>();
+        QVERIFY(writer);
+        QCOMPARE(writer->active(), 1);
+        QCOMPARE(writer->timing().writeInterval, korvane::kWriteInterval);
+        QCOMPARE(writer->timing().writeInterval, std::chrono::milliseconds(200));
+        QCOMPARE(writer->timing().readInterval, std::chrono::milliseconds(40));
         QVERIFY(up->isEnabled());
+        QVERIFY(!ui->window->findChild<DatagramSequence*>());
 
-        QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 5, 10000);
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105"), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(writer->active(), 0, 10000);
+        // The five writes, then the five blocks read back; confirmed, so nothing more and no message.
+        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105"), expected + readBacksOf({0, 16, 48, 64, 80}));
+        QCOMPARE(ui->link.sent.size(), 10);
         QVERIFY(ui->messages.isEmpty());
-        QTRY_VERIFY(!ui->window->findChild<DatagramSequence*>());
+    }
+
+    void writeThatIsNotConfirmedSaysWhy_data()
+    {
+        QTest::addColumn<bool>("storesWrites");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("writes");
+        // Resent are only the areas that did not read back as written: the
+        // settings, both server address halves and the device ID here.
+        QTest::addRow("device ignores the writes")
+            << false << true << "下发参数未被设备确认：192.168.36.105\n不一致：服务器地址、端口、设备编号" << 5 + 3 * 4;
+        QTest::addRow("device does not answer")
+            << true << false << "下发参数未被设备确认：192.168.36.105\n设备没有应答" << 5 + 3 * 5;
+    }
+
+    void writeThatIsNotConfirmedSaysWhy()
+    {
+        QFETCH(bool, storesWrites);
+        QFETCH(bool, answers);
+        QFETCH(QString, message);
+        QFETCH(int, writes);
+        DevicesOnLink field(ui->link);
+        auto& device = field.devices["192.168.36.105"];
+        device.memory = deviceMemory(sampleParameters());
+        device.storesWrites = storesWrites;
+        device.answers = answers;
+
+        ui->choose(0);
+        fill(*ui, FormTexts{});  // port, server address and device ID differ from the device's
+        ui->control<QPushButton>("btnUp")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->messages.size(), 1, 15000);
+        QCOMPARE(ui->messages.first(), message);
+        QVERIFY(ui->control<QPushButton>("btnUp")->isEnabled());
+        QVERIFY(ui->control<QPushButton>("btnRead")->isEnabled());
+        // The first try and three rounds of resending, each area read back after its write.
+        QCOMPARE(writesSentTo(ui->link, "192.168.36.105").size(), writes);
+        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105").size(), 2 * writes);
+        QTest::qWait(300);
+        QCOMPARE(ui->messages.size(), 1);
+    }
+
+    void readBackRepliesUpdateTheRecordShownOnTheNextChoice()
+    {
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        auto* combo = ui->control<QComboBox>("pmuBoxAddr");
+        ui->choose(0);
+        fill(*ui, FormTexts{});
+        ui->control<QPushButton>("btnUp")->click();
+        const auto* writer = ui->window->findChild<korvane::VerifiedWriter*>();
+        QTRY_COMPARE_WITH_TIMEOUT(writer->active(), 0, 10000);
+        QVERIFY(ui->messages.isEmpty());
+
+        const auto& record = *ui->window->devices().at(0).record;
+        QCOMPARE(record.port, std::optional<std::uint16_t>(80));
+        QCOMPARE(record.serverAddr(), std::optional<std::string>("192.168.35.58"));
+        QCOMPARE(record.deviceId, std::optional<std::string>("AB12"));
+
+        // The form is left alone until the user chooses the device again.
+        auto* port = ui->control<QLineEdit>("txtServerPort");
+        port->setText("81");
+        QCOMPARE(port->text(), QStringLiteral("81"));
+        emit combo->activated(0);
+        QCOMPARE(port->text(), QStringLiteral("80"));
+        QCOMPARE(ui->control<QLineEdit>("txtDeviceId")->text(), QStringLiteral("AB12"));
     }
 
     void refusedWritesSendNothing_data()
@@ -180,6 +319,9 @@ private slots:
         other.card = 0x12345678;
         answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
         answerRead(ui->link, "10.0.0.2", deviceMemory(other));
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        field.devices["10.0.0.2"].memory = deviceMemory(other);
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -191,9 +333,10 @@ private slots:
         QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("10.0.0.2"));
         ui->control<QLineEdit>("txtServerAddr")->setText("changed.example.net");
 
-        QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 5, 10000);
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
+        QCOMPARE(writesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
         QVERIFY(bytesSentTo(ui->link, "10.0.0.2").isEmpty());
+        QVERIFY(ui->messages.isEmpty());
     }
 
     void aSecondPressRunsASecondWrite()
@@ -203,6 +346,9 @@ private slots:
         other.deviceId = "CD0034";
         answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
         answerRead(ui->link, "10.0.0.2", deviceMemory(other));
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        field.devices["10.0.0.2"].memory = deviceMemory(sampleParameters());
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -215,23 +361,31 @@ private slots:
         const qsizetype secondStart = ui->link.sent.size() - 1;
         QCOMPARE(ui->link.sent.at(secondStart).destination, QStringLiteral("10.0.0.2"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(ui->link.sent.size(), 10, 10000);
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
-        QCOMPARE(bytesSentTo(ui->link, "10.0.0.2"), writeSequenceOf(other));
-        // The two ran side by side: the first had not finished when the second began.
-        QVERIFY(ui->link.sent.last().destination == "10.0.0.2"
-                || ui->link.sent.at(secondStart + 1).destination == "192.168.36.105");
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
+        QCOMPARE(writesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
+        QCOMPARE(writesSentTo(ui->link, "10.0.0.2"), writeSequenceOf(other));
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(field.devices["10.0.0.2"].memory, deviceMemory(other));
+        // The two ran side by side: the first went on after the second began.
+        bool firstWentOn = false;
+        for (qsizetype i = secondStart + 1; i < ui->link.sent.size(); ++i)
+            firstWentOn = firstWentOn || ui->link.sent.at(i).destination == "192.168.36.105";
+        QVERIFY(firstWentOn);
     }
 
     void aReadDuringTheWriteDoesNotRedirectIt()
     {
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
         ui->control<QPushButton>("btnRead")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(bytesSentTo(ui->link, "192.168.36.105").size(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(bytesSentTo(ui->link, MemoryLink::kBroadcast).size(), 37, 10000);
-        QCOMPARE(ui->link.sent.size(), 42);
+        QCOMPARE(writesSentTo(ui->link, "192.168.36.105").size(), 5);
+        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105").size() + 37, ui->link.sent.size());
+        QVERIFY(ui->messages.isEmpty());
     }
 
 private:

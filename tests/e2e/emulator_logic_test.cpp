@@ -8,6 +8,7 @@
 #include "protocol/read_block_request.h"
 #include "protocol/read_sequence.h"
 #include "protocol/write_block_request.h"
+#include "protocol/write_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,26 @@ TEST(EmulatorOptions, DevicesAndTheirSettings)
     EXPECT_FALSE(options.allowHostNamespace);
 }
 
+TEST(EmulatorOptions, WriteImpairments)
+{
+    const auto parsed = parseEmulatorOptions({"--device", "198.18.1.10", "--device", "198.18.1.11", "--device", "198.18.1.12",
+                                              "--write-loss", "198.18.1.11:0.3", "--write-loss=0.1", "--ignore-writes", "198.18.1.12",
+                                              "--silent-after", "198.18.1.10:42", "--delay", "198.18.1.12:9", "--delay", "4"});
+    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<OptionError>(parsed).message;
+    const auto& devices = std::get<EmulatorOptions>(parsed).devices;
+    ASSERT_EQ(devices.size(), 3u);
+    // A setting for one device wins over the setting for all, whatever their order.
+    EXPECT_DOUBLE_EQ(devices[0].behaviour.writeLoss, 0.1);
+    EXPECT_DOUBLE_EQ(devices[1].behaviour.writeLoss, 0.3);
+    EXPECT_DOUBLE_EQ(devices[2].behaviour.writeLoss, 0.1);
+    EXPECT_FALSE(devices[0].behaviour.ignoresWrites);
+    EXPECT_TRUE(devices[2].behaviour.ignoresWrites);
+    EXPECT_EQ(devices[0].behaviour.silentAfter, std::optional<std::uint64_t>(42));
+    EXPECT_EQ(devices[1].behaviour.silentAfter, std::nullopt);
+    EXPECT_EQ(devices[1].behaviour.timing.delay, 4ms);
+    EXPECT_EQ(devices[2].behaviour.timing.delay, 9ms);
+}
+
 TEST(EmulatorOptions, HelpWinsOverEverythingBeforeIt)
 {
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseEmulatorOptions({"--device", "198.18.1.10", "--help"})));
@@ -145,7 +166,8 @@ TEST(EmulatorOptions, ErrorsNameTheProblem)
         {"no device", {}, "no device given"},
         {"only options", {"--loss", "0.1"}, "no device given"},
         {"unknown option", {"--device", "198.18.1.10", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {"value missing at the end", {"--device"}, "--device needs a value"},
+        {"value missing at the end", {"--device"}, "Missing value after '--device'"},
+        {"a stray argument", {"--device", "198.18.1.10", "198.18.1.11"}, "unexpected argument '198.18.1.11'"},
         {"bad address", {"--device", "198.18.1.300"}, "not an IPv4 address"},
         {"prefix too long", {"--device", "198.18.1.10/31"}, "prefix length must be 8 to 30"},
         {"twice the same device", {"--device", "198.18.1.10", "--device", "198.18.1.10/16"}, "given twice"},
@@ -157,7 +179,11 @@ TEST(EmulatorOptions, ErrorsNameTheProblem)
         {"memory without file", {"--device", "198.18.1.10", "--memory", "198.18.1.10"}, "expected ADDRESS=FILE"},
         {"memory for no device", {"--device", "198.18.1.10", "--memory", "198.18.1.11=m.bin"}, "not one of the --device addresses"},
         {"unknown malformation", {"--device", "198.18.1.10", "--malformed", "198.18.1.10=wobbly"}, "unknown kind 'wobbly'"},
-        {"flag with a value", {"--device", "198.18.1.10", "--allow-host-namespace=yes"}, "takes no value"},
+        {"flag with a value", {"--device", "198.18.1.10", "--allow-host-namespace=yes"}, "Unexpected value after '--allow-host-namespace'"},
+        {"write loss above 1", {"--device", "198.18.1.10", "--write-loss", "198.18.1.10:2"}, "not a probability"},
+        {"write loss for no device", {"--device", "198.18.1.10", "--write-loss", "198.18.1.9:0.1"}, "not one of the --device addresses"},
+        {"ignore writes of no device", {"--device", "198.18.1.10", "--ignore-writes", "198.18.1.9"}, "not one of the --device addresses"},
+        {"silent after a fraction", {"--device", "198.18.1.10", "--silent-after", "2.5"}, "not a whole number of datagrams"},
         {"seed not a number", {"--device", "198.18.1.10", "--seed", "x"}, "not a whole number"},
     };
     for (const auto& c : cases) {
@@ -398,6 +424,86 @@ TEST(EmulatedDevice, ChancesFollowTheSeedAndTheDevice)
         if (outcome != ReplyOutcome::Lost) {
             EXPECT_LE(delay, 50 + 150);
         }
+}
+
+TEST(EmulatedDevice, WriteImpairments)
+{
+    const WriteParameters written = [] {
+        WriteParameters p;
+        p.port = 8080;
+        p.card = 0x01020304;
+        p.ip = {198, 18, 1, 10};
+        p.serverAddr = "server.example.net";
+        p.deviceId = "AB0012";
+        return p;
+    }();
+    struct Case {
+        const char* name;
+        DeviceBehaviour behaviour;
+        WriteResult result;
+    };
+    DeviceBehaviour lossy;
+    lossy.writeLoss = 1.0;
+    DeviceBehaviour ignoring;
+    ignoring.ignoresWrites = true;
+    const Case cases[] = {
+        {"certain write loss", lossy, WriteResult::Lost},
+        {"ignores writes", ignoring, WriteResult::Ignored},
+        {"no impairment", DeviceBehaviour{}, WriteResult::Applied},
+    };
+    for (const Case& c : cases) {
+        auto d = device(c.behaviour);
+        const ParameterMemory before = d.memory();
+        for (const auto& datagram : encodeWriteSequence(written))
+            EXPECT_FALSE(d.receive(datagram, Delivery::Unicast)) << c.name;
+        ASSERT_EQ(d.writes().size(), 5u) << c.name;
+        for (const auto& entry : d.writes())
+            EXPECT_EQ(entry.result, c.result) << c.name;
+        EXPECT_EQ(d.memory() == before, c.result != WriteResult::Applied) << c.name;
+        // Reads are answered all the same.
+        EXPECT_TRUE(d.receive(vec(encodeReadBlockRequest(16)), Delivery::Unicast)) << c.name;
+    }
+}
+
+TEST(EmulatedDevice, WriteLossFollowsItsShareAndLeavesReadsAlone)
+{
+    DeviceBehaviour behaviour;
+    behaviour.writeLoss = 0.3;
+    behaviour.timing.loss = 0.3;
+    auto lossy = device(behaviour);
+    auto plain = device([] {
+        DeviceBehaviour b;
+        b.timing.loss = 0.3;
+        return b;
+    }());
+    int lost = 0;
+    for (int i = 0; i < 1000; ++i) {
+        lossy.receive(encodeWriteBlockRequest(16, std::vector<std::uint8_t>(16, static_cast<std::uint8_t>(i))), Delivery::Unicast);
+        lost += lossy.writes().back().result == WriteResult::Lost ? 1 : 0;
+    }
+    EXPECT_GT(lost, 240);
+    EXPECT_LT(lost, 360);
+    // Writes draw from their own stream: the reply losses are those of a device without writes.
+    EXPECT_EQ(readCycle(lossy), readCycle(plain));
+}
+
+TEST(EmulatedDevice, FallsSilentAfterSoManyDatagrams)
+{
+    DeviceBehaviour behaviour;
+    behaviour.silentAfter = 3;
+    auto d = device(behaviour);
+    EXPECT_TRUE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Broadcast));
+    EXPECT_FALSE(d.receive(bytes({0xFE}), Delivery::Unicast));  // a stranger counts too
+    EXPECT_FALSE(d.receive(encodeWriteBlockRequest(16, std::vector<std::uint8_t>(16, 1)), Delivery::Unicast));
+    EXPECT_EQ(d.writes().back().result, WriteResult::Applied);
+    EXPECT_FALSE(d.silent());
+    EXPECT_FALSE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Broadcast));
+    EXPECT_TRUE(d.silent());
+    EXPECT_EQ(d.replies().back().outcome, ReplyOutcome::Silent);
+    EXPECT_EQ(d.heard(), 4u);
+    // Brought back by hand, it stays back.
+    d.setSilent(false);
+    EXPECT_TRUE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Broadcast));
 }
 
 TEST(EmulatedDevice, CertainLossAnswersNothing)

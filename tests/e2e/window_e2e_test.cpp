@@ -11,6 +11,7 @@
 #include "app/frm_main.h"
 #include "emulator/host_namespace.h"
 #include "platform/udp_link.h"
+#include "platform/verified_writer.h"
 #include "protocol/device_list.h"
 
 #include <QCheckBox>
@@ -109,6 +110,11 @@ private slots:
     void silentDeviceDropsOutOnTheNextRead();
     void oneReadFindsDevicesOnBothNetworks();
     void burstOfEveryDeviceAtOnceIsReadWhole();
+    void verifiedWriteOnACleanNetwork();
+    void writesUnderWriteLossEndAsTheFormSaidOrSaySo_data();
+    void writesUnderWriteLossEndAsTheFormSaidOrSaySo();
+    void deviceIgnoringWritesIsReported();
+    void deviceFallingSilentAfterTheWriteIsReported();
 
 private:
     // Starts the emulator in the devices' namespace with these devices.
@@ -140,6 +146,8 @@ private:
     // Device addresses in the order of their first reply to the last read.
     QStringList firstReplyOrder(const EmulatorState& state) const { return state.addressesByFirstReply(repliesBeforeRead_); }
     std::optional<EmulatorState> waitForState(const std::function<bool(const EmulatorState&)>& settled);
+    // Waits until every verified write the window started has ended.
+    bool waitForWrites();
 
     QString emulatorPath_;
     QString deviceNamespace_;
@@ -249,6 +257,12 @@ std::optional<EmulatorState> WindowEndToEndTest::waitForState(const std::functio
         },
         kWaitMs);
     return state && settled(*state) ? state : std::nullopt;
+}
+
+bool WindowEndToEndTest::waitForWrites()
+{
+    const auto* writer = window_->findChild<korvane::VerifiedWriter*>();
+    return writer && QTest::qWaitFor([writer] { return writer->active() == 0; }, kWaitMs);
 }
 
 QList<EmulatedReply> WindowEndToEndTest::lastReadReplies(const EmulatedDeviceState& device) const
@@ -392,6 +406,8 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
         return device && device->writes.size() >= 5;
     });
     QVERIFY2(after, "the device did not receive five writes");
+    QVERIFY(waitForWrites());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char(','))));
 
     QByteArray expected = before->device(target)->memory;
     putLe(expected, 6, 9443, 2);
@@ -419,7 +435,7 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
         QVERIFY2(after->device(other)->writes.isEmpty(), qPrintable(other));
     }
 
-    // The window keeps the old record until it reads again.
+    // A new read shows what the device holds.
     const auto reread = read();
     QVERIFY2(reread, qPrintable("the second read did not settle: " + unsettled_));
     QVERIFY(choose(target));
@@ -715,6 +731,213 @@ void WindowEndToEndTest::burstOfEveryDeviceAtOnceIsReadWhole()
     for (const auto& device : after->devices)
         if (device.address != target)
             QVERIFY2(device.writes.isEmpty() && device.memory == state->device(device.address)->memory, qPrintable(device.address));
+namespace {
+
+// The form texts of one write and the memory they leave on a device that held before.
+struct FormWrite {
+    QString serverAddr;
+    QString port;
+    bool dhcp = false;
+    QString card;
+    QString ip;
+    QString gateway;
+    QString mask;
+    QString dns;
+    QString deviceId;
+
+    QByteArray appliedTo(QByteArray memory) const
+    {
+        putLe(memory, 6, port.toUInt(), 2);
+        memory[8] = dhcp ? 1 : 0;
+        putLe(memory, 9, 0, 3);
+        putLe(memory, 12, card.toUInt(nullptr, 16), 4);
+        putDotted(memory, 16, ip);
+        putDotted(memory, 20, gateway);
+        putDotted(memory, 24, mask);
+        putDotted(memory, 28, dns);
+        putText(memory, 48, 16, deviceId.trimmed().toUtf8());
+        putText(memory, 64, 32, serverAddr.toUtf8());
+        return memory;
+    }
+};
+
+// A different write each time, every area changed.
+FormWrite formWrite(int n)
+{
+    FormWrite w;
+    w.serverAddr = QStringLiteral("collector-%1.site-%2.korvane.example").arg(n).arg(n % 7);
+    w.port = QString::number(9000 + n);
+    w.dhcp = n % 2 == 1;
+    w.card = QStringLiteral("%1").arg(0x0BAD0000u + static_cast<quint32>(n), 8, 16, QLatin1Char('0')).toUpper();
+    w.ip = QStringLiteral("198.18.1.%1").arg(100 + n);
+    w.gateway = QStringLiteral("198.18.1.%1").arg(200 + n % 50);
+    w.mask = n % 2 ? QStringLiteral("255.255.255.0") : QStringLiteral("255.255.254.0");
+    w.dns = QStringLiteral("198.18.%1.53").arg(n % 200);
+    w.deviceId = QStringLiteral("ID-%1").arg(n, 4, 10, QLatin1Char('0'));
+    return w;
+}
+
+} // namespace
+
+void WindowEndToEndTest::verifiedWriteOnACleanNetwork()
+{
+    const QStringList devices{net1(10), net1(11)};
+    QVERIFY(startDevices(devices));
+    const auto before = read();
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
+
+    const QString target = net1(10);
+    QVERIFY(choose(target));
+    control<QLineEdit>("txtServerPort")->setText(QStringLiteral("9443"));
+    control<QLineEdit>("txtDeviceId")->setText(QString::fromUtf8("\u3000NEWID-7\u3000"));  // typed by an input method
+    control<QPushButton>("btnUp")->click();
+    QVERIFY(waitForWrites());
+    QTest::qWait(300);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char(','))));
+
+    // On the wire: five writes, then the five blocks read back, by unicast.
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    const auto* device = after->device(target);
+    QCOMPARE(device->writes.size(), 5);
+    QList<quint16> writeOffsets;
+    for (const auto& write : device->writes) {
+        QCOMPARE(write.result, QStringLiteral("applied"));
+        writeOffsets << write.offset;
+    }
+    QCOMPARE(writeOffsets, (QList<quint16>{6, 16, 64, 80, 48}));
+    const auto readBacks = device->replies.mid(before->device(target)->replies.size());
+    QList<quint16> readOffsets;
+    for (const auto& reply : readBacks) {
+        QCOMPARE(reply.delivery, QStringLiteral("unicast"));
+        QCOMPARE(reply.outcome, QStringLiteral("sent"));
+        readOffsets << reply.offset;
+    }
+    QCOMPARE(readOffsets, (QList<quint16>{0, 16, 48, 64, 80}));
+    QCOMPARE(after->device(net1(11))->writes.size(), 0);
+    QCOMPARE(after->device(net1(11))->replies.size(), before->device(net1(11))->replies.size());
+    QCOMPARE(device->memory.mid(48, 8), QByteArray("NEWID-7\0", 8));
+
+    // The read-back replies reached the record: choosing the device again shows what it holds.
+    const auto* listed = row(target);
+    QVERIFY(listed && listed->record);
+    QCOMPARE(listed->record->port, std::optional<std::uint16_t>(9443));
+    control<QLineEdit>("txtServerPort")->setText(QStringLiteral("1"));
+    emit control<QComboBox>("pmuBoxAddr")->activated(control<QComboBox>("pmuBoxAddr")->currentIndex());
+    QCOMPARE(shownForm(), expectedForm(device->memory));
+}
+
+void WindowEndToEndTest::writesUnderWriteLossEndAsTheFormSaidOrSaySo_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("10% of writes lost") << "0.1" << 12;
+    QTest::newRow("30% of writes lost") << "0.3" << 12;
+}
+
+void WindowEndToEndTest::writesUnderWriteLossEndAsTheFormSaidOrSaySo()
+{
+    QFETCH(QString, loss);
+    QFETCH(int, writes);
+    const QString target = net1(10);
+    QVERIFY(startDevices({target}, {"--write-loss", target + ":" + loss, "--seed", "5"}));
+    const auto first = read();
+    QVERIFY2(first, qPrintable("the read did not settle: " + unsettled_));
+    QVERIFY(choose(target));
+
+    int confirmed = 0;
+    int lostDatagrams = 0;
+    for (int n = 1; n <= writes; ++n) {
+        const auto before = emulator_->state();
+        QVERIFY(before);
+        const FormWrite w = formWrite(n);
+        control<QLineEdit>("txtServerAddr")->setText(w.serverAddr);
+        control<QLineEdit>("txtServerPort")->setText(w.port);
+        control<QCheckBox>("chkDhcp")->setChecked(w.dhcp);
+        control<QLineEdit>("txtManageCard")->setText(w.card);
+        control<QLineEdit>("txtIPaddr")->setText(w.ip);
+        control<QLineEdit>("txtGateway")->setText(w.gateway);
+        control<QLineEdit>("txtMask")->setText(w.mask);
+        control<QLineEdit>("txtDNS")->setText(w.dns);
+        control<QLineEdit>("txtDeviceId")->setText(w.deviceId);
+        const qsizetype messagesBefore = messages_.size();
+        control<QPushButton>("btnUp")->click();
+        QVERIFY(waitForWrites());
+
+        const auto after = emulator_->state();
+        QVERIFY(after);
+        const auto* device = after->device(target);
+        for (const auto& write : device->writes.mid(before->device(target)->writes.size()))
+            lostDatagrams += write.result == QLatin1String("lost") ? 1 : 0;
+        const QByteArray expected = w.appliedTo(before->device(target)->memory);
+        if (messages_.size() == messagesBefore) {
+            // Nothing said: the device holds exactly what the form said.
+            QVERIFY2(device->memory == expected,
+                     qPrintable(QStringLiteral("write %1 silently different: %2").arg(n).arg(memoryDifference(device->memory, expected))));
+            ++confirmed;
+        } else {
+            QCOMPARE(messages_.size(), messagesBefore + 1);
+            QVERIFY2(messages_.last().startsWith(QString::fromUtf8("下发参数未被设备确认：198.18.1.10\n不一致：")),
+                     qPrintable(messages_.last()));
+            QVERIFY(device->memory != expected);
+        }
+    }
+    qInfo("%s: %d of %d writes confirmed, %d write datagrams lost on the way", qPrintable(loss), confirmed, writes,
+          lostDatagrams);
+    QVERIFY2(lostDatagrams > 0, "the network lost nothing; the test proves nothing");
+}
+
+void WindowEndToEndTest::deviceIgnoringWritesIsReported()
+{
+    const QString target = net1(10);
+    QVERIFY(startDevices({target, net1(11)}, {"--ignore-writes", target}));
+    const auto before = read();
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
+    QVERIFY(choose(target));
+    const QString port = control<QLineEdit>("txtServerPort")->text() == QStringLiteral("9443") ? QStringLiteral("9444")
+                                                                                                 : QStringLiteral("9443");
+    control<QLineEdit>("txtServerPort")->setText(port);
+    control<QPushButton>("btnUp")->click();
+    QVERIFY(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, kWaitMs));
+    // Everything else the form holds is what the device has already.
+    QCOMPARE(messages_, QStringList{QString::fromUtf8("下发参数未被设备确认：198.18.1.10\n不一致：端口")});
+    QVERIFY(waitForWrites());
+
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    const auto* device = after->device(target);
+    // The first try and three rounds, each time only the one area that differs.
+    QCOMPARE(device->writes.size(), 5 + 3);
+    for (const auto& write : device->writes)
+        QCOMPARE(write.result, QStringLiteral("ignored"));
+    QCOMPARE(device->memory, before->device(target)->memory);
+    QTest::qWait(300);
+    QCOMPARE(messages_.size(), 1);
+}
+
+void WindowEndToEndTest::deviceFallingSilentAfterTheWriteIsReported()
+{
+    const QString target = net1(10);
+    // 37 read requests and the five writes, then nothing more.
+    QVERIFY(startDevices({target}, {"--silent-after", target + ":42"}));
+    const auto before = read();
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
+    QCOMPARE(before->device(target)->replies.size(), 37);
+    QVERIFY(choose(target));
+    control<QLineEdit>("txtServerPort")->setText(QStringLiteral("9443"));
+    control<QPushButton>("btnUp")->click();
+    QVERIFY(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, kWaitMs));
+    QCOMPARE(messages_, QStringList{QString::fromUtf8("下发参数未被设备确认：198.18.1.10\n设备没有应答")});
+
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    const auto* device = after->device(target);
+    QVERIFY(device->silent);
+    QCOMPARE(device->writes.mid(0, 5).size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(device->writes[i].result, QStringLiteral("applied"));
+    // The write landed; only its confirmation could not be had.
+    QCOMPARE(device->memory.mid(6, 2), QByteArray("\xE3\x24", 2));
 }
 
 QTEST_MAIN(WindowEndToEndTest)

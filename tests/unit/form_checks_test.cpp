@@ -121,6 +121,33 @@ TEST(WriteCheck, PortAndTextsAreNotValidated)
     EXPECT_EQ(std::get<WritePlan>(result).parameters.port, 0);
 }
 
+TEST(WriteCheck, DeviceIdLosesUnicodeWhiteSpaceAtBothEnds)
+{
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"blanks and tabs", " \tAB12 \r\n", "AB12"},
+        {"ideographic spaces", "\u3000AB12\u3000\u3000", "AB12"},
+        {"no-break and thin spaces", "\u00A0\u2009AB12\u202F", "AB12"},
+        {"inner spaces stay", "\u3000AB 12\u3000", "AB 12"},
+        {"Chinese text stays whole", "\u3000设备一\u3000", "设备一"},
+        {"only white space", "\u3000 \u2003", ""},
+        {"a character ending in byte 80 is no space", "\u4E00", "\u4E00"},  // E4 B8 80
+        {"a stray continuation byte stays", "AB\x80", "AB\x80"},
+        {"zero-width space is not white space", "\u200BAB12", "\u200BAB12"},
+    };
+    for (const Case& c : cases) {
+        WriteForm form = filledForm();
+        form.deviceId = c.typed;
+        const auto result = checkWrite(form);
+        ASSERT_TRUE(std::holds_alternative<WritePlan>(result)) << c.name;
+        EXPECT_EQ(std::get<WritePlan>(result).parameters.deviceId, c.sent) << c.name;
+    }
+}
+
 TEST(WriteCheck, Messages)
 {
     EXPECT_EQ(writeErrorMessage(WriteError::NoDevice), "请选择设备地址");

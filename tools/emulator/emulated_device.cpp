@@ -61,6 +61,8 @@ std::string_view writeResultName(WriteResult result)
     case WriteResult::OutOfRange: return "out-of-range";
     case WriteResult::BroadcastIgnored: return "broadcast-ignored";
     case WriteResult::Silent: return "silent";
+    case WriteResult::Lost: return "lost";
+    case WriteResult::Ignored: return "ignored";
     }
     return "applied";
 }
@@ -72,11 +74,16 @@ EmulatedDevice::EmulatedDevice(Ipv4Interface interface, ParameterMemory memory, 
     // Each device draws from its own stream, so one device's losses do not
     // shift another's when the requests reach them in a different order.
     , random_(seed * 0x9E3779B97F4A7C15ull + interface.address)
+    , writeRandom_((seed + 1) * 0xC2B2AE3D27D4EB4Full ^ interface.address)
 {
 }
 
 std::optional<PlannedReply> EmulatedDevice::receive(std::span<const std::uint8_t> datagram, Delivery delivery)
 {
+    if (behaviour_.silentAfter && heard_ == *behaviour_.silentAfter)
+        behaviour_.silent = true;
+    ++heard_;
+
     if (const auto offset = decodeReadBlockRequest(datagram))
         return answerRead(*offset, delivery);
 
@@ -168,10 +175,16 @@ void EmulatedDevice::applyWrite(std::span<const std::uint8_t> datagram, std::uin
 {
     WriteEntry entry{offset, size, delivery};
     const bool dhcpOn = offset == kDhcpOffset && size == 1;
+    // Drawn on every write, so the pattern of losses depends only on the order of the writes.
+    const double lossDraw = std::uniform_real_distribution<double>(0.0, 1.0)(writeRandom_);
     if (behaviour_.silent)
         entry.result = WriteResult::Silent;
+    else if (lossDraw < behaviour_.writeLoss)
+        entry.result = WriteResult::Lost;
     else if (delivery == Delivery::Broadcast && !dhcpOn)
         entry.result = WriteResult::BroadcastIgnored;
+    else if (behaviour_.ignoresWrites)
+        entry.result = WriteResult::Ignored;
     else if (!memory_.applyWrite(datagram))
         entry.result = WriteResult::OutOfRange;
     writes_.push_back(entry);

@@ -57,6 +57,8 @@ enum class WriteResult {
     OutOfRange,        // reaches past the end of memory
     BroadcastIgnored,  // only the one-byte DHCP write is taken from a broadcast
     Silent,
+    Lost,              // the network ate it on the way to the device
+    Ignored,           // the device took it and stored nothing
 };
 std::string_view writeResultName(WriteResult result);
 
@@ -79,6 +81,10 @@ struct DeviceBehaviour {
     ReplyTiming timing;
     std::set<std::uint16_t> lostBlocks;  // replies for these blocks never leave
     std::set<std::uint16_t> heldBlocks;  // replies for these blocks are always held back
+    double writeLoss = 0.0;              // chance that a write datagram never reaches the device
+    bool ignoresWrites = false;          // answers as always, stores no write
+    // Goes silent for good once it has heard this many datagrams of any kind.
+    std::optional<std::uint64_t> silentAfter;
 
     bool operator==(const DeviceBehaviour&) const = default;
 };
@@ -114,6 +120,8 @@ public:
     const std::vector<WriteEntry>& writes() const { return writes_; }
     const std::vector<CommandEntry>& commands() const { return commands_; }
     std::size_t ignored() const { return ignored_; }
+    // Datagrams that reached the device, silent or not.
+    std::uint64_t heard() const { return heard_; }
 
 private:
     std::optional<PlannedReply> answerRead(std::uint16_t offset, Delivery delivery);
@@ -124,10 +132,14 @@ private:
     ParameterMemory memory_;
     DeviceBehaviour behaviour_;
     std::mt19937_64 random_;
+    // Write losses draw from a stream of their own, so that writes do not
+    // shift the pattern of reply losses.
+    std::mt19937_64 writeRandom_;
     std::vector<ReplyEntry> replies_;
     std::vector<WriteEntry> writes_;
     std::vector<CommandEntry> commands_;
     std::size_t ignored_ = 0;
+    std::uint64_t heard_ = 0;
 };
 
 } // namespace korvane::emulator

@@ -8,6 +8,11 @@
 #include <functional>
 #include <map>
 #include <unordered_set>
+#include <utility>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
 
 namespace korvane::emulator {
 
@@ -66,142 +71,233 @@ struct DeviceSetting {
     std::function<void(DeviceOptions&)> apply;
 };
 
-} // namespace
-
-ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
-{
+// What the options build up before the devices are all known.
+struct Collected {
     EmulatorOptions options;
     ReplyTiming timing;
     std::vector<DeviceSetting> settings;
 
-    try {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            std::string name = arguments[i];
-            std::optional<std::string> inlineValue;
-            if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
-                inlineValue = name.substr(equals + 1);
-                name.resize(equals);
-            }
-            const auto value = [&]() -> std::string {
-                if (inlineValue)
-                    return *inlineValue;
-                if (i + 1 >= arguments.size())
-                    throw Failure{name + " needs a value"};
-                return arguments[++i];
-            };
-            const auto noValue = [&] {
-                if (inlineValue)
-                    throw Failure{name + " takes no value"};
-            };
+    void forDevice(std::string_view option, std::optional<std::uint32_t> address, std::function<void(DeviceOptions&)> apply)
+    {
+        settings.push_back({std::string(option), address, std::move(apply)});
+    }
+};
 
-            if (name == "--help" || name == "-h") {
-                return HelpRequested{};
-            } else if (name == "--device") {
-                const auto parsed = parseDeviceInterface(value());
-                if (const auto* reason = std::get_if<std::string>(&parsed))
-                    throw Failure{"--device: " + *reason};
-                const auto& interface = std::get<Ipv4Interface>(parsed);
-                const bool duplicate = std::any_of(options.devices.begin(), options.devices.end(), [&](const DeviceOptions& d) {
-                    return d.interface.address == interface.address;
-                });
-                if (duplicate)
-                    throw Failure{"--device: " + formatIpv4(interface.address) + " is given twice"};
-                DeviceOptions device;
-                device.interface = interface;
-                options.devices.push_back(device);
-            } else if (name == "--devices") {
-                auto range = parseDeviceRange(value());
-                if (const auto* reason = std::get_if<std::string>(&range))
-                    throw Failure{"--devices: " + *reason};
-                std::unordered_set<std::uint32_t> known;
-                for (const auto& device : options.devices)
-                    known.insert(device.interface.address);
-                for (const auto& interface : std::get<std::vector<Ipv4Interface>>(range)) {
-                    if (!known.insert(interface.address).second)
-                        throw Failure{"--devices: " + formatIpv4(interface.address) + " is given twice"};
-                    DeviceOptions device;
-                    device.interface = interface;
-                    options.devices.push_back(device);
-                }
-            } else if (name == "--bulk" || name == "--burst") {
-                noValue();
-                options.bulk = true;
-                if (name == "--burst")
-                    options.burst = true;
-            } else if (name == "--delay" || name == "--jitter") {
-                // MS for every device, or ADDRESS:MS for one.
-                const std::string text = value();
-                const auto colon = text.find(':');
-                const auto ms = parseMilliseconds(name, colon == std::string::npos ? text : text.substr(colon + 1));
-                const bool delay = name == "--delay";
-                if (colon == std::string::npos) {
-                    (delay ? timing.delay : timing.jitter) = ms;
-                } else {
-                    settings.push_back({name, parseAddress(name, std::string_view(text).substr(0, colon)), [ms, delay](DeviceOptions& d) {
-                                            (delay ? d.behaviour.timing.delay : d.behaviour.timing.jitter) = ms;
-                                        }});
-                }
-            } else if (name == "--hold") {
-                timing.hold = parseMilliseconds(name, value());
-            } else if (name == "--loss") {
-                timing.loss = parseProbability(name, value());
-            } else if (name == "--reorder") {
-                timing.reorder = parseProbability(name, value());
-            } else if (name == "--seed") {
-                const std::string text = value();
-                const auto seed = parseNumber<std::uint64_t>(text);
-                if (!seed)
-                    throw Failure{"--seed: '" + text + "' is not a whole number"};
-                options.seed = *seed;
-            } else if (name == "--dump") {
-                options.dumpFile = value();
-                if (options.dumpFile->empty())
-                    throw Failure{"--dump needs a file name"};
-            } else if (name == "--allow-host-namespace") {
-                noValue();
-                options.allowHostNamespace = true;
-            } else if (name == "--memory") {
-                const std::string text = value();
-                const auto equals = text.find('=');
-                if (equals == std::string::npos || equals + 1 == text.size())
-                    throw Failure{"--memory: expected ADDRESS=FILE, got '" + text + "'"};
-                const std::string file = text.substr(equals + 1);
-                settings.push_back({name, parseAddress(name, std::string_view(text).substr(0, equals)),
-                                    [file](DeviceOptions& d) { d.memoryFile = file; }});
-            } else if (name == "--malformed") {
-                const std::string text = value();
-                const auto equals = text.find('=');
-                const std::string kindName = equals == std::string::npos ? "header" : text.substr(equals + 1);
-                const auto kind = malformationFromName(kindName);
-                if (!kind || *kind == Malformation::None)
-                    throw Failure{"--malformed: unknown kind '" + kindName + "' (short, header, empty, garbage or request)"};
-                settings.push_back({name, parseAddress(name, std::string_view(text).substr(0, equals)),
-                                    [kind = *kind](DeviceOptions& d) { d.behaviour.malformation = kind; }});
-            } else if (name == "--silent") {
-                settings.push_back({name, parseAddress(name, value()), [](DeviceOptions& d) { d.behaviour.silent = true; }});
-            } else if (name == "--lose-block" || name == "--hold-block") {
-                // OFFSET for every device, or ADDRESS:OFFSET for one.
-                const std::string text = value();
-                const auto colon = text.find(':');
-                std::optional<std::uint32_t> address;
-                if (colon != std::string::npos)
-                    address = parseAddress(name, std::string_view(text).substr(0, colon));
-                const auto offset = parseOffset(name, colon == std::string::npos ? text : text.substr(colon + 1));
-                const bool lose = name == "--lose-block";
-                settings.push_back({name, address, [offset, lose](DeviceOptions& d) {
-                                        (lose ? d.behaviour.lostBlocks : d.behaviour.heldBlocks).insert(offset);
-                                    }});
-            } else {
-                throw Failure{"unknown option '" + arguments[i] + "' (see --help)"};
+// VALUE for every device, or ADDRESS<separator>VALUE for one.
+std::pair<std::optional<std::uint32_t>, std::string> splitAddress(std::string_view option, const std::string& text, char separator)
+{
+    const auto at = text.find(separator);
+    if (at == std::string::npos)
+        return {std::nullopt, text};
+    return {parseAddress(option, std::string_view(text).substr(0, at)), text.substr(at + 1)};
+}
+
+// One option: its names (the first is the one messages use), the name of its
+// value (empty for a flag) and what each of its values does, in the order
+// given. Options of the same name are handled together, so a new option is
+// one more row here and a line in the usage text.
+struct OptionSpec {
+    QStringList names;
+    QString valueName;
+    std::function<void(std::string_view option, const std::string& value, Collected&)> apply;
+};
+
+const std::vector<OptionSpec>& optionTable()
+{
+    static const std::vector<OptionSpec> table{
+        {{"device"}, "ADDRESS[/PREFIX]",
+         [](std::string_view, const std::string& text, Collected& c) {
+             const auto parsed = parseDeviceInterface(text);
+             if (const auto* reason = std::get_if<std::string>(&parsed))
+                 throw Failure{"--device: " + *reason};
+             const auto& interface = std::get<Ipv4Interface>(parsed);
+             auto& devices = c.options.devices;
+             const bool duplicate = std::any_of(devices.begin(), devices.end(), [&](const DeviceOptions& d) {
+                 return d.interface.address == interface.address;
+             });
+             if (duplicate)
+                 throw Failure{"--device: " + formatIpv4(interface.address) + " is given twice"};
+             DeviceOptions device;
+             device.interface = interface;
+             devices.push_back(device);
+         }},
+        {{"devices"}, "FIRST-LAST[/PREFIX]",
+         [](std::string_view, const std::string& text, Collected& c) {
+             auto range = parseDeviceRange(text);
+             if (const auto* reason = std::get_if<std::string>(&range))
+                 throw Failure{"--devices: " + *reason};
+             auto& devices = c.options.devices;
+             std::unordered_set<std::uint32_t> known;
+             for (const auto& device : devices)
+                 known.insert(device.interface.address);
+             for (const auto& interface : std::get<std::vector<Ipv4Interface>>(range)) {
+                 if (!known.insert(interface.address).second)
+                     throw Failure{"--devices: " + formatIpv4(interface.address) + " is given twice"};
+                 DeviceOptions device;
+                 device.interface = interface;
+                 devices.push_back(device);
+             }
+         }},
+        {{"bulk"}, {}, [](std::string_view, const std::string&, Collected& c) { c.options.bulk = true; }},
+        {{"burst"}, {},
+         [](std::string_view, const std::string&, Collected& c) {
+             c.options.bulk = true;
+             c.options.burst = true;
+         }},
+        {{"memory"}, "ADDRESS=FILE",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             if (equals == std::string::npos || equals + 1 == text.size())
+                 throw Failure{"--memory: expected ADDRESS=FILE, got '" + text + "'"};
+             const std::string file = text.substr(equals + 1);
+             c.forDevice(option, parseAddress(option, std::string_view(text).substr(0, equals)),
+                         [file](DeviceOptions& d) { d.memoryFile = file; });
+         }},
+        {{"silent"}, "ADDRESS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.silent = true; });
+         }},
+        {{"malformed"}, "ADDRESS[=KIND]",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             const std::string kindName = equals == std::string::npos ? "header" : text.substr(equals + 1);
+             const auto kind = malformationFromName(kindName);
+             if (!kind || *kind == Malformation::None)
+                 throw Failure{"--malformed: unknown kind '" + kindName + "' (short, header, empty, garbage or request)"};
+             c.forDevice(option, parseAddress(option, std::string_view(text).substr(0, equals)),
+                         [kind = *kind](DeviceOptions& d) { d.behaviour.malformation = kind; });
+         }},
+        {{"delay"}, "[ADDRESS:]MS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto ms = parseMilliseconds(option, value);
+             if (!address)
+                 c.timing.delay = ms;
+             else
+                 c.forDevice(option, address, [ms](DeviceOptions& d) { d.behaviour.timing.delay = ms; });
+         }},
+        {{"jitter"}, "[ADDRESS:]MS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto ms = parseMilliseconds(option, value);
+             if (!address)
+                 c.timing.jitter = ms;
+             else
+                 c.forDevice(option, address, [ms](DeviceOptions& d) { d.behaviour.timing.jitter = ms; });
+         }},
+        {{"hold"}, "MS",
+         [](std::string_view option, const std::string& text, Collected& c) { c.timing.hold = parseMilliseconds(option, text); }},
+        {{"loss"}, "P",
+         [](std::string_view option, const std::string& text, Collected& c) { c.timing.loss = parseProbability(option, text); }},
+        {{"reorder"}, "P",
+         [](std::string_view option, const std::string& text, Collected& c) { c.timing.reorder = parseProbability(option, text); }},
+        {{"lose-block"}, "[ADDRESS:]OFFSET",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto offset = parseOffset(option, value);
+             c.forDevice(option, address, [offset](DeviceOptions& d) { d.behaviour.lostBlocks.insert(offset); });
+         }},
+        {{"hold-block"}, "[ADDRESS:]OFFSET",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto offset = parseOffset(option, value);
+             c.forDevice(option, address, [offset](DeviceOptions& d) { d.behaviour.heldBlocks.insert(offset); });
+         }},
+        {{"write-loss"}, "[ADDRESS:]P",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const double loss = parseProbability(option, value);
+             c.forDevice(option, address, [loss](DeviceOptions& d) { d.behaviour.writeLoss = loss; });
+         }},
+        {{"ignore-writes"}, "ADDRESS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.ignoresWrites = true; });
+         }},
+        {{"silent-after"}, "[ADDRESS:]N",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto count = parseNumber<std::uint64_t>(value);
+             if (!count)
+                 throw Failure{std::string(option) + ": '" + value + "' is not a whole number of datagrams"};
+             c.forDevice(option, address, [n = *count](DeviceOptions& d) { d.behaviour.silentAfter = n; });
+         }},
+        {{"seed"}, "N",
+         [](std::string_view, const std::string& text, Collected& c) {
+             const auto seed = parseNumber<std::uint64_t>(text);
+             if (!seed)
+                 throw Failure{"--seed: '" + text + "' is not a whole number"};
+             c.options.seed = *seed;
+         }},
+        {{"dump"}, "FILE",
+         [](std::string_view, const std::string& text, Collected& c) {
+             if (text.empty())
+                 throw Failure{"--dump needs a file name"};
+             c.options.dumpFile = text;
+         }},
+        {{"allow-host-namespace"}, {},
+         [](std::string_view, const std::string&, Collected& c) { c.options.allowHostNamespace = true; }},
+    };
+    return table;
+}
+
+std::string dashed(const QString& name)
+{
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+}
+
+} // namespace
+
+ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
+{
+    const std::vector<OptionSpec>& table = optionTable();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{"h", "help"});
+    parser.addOption(help);
+    std::vector<QCommandLineOption> qtOptions;
+    for (const OptionSpec& spec : table) {
+        qtOptions.emplace_back(spec.names, QString(), spec.valueName);
+        parser.addOption(qtOptions.back());
+    }
+
+    QStringList list{QStringLiteral("korvane-device-emulator")};
+    for (const std::string& argument : arguments)
+        list.append(QString::fromStdString(argument));
+    const bool parsed = parser.parse(list);
+    if (parser.isSet(help))
+        return HelpRequested{};
+    if (!parser.unknownOptionNames().isEmpty())
+        return OptionError{"unknown option '" + dashed(parser.unknownOptionNames().first()) + "' (see --help)"};
+    if (!parsed)
+        return OptionError{parser.errorText().toStdString()};
+    if (!parser.positionalArguments().isEmpty())
+        return OptionError{"unexpected argument '" + parser.positionalArguments().first().toStdString() + "' (see --help)"};
+
+    Collected collected;
+    try {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const QCommandLineOption& option = qtOptions[i];
+            if (!parser.isSet(option))
+                continue;
+            const std::string name = dashed(table[i].names.first());
+            if (table[i].valueName.isEmpty()) {
+                table[i].apply(name, {}, collected);
+                continue;
             }
+            for (const QString& value : parser.values(option))
+                table[i].apply(name, value.toStdString(), collected);
         }
 
+        EmulatorOptions& options = collected.options;
         if (options.devices.empty())
             throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX] or --devices FIRST-LAST[/PREFIX]"};
 
         for (auto& device : options.devices)
-            device.behaviour.timing = timing;
-        for (const auto& setting : settings) {
+            device.behaviour.timing = collected.timing;
+        // A setting for one device wins over the same setting for all.
+        std::stable_partition(collected.settings.begin(), collected.settings.end(),
+                              [](const DeviceSetting& setting) { return !setting.address; });
+        for (const auto& setting : collected.settings) {
             bool matched = false;
             for (auto& device : options.devices) {
                 if (!setting.address || *setting.address == device.interface.address) {
@@ -215,7 +311,7 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
     } catch (const Failure& failure) {
         return OptionError{failure.message};
     }
-    return options;
+    return collected.options;
 }
 
 std::string emulatorUsage()
@@ -239,6 +335,9 @@ Devices:
   --memory ADDRESS=FILE       start that device from a memory image: 768 raw
                               bytes or 1536 hex digits (the dump's "memory")
   --silent ADDRESS            that device starts off the network
+  --silent-after [ADDRESS:]N  that device (every device) goes off the network
+                              for good after hearing N datagrams of any kind
+  --ignore-writes ADDRESS     that device answers reads but stores no write
   --malformed ADDRESS[=KIND]  that device answers reads with a bad datagram:
                               short, header (default), empty, garbage, request
 
@@ -250,6 +349,8 @@ wins over the setting for all):
   --reorder P                 hold back each reply with probability P ...
   --hold MS                   ... by MS milliseconds (default 150)
   --lose-block [ADDRESS:]OFFSET  never answer reads of that block
+  --write-loss [ADDRESS:]P    lose each write datagram on its way to (that)
+                              device with probability P (0 to 1)
   --hold-block [ADDRESS:]OFFSET  always hold back replies to that block
   --seed N                    seed of the random chances (default 1)
 

@@ -66,6 +66,9 @@ QJsonObject deviceJson(const EmulatedDevice& device)
         {"writes", writes},
         {"commands", commands},
         {"ignored", static_cast<qint64>(device.ignored())},
+        {"heard", static_cast<qint64>(device.heard())},
+        {"writeLoss", device.behaviour().writeLoss},
+        {"ignoresWrites", device.behaviour().ignoresWrites},
     };
 }
 
