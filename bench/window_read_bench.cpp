@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     QElapsedTimer quiet;
     std::size_t lastProgress = 0;
     QTimer poll;
-    poll.setInterval(25);
+    poll.setInterval(50);
 
     const auto finish = [&] {
         poll.stop();
@@ -240,17 +240,21 @@ int main(int argc, char** argv)
 
     bool readOver = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // One pass over the rows: this runs on the measured thread.
         const auto& devices = window.devices();
-        const std::size_t whole = completeRecords(devices);
+        std::size_t whole = 0;
+        std::size_t progress = devices.size();  // anything new heard: a row, a key, card numbers
+        for (const auto& row : devices.rows()) {
+            if (!row.record)
+                continue;
+            const auto& r = *row.record;
+            if (complete(r))
+                ++whole;
+            progress += (r.cardList ? r.cardList->size() : 0) + (r.mac ? 1 : 0) + (r.addr ? 1 : 0) + (r.deviceId ? 1 : 0)
+                + (r.serverAddrLow ? 1 : 0) + (r.serverAddrHigh ? 1 : 0);
+        }
         if (whole == std::size_t(expected))
             return finish();
-        // Anything new heard: a row, a key, card numbers.
-        std::size_t progress = devices.size() + whole;
-        for (const auto& row : devices.rows())
-            if (row.record)
-                progress += (row.record->cardList ? row.record->cardList->size() : 0) + (row.record->mac ? 1 : 0)
-                    + (row.record->addr ? 1 : 0) + (row.record->deviceId ? 1 : 0) + (row.record->serverAddrLow ? 1 : 0)
-                    + (row.record->serverAddrHigh ? 1 : 0);
         if (progress != lastProgress || (!readOver && btnRead->isEnabled())) {
             lastProgress = progress;
             readOver = btnRead->isEnabled();
