@@ -731,6 +731,8 @@ void WindowEndToEndTest::burstOfEveryDeviceAtOnceIsReadWhole()
     for (const auto& device : after->devices)
         if (device.address != target)
             QVERIFY2(device.writes.isEmpty() && device.memory == state->device(device.address)->memory, qPrintable(device.address));
+}
+
 namespace {
 
 // The form texts of one write and the memory they leave on a device that held before.
