@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -278,6 +279,10 @@ void frmMain::connectHandlers()
     for (const auto& [name, handler] : buttons)
         connect(control<QPushButton>(name), &QPushButton::clicked, this, handler);
 
+    // Every row is an address in the same font: with thousands of devices,
+    // measuring each row again whenever the pop-up opens would stall it.
+    if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
+        rows->setUniformItemSizes(true);
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
         rowJustChanged_ = true;
         QTimer::singleShot(0, this, [this] { rowJustChanged_ = false; });

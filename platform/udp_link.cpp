@@ -4,25 +4,41 @@
 #include "protocol/ipv4.h"
 
 #include <QDebug>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <utility>
+
 namespace korvane {
+
+namespace {
+
+// Larger than any IPv4 UDP payload.
+constexpr qsizetype kLargestDatagram = 65536;
+// Senders whose text is kept; beyond it the cache starts again, so a flood
+// from made-up addresses cannot grow it without end.
+constexpr qsizetype kMostSourceTexts = 65536;
+
+} // namespace
 
 UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 
 UdpLink::UdpLink(Options options, QObject* parent)
-    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this))
+    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram, '\0')
 {
     connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
+    gathering_.setSingleShot(true);
+    gathering_.setTimerType(Qt::PreciseTimer);
+    gathering_.setInterval(options_.gatherTime);
+    connect(&gathering_, &QTimer::timeout, this, &UdpLink::gatheringEnded);
 }
 
 UdpLink::~UdpLink() = default;
 
 void UdpLink::bind()
 {
-    refreshOwnAddresses(options_.interfaces());
+    interfacesAsked_.reset();
+    currentInterfaces();
     // Qt's default mode on Unix sets SO_REUSEADDR, which for UDP lets a second
     // program (or a second copy of this one) share the port and steal replies.
     // DontShareAddress makes the bind fail instead, on Windows as well.
@@ -32,6 +48,12 @@ void UdpLink::bind()
         return;
     }
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(options_.receiveBufferBytes));
+    if (options_.receiveThread && ReceivingThread::available()) {
+        receiver_ = std::make_unique<ReceivingThread>(
+            socket_->socketDescriptor(),
+            [this] { QMetaObject::invokeMethod(this, &UdpLink::takeReceived, Qt::QueuedConnection); },
+            options_.gatherTime);
+    }
 }
 
 bool UdpLink::isBound() const
@@ -46,18 +68,16 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
         qWarning().nospace() << "UDP link: not sent to " << address << ": not an IPv4 address";
         return;
     }
-    refreshOwnAddresses(options_.interfaces());
+    currentInterfaces();
     write(datagram, QHostAddress(destination->toNumber()));
 }
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
-    const auto interfaces = options_.interfaces();
-    refreshOwnAddresses(interfaces);
+    currentInterfaces();
     // One send per network: a limited broadcast (255.255.255.255) would leave
     // through one adapter only and miss devices on the others.
-    const auto destinations = broadcastAddresses(interfaces);
-    for (const QHostAddress& destination : destinations)
+    for (const QHostAddress& destination : std::as_const(broadcasts_))
         write(datagram, destination);
 }
 
@@ -70,23 +90,87 @@ void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
                                        << socket_->errorString();
 }
 
-void UdpLink::refreshOwnAddresses(const QList<LocalInterface>& interfaces)
+const QList<LocalInterface>& UdpLink::currentInterfaces()
 {
-    own_ = ownAddresses(interfaces);
+    const auto now = std::chrono::steady_clock::now();
+    if (interfacesAsked_ && now - *interfacesAsked_ < options_.interfacesLifetime)
+        return interfaces_;
+    interfaces_ = options_.interfaces();
+    interfacesAsked_ = now;
+    own_.clear();
+    for (const QHostAddress& address : ownAddresses(interfaces_))
+        own_.append(address.toIPv4Address());
+    broadcasts_ = broadcastAddresses(interfaces_);
+    return interfaces_;
+}
+
+const QString& UdpLink::sourceText(quint32 ipv4)
+{
+    auto found = sourceTexts_.constFind(ipv4);
+    if (found != sourceTexts_.cend())
+        return *found;
+    if (sourceTexts_.size() >= kMostSourceTexts)
+        sourceTexts_.clear();
+    return *sourceTexts_.insert(ipv4, QHostAddress(ipv4).toString());
 }
 
 void UdpLink::readPending()
 {
-    while (socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket_->receiveDatagram();
-        if (!datagram.isValid())
-            break;
-        const QHostAddress source = plainIpv4(datagram.senderAddress());
-        // Our own broadcasts come back to the socket that sent them.
-        if (source.isNull() || isOwnAddress(own_, source))
-            continue;
-        emit datagramReceived(source.toString(), datagram.data());
+    // The receiving thread takes them. Left unread, datagrams stop the
+    // socket's notifications here.
+    if (receiver_)
+        return;
+    // Left unread, a datagram stops the socket's notifications until the
+    // next read, so waiting costs no further wake-ups.
+    if (gathering_.isActive()) {
+        waiting_ = true;
+        return;
     }
+    drain();
+    gathering_.start();
+}
+
+void UdpLink::gatheringEnded()
+{
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    drain();
+    gathering_.start();
+}
+
+void UdpLink::drain()
+{
+    // One system call per datagram and one more at the end; asking first
+    // whether a datagram waits and how large it is would cost two more each
+    // time.
+    for (;;) {
+        QHostAddress sender;
+        const qint64 size = socket_->readDatagram(buffer_.data(), kLargestDatagram, &sender);
+        if (size < 0)
+            return;
+        bool ok = false;
+        const quint32 ipv4 = sender.toIPv4Address(&ok);
+        if (ok)
+            deliver(ipv4, QByteArray(buffer_.constData(), size));
+    }
+}
+
+void UdpLink::takeReceived()
+{
+    if (!receiver_)
+        return;
+    const std::vector<ReceivedDatagram> batch = receiver_->take();
+    for (const ReceivedDatagram& datagram : batch)
+        deliver(datagram.source, datagram.bytes);
+}
+
+void UdpLink::deliver(quint32 ipv4, const QByteArray& datagram)
+{
+    // Our own broadcasts come back to the socket that sent them.
+    if (own_.contains(ipv4))
+        return;
+    emit datagramReceived(sourceText(ipv4), datagram);
 }
 
 } // namespace korvane

@@ -2,12 +2,19 @@
 
 #include "platform/device_link.h"
 #include "platform/local_interface.h"
+#include "platform/receiving_thread.h"
 #include "protocol/memory_map.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QUdpSocket;
 
@@ -21,12 +28,25 @@ public:
     struct Options {
         QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
         quint16 port = kDevicePort;  // local port and destination port of every send
-        // Asked again before each send, because adapters come and go while
-        // the program runs (a laptop joining a wireless network).
+        // Asked again when the last answer is older than interfacesLifetime,
+        // because adapters come and go while the program runs (a laptop
+        // joining a wireless network). Asking costs a socket and an ioctl per
+        // adapter, so the requests of one read or write share one answer.
         std::function<QList<LocalInterface>()> interfaces = systemInterfaces;
+        std::chrono::milliseconds interfacesLifetime{2000};
         // Bursts of replies from many devices must not overflow the socket
         // while the window is busy; the system may grant less.
         int receiveBufferBytes = 4 * 1024 * 1024;
+        // Where the platform has it (Linux), a thread of the link's own takes
+        // datagrams off the socket, so a busy window cannot let the system's
+        // buffer overflow; the datagrams are still handled on the link's
+        // thread, a batch at a time.
+        bool receiveThread = true;
+        // After taking everything off the socket, datagrams that come within
+        // this time are taken together when it ends: thousands of devices
+        // answering one request then cost a few wake-ups, not thousands. A
+        // datagram after a quiet spell is taken at once.
+        std::chrono::milliseconds gatherTime{1};
     };
 
     explicit UdpLink(QObject* parent = nullptr);
@@ -41,13 +61,32 @@ public:
     quint16 port() const { return options_.port; }
 
 private:
-    void refreshOwnAddresses(const QList<LocalInterface>& interfaces);
+    // The adapters as last asked, asked again when older than the lifetime.
+    const QList<LocalInterface>& currentInterfaces();
     void write(const QByteArray& datagram, const QHostAddress& destination);
     void readPending();
+    void gatheringEnded();
+    // Takes every waiting datagram off the socket.
+    void drain();
+    void takeReceived();
+    void deliver(quint32 ipv4, const QByteArray& datagram);
+    const QString& sourceText(quint32 ipv4);
 
     Options options_;
     QUdpSocket* socket_ = nullptr;
-    QList<QHostAddress> own_;
+    QList<LocalInterface> interfaces_;
+    std::optional<std::chrono::steady_clock::time_point> interfacesAsked_;
+    QList<quint32> own_;  // plain IPv4
+    QList<QHostAddress> broadcasts_;
+    QTimer gathering_;
+    bool waiting_ = false;  // datagrams arrived while gathering
+    // One buffer for every read: a device reply is 20 bytes, but nothing that
+    // fits in a UDP datagram is cut short.
+    QByteArray buffer_;
+    // The dotted text of each sender, made once: a read brings dozens of
+    // replies from every device, and the same text is shared by all of them.
+    QHash<quint32, QString> sourceTexts_;
+    std::unique_ptr<ReceivingThread> receiver_;
 };
 
 } // namespace korvane

@@ -69,6 +69,16 @@ UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
 
 class UdpLinkTest : public QObject {
     Q_OBJECT
+
+    // Datagrams are taken on the thread the link lives on, or on a receiving
+    // thread of the link's own where the platform has one.
+    static void receivingThreadRows()
+    {
+        QTest::addColumn<bool>("thread");
+        QTest::addRow("on the link's thread") << false;
+        QTest::addRow("on a receiving thread") << true;
+    }
+
 private slots:
     void broadcastAddresses_data()
     {
@@ -182,12 +192,17 @@ private slots:
                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     }
 
+    void oneSignalPerDatagramAndOwnDatagramsDropped_data() { receivingThreadRows(); }
+
     void oneSignalPerDatagramAndOwnDatagramsDropped()
     {
+        QFETCH(bool, thread);
         ReservedPort reserved;
         const quint16 port = reserved.port();
         // The machine's own address here is 127.0.0.1; the "device" is 127.0.0.2.
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.receiveThread = thread;
+        UdpLink link(options);
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
         reserved.release();
         link.bind();
@@ -247,6 +262,137 @@ private slots:
         const QNetworkDatagram first = down.receiveDatagram();
         QCOMPARE(first.data(), QByteArray("direct"));
         QCOMPARE(first.senderPort(), int(port));
+    }
+
+    void datagramsOfAnySizeArriveWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addRow("empty") << 0;
+        QTest::addRow("a block reply") << 20;
+        QTest::addRow("larger than any reply") << 1400;
+        QTest::addRow("the largest over loopback") << 65507;
+    }
+
+    void datagramsOfAnySizeArriveWhole()
+    {
+        QFETCH(int, size);
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        QByteArray payload(size, '\0');
+        for (int i = 0; i < size; ++i)
+            payload[i] = char(i * 31 + 7);
+        QCOMPARE(device.writeDatagram(payload, QHostAddress::LocalHost, port), qint64(size));
+        // A small one behind it: the first must not swallow or shorten the next.
+        QCOMPARE(device.writeDatagram("next", QHostAddress::LocalHost, port), qint64(4));
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received[0][1].toByteArray(), payload);
+        QCOMPARE(received[1][1].toByteArray(), QByteArray("next"));
+    }
+
+    // Datagrams that come while earlier ones are being gathered, or just
+    // after, must not be left on the socket without a notification.
+    void datagramsInBurstsAndTricklesAllArrive_data() { receivingThreadRows(); }
+
+    void datagramsInBurstsAndTricklesAllArrive()
+    {
+        QFETCH(bool, thread);
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.receiveThread = thread;
+        UdpLink link(options);
+        QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        int sent = 0;
+        for (int round = 0; round < 30; ++round) {
+            for (int i = 0; i < round % 4; ++i)
+                device.writeDatagram(QByteArray::number(sent++), QHostAddress::LocalHost, port);
+            if (round % 3 == 0)
+                QTest::qWait(round % 2);  // 0 or 1 ms: inside or at the end of a gathering time
+            else
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(received.size(), sent);
+        for (int i = 0; i < sent; ++i)
+            QCOMPARE(received[i][1].toByteArray(), QByteArray::number(i));
+    }
+
+    void theAdaptersAreAskedOncePerBurstOfSends()
+    {
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        int asked = 0;
+        UdpLink::Options options = loopbackOptions(port, {});
+        options.interfaces = [&asked] {
+            ++asked;
+            return Interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
+        };
+        options.interfacesLifetime = std::chrono::milliseconds(60000);
+        UdpLink link(options);
+        reserved.release();
+        link.bind();
+        QCOMPARE(asked, 1);
+        QUdpSocket wired;
+        QVERIFY(wired.bind(QHostAddress("127.0.0.2"), port));
+        // A whole read's requests, and a write's datagrams to one device.
+        for (int i = 0; i < 37; ++i)
+            link.broadcast("request");
+        for (int i = 0; i < 5; ++i)
+            link.send(QStringLiteral("127.0.0.2"), "write");
+        QCOMPARE(asked, 1);
+        QTRY_VERIFY(wired.hasPendingDatagrams());
+        int arrived = 0;
+        while (arrived < 42 && wired.waitForReadyRead(2000)) {
+            while (wired.hasPendingDatagrams()) {
+                wired.receiveDatagram();
+                ++arrived;
+            }
+        }
+        QCOMPARE(arrived, 42);
+    }
+
+    void theAdaptersAreAskedAgainOnceTheAnswerIsOld()
+    {
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        // The first answer knows one network, later ones a second as well: a
+        // laptop that joined a wireless network after the program started.
+        int asked = 0;
+        UdpLink::Options options = loopbackOptions(port, {});
+        options.interfaces = [&asked] {
+            ++asked;
+            Interfaces result{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
+            if (asked > 1)
+                result.append(ethernet("198.19.0.1", "127.0.0.3"));
+            return result;
+        };
+        options.interfacesLifetime = std::chrono::milliseconds(50);
+        UdpLink link(options);
+        reserved.release();
+        link.bind();
+        QUdpSocket wired, wireless;
+        QVERIFY(wired.bind(QHostAddress("127.0.0.2"), port));
+        QVERIFY(wireless.bind(QHostAddress("127.0.0.3"), port));
+
+        link.broadcast("first");
+        QTRY_VERIFY(wired.hasPendingDatagrams());
+        QCOMPARE(wired.receiveDatagram().data(), QByteArray("first"));
+        QTest::qWait(80);
+        QVERIFY(!wireless.hasPendingDatagrams());
+
+        link.broadcast("second");
+        QCOMPARE(asked, 2);
+        QTRY_VERIFY(wireless.hasPendingDatagrams());
+        QCOMPARE(wireless.receiveDatagram().data(), QByteArray("second"));
     }
 
     void sendWarnsOfATextThatIsNoAddress_data()

@@ -111,6 +111,7 @@ private slots:
     void nonDeviceSenderIsListedWithoutRecord();
     void silentDeviceDropsOutOnTheNextRead();
     void oneReadFindsDevicesOnBothNetworks();
+    void burstOfEveryDeviceAtOnceIsReadWhole();
     void verifiedWriteOnACleanNetwork();
     void writesUnderWriteLossEndAsTheFormSaidOrSaySo_data();
     void writesUnderWriteLossEndAsTheFormSaidOrSaySo();
@@ -702,6 +703,38 @@ void WindowEndToEndTest::oneReadFindsDevicesOnBothNetworks()
     QVERIFY2(after, "DHCP ON did not reach the devices of both networks");
     for (const QString& address : devices)
         QCOMPARE(after->device(address)->writes.size(), 1);
+}
+
+// Twenty devices on two networks served through the emulator's one socket,
+// every one answering each broadcast at once: each reply must come from its
+// own device's address, and a write must reach only the chosen device.
+void WindowEndToEndTest::burstOfEveryDeviceAtOnceIsReadWhole()
+{
+    QVERIFY(startDevices({}, {"--devices", net1(10) + "-" + net1(19), "--devices", net2(10) + "-" + net2(19), "--burst"}));
+    const auto state = read();
+    QVERIFY2(state, qPrintable("the read did not settle: " + unsettled_));
+    QCOMPARE(rows().size(), 20);
+    QCOMPARE(rows(), firstReplyOrder(*state));
+    for (const auto& device : state->devices) {
+        QCOMPARE(lastReadReplies(device).size(), 37);
+        QVERIFY(choose(device.address));
+        QCOMPARE(shownForm(), expectedForm(device.memory));
+        QCOMPARE(row(device.address)->record->cardList->size(), std::size_t{128});
+    }
+
+    const QString target = net2(14);
+    QVERIFY(choose(target));
+    control<QLineEdit>("txtServerPort")->setText(QStringLiteral("9443"));
+    control<QPushButton>("btnUp")->click();
+    const auto after = waitForState([&](const EmulatorState& s) {
+        const auto* device = s.device(target);
+        return device && device->writes.size() >= 5;
+    });
+    QVERIFY2(after, "the device did not receive the writes");
+    QCOMPARE(quint8(after->device(target)->memory[6]) | (quint8(after->device(target)->memory[7]) << 8), 9443);
+    for (const auto& device : after->devices)
+        if (device.address != target)
+            QVERIFY2(device.writes.isEmpty() && device.memory == state->device(device.address)->memory, qPrintable(device.address));
 }
 
 namespace {

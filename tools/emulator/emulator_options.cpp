@@ -1,10 +1,13 @@
 #include "emulator_options.h"
 
+#include "address_range.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include <QCommandLineOption>
@@ -117,6 +120,29 @@ const std::vector<OptionSpec>& optionTable()
              DeviceOptions device;
              device.interface = interface;
              devices.push_back(device);
+         }},
+        {{"devices"}, "FIRST-LAST[/PREFIX]",
+         [](std::string_view, const std::string& text, Collected& c) {
+             auto range = parseDeviceRange(text);
+             if (const auto* reason = std::get_if<std::string>(&range))
+                 throw Failure{"--devices: " + *reason};
+             auto& devices = c.options.devices;
+             std::unordered_set<std::uint32_t> known;
+             for (const auto& device : devices)
+                 known.insert(device.interface.address);
+             for (const auto& interface : std::get<std::vector<Ipv4Interface>>(range)) {
+                 if (!known.insert(interface.address).second)
+                     throw Failure{"--devices: " + formatIpv4(interface.address) + " is given twice"};
+                 DeviceOptions device;
+                 device.interface = interface;
+                 devices.push_back(device);
+             }
+         }},
+        {{"bulk"}, {}, [](std::string_view, const std::string&, Collected& c) { c.options.bulk = true; }},
+        {{"burst"}, {},
+         [](std::string_view, const std::string&, Collected& c) {
+             c.options.bulk = true;
+             c.options.burst = true;
          }},
         {{"memory"}, "ADDRESS=FILE",
          [](std::string_view option, const std::string& text, Collected& c) {
@@ -264,7 +290,7 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
 
         EmulatorOptions& options = collected.options;
         if (options.devices.empty())
-            throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX]"};
+            throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX] or --devices FIRST-LAST[/PREFIX]"};
 
         for (auto& device : options.devices)
             device.behaviour.timing = collected.timing;
@@ -303,6 +329,9 @@ wildcard address.
 Devices:
   --device ADDRESS[/PREFIX]   a device at ADDRESS (prefix 8 to 30, default 24);
                               the address must be on an interface here
+  --devices FIRST-LAST[/PREFIX]
+                              a device at every address from FIRST to LAST
+                              (network and broadcast addresses left out)
   --memory ADDRESS=FILE       start that device from a memory image: 768 raw
                               bytes or 1536 hex digits (the dump's "memory")
   --silent ADDRESS            that device starts off the network
@@ -324,6 +353,15 @@ wins over the setting for all):
                               device with probability P (0 to 1)
   --hold-block [ADDRESS:]OFFSET  always hold back replies to that block
   --seed N                    seed of the random chances (default 1)
+
+Many devices (hundreds or thousands):
+  --bulk                      serve every device through one socket bound to
+                              the wildcard address (needs a network namespace
+                              of its own); replies due together leave in one
+                              system call, delayed ones wait behind one timer
+  --burst                     --bulk, and every device answers a broadcast
+                              read at once, all together (after --delay,
+                              without jitter or hold-back)
 
 Inspection:
   --dump FILE                 write the state of every device as JSON to FILE

@@ -27,6 +27,8 @@ struct EmulatorOptions {
     std::uint64_t seed = 1;
     std::optional<std::string> dumpFile;
     bool allowHostNamespace = false;
+    bool bulk = false;   // every device through one socket (BulkTransport)
+    bool burst = false;  // broadcast replies all at once; implies bulk
 
     bool operator==(const EmulatorOptions&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "emulator_server.h"
 
+#include "bulk_transport.h"
 #include "memory_image.h"
 #include "platform/byte_array_bridge.h"
 #include "protocol/memory_map.h"
@@ -74,9 +75,10 @@ QJsonObject deviceJson(const EmulatedDevice& device)
 
 } // namespace
 
-EmulatorServer::EmulatorServer(std::vector<EmulatedDevice> devices, QObject* parent)
+EmulatorServer::EmulatorServer(std::vector<EmulatedDevice> devices, TransportOptions transport, QObject* parent)
     : QObject(parent)
     , devices_(std::move(devices))
+    , transport_(transport)
 {
 }
 
@@ -84,6 +86,13 @@ EmulatorServer::~EmulatorServer() = default;
 
 std::optional<QString> EmulatorServer::start()
 {
+    if (transport_.bulk) {
+        bulk_ = std::make_unique<BulkTransport>(devices_, transport_.burst, sent_);
+        auto failure = bulk_->start(kDevicePort);
+        if (failure)
+            bulk_.reset();
+        return failure;
+    }
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         auto* socket = new QUdpSocket(this);
         const QHostAddress address(devices_[i].interface().address);

@@ -8,12 +8,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QUdpSocket;
 
 namespace korvane::emulator {
+
+class BulkTransport;
+
+// How the devices reach the network.
+struct TransportOptions {
+    bool bulk = false;   // one wildcard socket for every device
+    bool burst = false;  // broadcast replies all at once (bulk only)
+};
 
 // Puts emulated devices on the network: one socket per device address, and
 // one per network broadcast address, since on Linux a socket bound to a
@@ -22,7 +31,7 @@ namespace korvane::emulator {
 class EmulatorServer : public QObject {
     Q_OBJECT
 public:
-    explicit EmulatorServer(std::vector<EmulatedDevice> devices, QObject* parent = nullptr);
+    explicit EmulatorServer(std::vector<EmulatedDevice> devices, TransportOptions transport = {}, QObject* parent = nullptr);
     ~EmulatorServer() override;
 
     // Binds every socket; gives the reason when one cannot be bound, in which
@@ -50,6 +59,8 @@ private:
     void stop();
 
     std::vector<EmulatedDevice> devices_;
+    TransportOptions transport_;
+    std::unique_ptr<BulkTransport> bulk_;
     std::vector<QUdpSocket*> deviceSockets_;
     std::vector<BroadcastListener> broadcastListeners_;
     std::uint64_t sent_ = 0;

@@ -70,6 +70,16 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // One wildcard socket hears the whole network it is on: only in a
+    // namespace of the emulator's own.
+    if (options.bulk && !options.allowHostNamespace && inHostNetworkNamespace().value_or(true)) {
+        std::fprintf(stderr,
+                     "korvane-device-emulator: --bulk and --burst bind the wildcard address and need a "
+                     "network namespace of their own (or --allow-host-namespace):\n%s",
+                     namespaceHowTo().c_str());
+        return 2;
+    }
+
     std::vector<EmulatedDevice> devices;
     for (std::size_t i = 0; i < options.devices.size(); ++i) {
         const auto& device = options.devices[i];
@@ -85,7 +95,7 @@ int main(int argc, char* argv[])
         devices.emplace_back(device.interface, memory, device.behaviour, options.seed);
     }
 
-    EmulatorServer server(std::move(devices));
+    EmulatorServer server(std::move(devices), TransportOptions{options.bulk, options.burst});
     if (const auto failure = server.start()) {
         std::fprintf(stderr, "korvane-device-emulator: %s\nEvery device address must be on an interface of this network namespace.\n%s",
                      failure->toUtf8().constData(), namespaceHowTo().c_str());

@@ -1,0 +1,324 @@
+#!/usr/bin/env bash
+# Site-scale benchmarks over real UDP, inside network namespaces of their own:
+#
+#   <run>-prog  the program side     198.18.0.1/19 on kvp0
+#   <run>-dev   the emulated devices  198.18.1.1 upwards, /19, on kvd0
+#
+# kvp0-kvd0 is a veth pair created inside the namespaces; neither namespace
+# has a route anywhere else, so nothing leaves them. Both are removed on exit.
+#
+# What it runs and prints as one table:
+#   floor   a bare C receiver (recvmmsg) doing the 37-request read
+#   window  the real window doing the same read (CPU, kernel drops, complete
+#           records, pop-up timings, where the time goes per datagram);
+#           floor and window alternate, three pairs per size, medians shown
+#   scan    `korvane scan` of the same devices
+#   apply   `korvane apply` of a plan for every device, clean and with 10% of
+#           write datagrams lost
+#
+# Usage: bench/run_scale.sh [--smoke] [--build DIR]
+#   --smoke    200 devices, one pair, for CI: checks that everything still runs
+#   --build    the build folder with the benchmarks (default build-rel)
+# Exit status: 0 when every run heard every device whole, 1 otherwise.
+
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-rel
+smoke=false
+while [ $# -gt 0 ]; do
+    case $1 in
+    --smoke) smoke=true ;;
+    --build) build=$2; shift ;;
+    *) echo "usage: $0 [--smoke] [--build DIR]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+emulator=$build/tools/korvane-device-emulator
+floor=$build/bench/korvane_floor_receiver
+window=$build/bench/korvane_window_read_bench
+korvane=$build/cli/korvane
+apply_bench=$build/bench/korvane_apply_bench
+for tool in "$emulator" "$floor" "$window"; do
+    if [ ! -x "$tool" ]; then
+        echo "run_scale: $tool is missing; build it first:" >&2
+        echo "  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel" >&2
+        exit 2
+    fi
+done
+[ "$(id -u)" = 0 ] || { echo "run_scale: creating network namespaces needs root" >&2; exit 2; }
+
+if $smoke; then
+    # size:emulator options
+    profiles=("200:--burst")
+    pairs=1
+    apply_devices=200
+else
+    profiles=("1000:--burst" "4000:--burst" "4000:--bulk --jitter 5")
+    pairs=3
+    apply_devices=1000
+fi
+most=0
+for profile in "${profiles[@]}"; do
+    n=${profile%%:*}
+    [ "$n" -gt "$most" ] && most=$n
+done
+[ "$apply_devices" -gt "$most" ] && most=$apply_devices
+
+prefix=kvscale
+run=${prefix}-$$
+prog=${run}-prog
+dev=${run}-dev
+work=$(mktemp -d)
+emulator_pid=
+
+remove_namespace() {
+    local ns=$1 pids
+    pids=$(ip netns pids "$ns" 2>/dev/null)
+    [ -n "$pids" ] && kill $pids 2>/dev/null && sleep 0.3
+    pids=$(ip netns pids "$ns" 2>/dev/null)
+    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+    ip netns del "$ns" 2>/dev/null
+}
+
+cleanup() {
+    stop_emulator
+    remove_namespace "$prog"
+    remove_namespace "$dev"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Namespaces left by a run that was killed before its trap could run.
+for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
+    owner=${ns#"${prefix}"-}
+    owner=${owner%%-*}
+    kill -0 "$owner" 2>/dev/null || remove_namespace "$ns"
+done
+
+ip_to_int() {
+    local IFS=.
+    set -- $1
+    echo $(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))
+}
+int_to_ip() {
+    echo "$(( ($1 >> 24) & 255 )).$(( ($1 >> 16) & 255 )).$(( ($1 >> 8) & 255 )).$(( $1 & 255 ))"
+}
+
+first_device=198.18.1.1
+broadcast=198.18.31.255
+last_device() { int_to_ip $(( $(ip_to_int $first_device) + $1 - 1 )); }
+
+set -e
+ip netns add "$prog"
+ip netns add "$dev"
+for ns in "$prog" "$dev"; do
+    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+    ip -n "$ns" link set lo up
+done
+ip -n "$prog" link add kvp0 type veth peer name kvd0 netns "$dev"
+ip -n "$prog" addr add 198.18.0.1/19 dev kvp0
+start=$(ip_to_int $first_device)
+# Every device address, one per line.
+awk -v start="$start" -v n="$most" 'BEGIN {
+    for (i = 0; i < n; i++) { a = start + i; printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256 } }' >"$work/devices"
+sed 's|.*|addr add &/19 dev kvd0|' "$work/devices" >"$work/addresses"
+ip -n "$dev" -batch "$work/addresses"
+ip -n "$prog" link set kvp0 up
+ip -n "$dev" link set kvd0 up
+# Unicast to a thousand devices needs a thousand neighbour entries; the
+# machine-wide table holds 1024 that may be resolved, so they are given.
+mac=$(ip -n "$dev" -o link show kvd0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
+sed "s|.*|neigh replace & lladdr $mac dev kvp0 nud permanent|" "$work/devices" >"$work/neighbours"
+ip -n "$prog" -batch "$work/neighbours"
+set +e
+
+# Udp InErrors + RcvbufErrors of the program's namespace.
+udp_drops() {
+    ip netns exec "$prog" cat /proc/net/snmp | awk '
+        /^Udp:/ { if (!h) { for (i = 2; i <= NF; i++) col[$i] = i; h = 1 } else { print $col["InErrors"] + $col["RcvbufErrors"] } }'
+}
+# Udp OutDatagrams + SndbufErrors of the devices' namespace.
+udp_sent() {
+    ip netns exec "$dev" cat /proc/net/snmp | awk '
+        /^Udp:/ { if (!h) { for (i = 2; i <= NF; i++) col[$i] = i; h = 1 } else { print $col["OutDatagrams"], $col["SndbufErrors"] } }'
+}
+
+start_emulator() {
+    local n=$1
+    shift
+    ip netns exec "$dev" "$emulator" --devices "$first_device-$(last_device "$n")/19" "$@" >"$work/emulator.out" 2>"$work/emulator.err" &
+    emulator_pid=$!
+    for _ in $(seq 1 300); do
+        grep -q '^ready' "$work/emulator.out" 2>/dev/null && return 0
+        kill -0 "$emulator_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "run_scale: the emulator did not start:" >&2
+    cat "$work/emulator.err" >&2
+    exit 1
+}
+
+stop_emulator() {
+    if [ -n "$emulator_pid" ]; then
+        kill "$emulator_pid" 2>/dev/null
+        wait "$emulator_pid" 2>/dev/null
+        emulator_pid=
+    fi
+}
+
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+failed=0
+declare -a rows
+breakdown=
+for profile in "${profiles[@]}"; do
+    n=${profile%%:*}
+    options=${profile#*:}
+    expect=$((n * 37))
+    start_emulator "$n" $options
+    floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
+    popup_open=- popup_choose=- rss=- burst_ms=()
+    for ((pair = 1; pair <= pairs; pair++)); do
+        # The floor again, pausing 1 ms after each drain as the program does.
+        g=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000 --gather-ms 1)
+        [ "$(field datagrams "$g")" = "$expect" ] || { complete=no; echo "run_scale: gathering floor heard $(field datagrams "$g") of $expect" >&2; }
+
+        read -r sent0 sndbuf0 < <(udp_sent)
+        d0=$(udp_drops)
+        f=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000)
+        d1=$(udp_drops)
+        read -r sent1 sndbuf1 < <(udp_sent)
+        fd=$((d1 - d0))
+        if [ "$((sent1 - sent0))" -lt "$expect" ] || [ "$((sndbuf1 - sndbuf0))" -gt 0 ]; then
+            burst_note="the emulator sent $((sent1 - sent0)) of $expect replies ($((sndbuf1 - sndbuf0)) refused by its send buffer): not the program's loss"
+        fi
+        [ "$(field datagrams "$f")" = "$expect" ] || { complete=no; echo "run_scale: floor heard $(field datagrams "$f") of $expect (kernel drops $fd)" >&2; }
+        burst_ms+=("$(field burst_ms "$f")")
+
+        popup_flag=--no-popup
+        [ "$pair" = "$pairs" ] && popup_flag=
+        d0=$(udp_drops)
+        w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$window" --devices "$n" --quiet-ms 1000 $popup_flag 2>"$work/window.err")
+        status=$?
+        d1=$(udp_drops)
+        drops=$((drops + d1 - d0))
+        [ $status = 0 ] || { complete=no; echo "run_scale: window: $w" >&2; tail -5 "$work/window.err" >&2; }
+        fc=$(field cpu_ms "$f")
+        gc=$(field cpu_ms "$g")
+        wc=$(field cpu_ms "$w")
+        floor_cpus+=("$fc")
+        gathered_cpus+=("$gc")
+        window_cpus+=("$wc")
+        ratios+=("$(awk -v a="$wc" -v b="$fc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        if [ "$pair" = "$pairs" ]; then
+            popup_open=$(field popup_open_ms "$w")
+            popup_choose=$(field popup_choose_last_ms "$w")
+            rss=$(awk -v k="$(field rss_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')
+            breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
+        fi
+        echo "run_scale: $n devices ($options) pair $pair: floor $fc ms, gathering floor $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
+    done
+    stop_emulator
+    [ "$complete" = yes ] || failed=1
+    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %3s |' "$n" "$options" \
+        "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_cpus[@]}" | median)" \
+        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
+        "$(printf '%s\n' "${gathered_ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
+        "$popup_open" "$popup_choose" "$rss")")
+    spread=$(printf '%s\n' "${burst_ms[@]}" | median)
+    if [ -z "$burst_note" ] && [[ $options == *--burst* ]] && awk -v b="$spread" 'BEGIN { exit !(b > 40) }'; then
+        burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
+    fi
+    [ -n "$burst_note" ] && rows+=("|       | $burst_note |")
+done
+
+# --- The command-line tool -------------------------------------------------
+cli_rows=()
+apply_rows=()
+# A plan that changes the server address and card number of every device.
+plan=$work/plan.csv
+{
+    echo "device,serverAddr,card"
+    head -n "$apply_devices" "$work/devices" | awk '{ printf "%s,collector-%d.site.example,%08X\n", $1, NR, 1048576 + NR }'
+} >"$plan"
+
+run_apply() {
+    local network=$1
+    shift
+    start_emulator "$apply_devices" --bulk "$@"
+    local t0 t1 status confirmed named
+    t0=$(date +%s%N)
+    ip netns exec "$prog" "$korvane" apply "$plan" >"$work/apply.out" 2>"$work/apply.err"
+    status=$?
+    t1=$(date +%s%N)
+    confirmed=$(grep -c '已写入并核对' "$work/apply.out")
+    named=$(grep -c '下发参数未被设备确认' "$work/apply.err")
+    cli_rows+=("$(printf '| apply | %5d | %-9s | %8d | exit %d, %d confirmed, %d named, %d neither |' "$apply_devices" "$network" \
+        $(((t1 - t0) / 1000000)) "$status" "$confirmed" "$named" $((apply_devices - confirmed - named)))")
+    # Every device confirmed or named: never one left different in silence.
+    [ $((confirmed + named)) = "$apply_devices" ] || failed=1
+    stop_emulator
+    if [ -x "$apply_bench" ]; then
+        start_emulator "$apply_devices" --bulk "$@"
+        local a
+        a=$(ip netns exec "$prog" "$apply_bench" --first $first_device --devices "$apply_devices")
+        apply_rows+=("$(printf '| %5d | %-9s | %4s | %8s | %9s | %9s | %9s | %9s | %6s/%6s |' "$apply_devices" "$network" \
+            "$(field parallel "$a")" "$(field wall_ms "$a")" "$(field confirmed "$a")/$(field named "$a")" \
+            "$(field queue_ms "$a")" "$(field wire_ms "$a")" "$(field readback_ms "$a")" "$(field writes_sent "$a")" "$(field readbacks_sent "$a")")")
+        stop_emulator
+    fi
+}
+
+if [ -x "$korvane" ]; then
+    start_emulator "$apply_devices" --bulk
+    t0=$(date +%s%N)
+    ip netns exec "$prog" "$korvane" scan --broadcast $broadcast --json >"$work/scan.json" 2>"$work/scan.err"
+    status=$?
+    t1=$(date +%s%N)
+    heard=$(grep -o '"source"' "$work/scan.json" | wc -l)
+    whole=$(grep -o '"complete": *true' "$work/scan.json" | wc -l)
+    cli_rows+=("$(printf '| scan  | %5d | %-9s | %8d | exit %d, %d heard, %d complete |' "$apply_devices" "clean" $(((t1 - t0) / 1000000)) "$status" "$heard" "$whole")")
+    [ "$heard" = "$apply_devices" ] && [ "$whole" = "$apply_devices" ] || failed=1
+    stop_emulator
+
+    run_apply clean
+    if "$emulator" --help 2>/dev/null | grep -q -- '--write-loss'; then
+        run_apply "10% loss" --write-loss 0.1 --seed 7
+    else
+        cli_rows+=("| apply | $apply_devices | 10% loss | - | pending: the emulator has no --write-loss yet |")
+    fi
+else
+    cli_rows+=("| scan  | - | - | - | pending: $korvane not built |")
+    cli_rows+=("| apply | - | - | - | pending: $korvane not built |")
+fi
+
+echo
+echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating runs."
+echo "Floor: bare C recvmmsg receiver; gathering floor: the same pausing 1 ms after each drain, as the program does."
+echo
+echo "| Devices | Emulator | Floor | Gathering floor | Window | Ratio | Ratio to gathering | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS MB |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = signal + list + rows, replayed in process):"
+printf '%s' "$breakdown"
+echo
+echo "| Command | Devices | Network | Wall ms | Result |"
+echo "|---|---:|---|---:|---|"
+printf '%s\n' "${cli_rows[@]}"
+if [ ${#apply_rows[@]} -gt 0 ]; then
+    echo
+    echo "Verified writes through the tool's write batch, per device, median/worst in ms:"
+    echo
+    echo "| Devices | Network | At once | Wall ms | Confirmed/named | Queue | Wire | Read-back | Writes/read-backs sent |"
+    echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|"
+    printf '%s\n' "${apply_rows[@]}"
+fi
+exit $failed

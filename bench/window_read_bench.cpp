@@ -1,0 +1,280 @@
+// The window's read over real UDP: starts the program's window (offscreen),
+// presses "读取参数" and waits until every expected device has a whole record
+// (or nothing new has come for a while), then prints the CPU the process
+// spent on the read. Afterwards it opens the device pop-up, chooses its last
+// row as a user does, and times both; then it replays the same number of
+// replies in process to show where the time goes per datagram.
+//
+// Run it only inside a network namespace of its own (bench/run_scale.sh
+// makes one): the read broadcasts on every network it finds.
+//
+// Usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup]
+// Prints key=value pairs on one line.
+
+#include "platform/byte_array_bridge.h"
+#include "app/app.h"
+#include "app/frm_main.h"
+#include "platform/device_link.h"
+#include "protocol/block_reply.h"
+#include "protocol/device_list.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/read_sequence.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double userMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+bool complete(const korvane::DeviceRecord& r)
+{
+    return r.mac && r.port && r.dhcp && r.mCard && r.addr && r.gateway && r.mask && r.dns && r.deviceId && r.serverAddrLow
+        && r.serverAddrHigh && r.cardList && r.cardList->size() == 4 * (korvane::kReadSequenceOffsets.size() - 5);
+}
+
+std::size_t completeRecords(const korvane::DeviceList& devices)
+{
+    std::size_t count = 0;
+    for (const auto& row : devices.rows())
+        if (row.record && complete(*row.record))
+            ++count;
+    return count;
+}
+
+// Sends nowhere; the replay below plays the devices.
+class SilentLink : public DeviceLink {
+public:
+    void bind() override {}
+    void send(const QString&, const QByteArray&) override {}
+    void broadcast(const QByteArray&) override {}
+    void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
+};
+
+struct Reply {
+    QString source;
+    QByteArray bytes;
+};
+
+std::vector<Reply> readCycle(int devices)
+{
+    std::vector<korvane::ParameterMemory> memories(static_cast<std::size_t>(devices));
+    for (int d = 0; d < devices; ++d) {
+        auto bytes = memories[static_cast<std::size_t>(d)].bytes();
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(d)) | 1);
+    }
+    std::vector<Reply> replies;
+    for (const auto offset : korvane::kReadSequenceOffsets)
+        for (int d = 0; d < devices; ++d) {
+            const auto block = memories[static_cast<std::size_t>(d)].readBlock(offset);
+            const auto datagram = korvane::encodeBlockReply(offset, block->data);
+            replies.push_back({QStringLiteral("198.18.%1.%2").arg(1 + d / 250).arg(d % 250 + 1),
+                               toByteArray(datagram)});
+        }
+    return replies;
+}
+
+template <class Work>
+double nsPerItem(std::size_t items, Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / double(items);
+}
+
+// Where the time goes per datagram, measured on replayed replies.
+void printBreakdown(int devices, double readCpuMs, long datagrams)
+{
+    const auto replies = readCycle(devices);
+    const std::size_t n = replies.size();
+    std::vector<std::span<const std::uint8_t>> spans;
+    std::vector<std::string> sources;
+    for (const auto& reply : replies) {
+        spans.push_back(asBytes(reply.bytes));
+        sources.push_back(reply.source.toStdString());
+    }
+
+    volatile std::size_t sink = 0;
+    const double decode = nsPerItem(n, [&] {
+        for (const auto& bytes : spans)
+            sink = sink + korvane::parseBlockReply(bytes).index();
+    });
+    korvane::DeviceList list;
+    const double listTotal = nsPerItem(n, [&] {
+        for (std::size_t i = 0; i < n; ++i)
+            sink = sink + list.receive(sources[i], spans[i]).row;
+    });
+
+    QComboBox popup;
+    const double rowPerDatagram = nsPerItem(n, [&] {
+        for (int d = 0; d < devices; ++d) {
+            const QSignalBlocker blocker(&popup);
+            const int selected = popup.currentIndex();
+            popup.addItem(replies[std::size_t(d)].source);
+            popup.setCurrentIndex(selected);
+        }
+    });
+
+    SilentLink link;
+    frmMain window(link, [](const QString&) {});
+    const double handler = nsPerItem(n, [&] {
+        for (const auto& reply : replies)
+            link.deliver(reply.source, reply.bytes);
+    });
+
+    const double measured = datagrams > 0 ? readCpuMs * 1e6 / double(datagrams) : 0;
+    std::printf(" per_datagram_ns: read=%.0f receive=%.0f decode=%.0f list_update=%.0f popup_row=%.0f handler=%.0f",
+                measured, measured - handler, decode, listTotal - decode, rowPerDatagram, handler);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int expected = 0;
+    int quietMs = 1000;
+    bool popupTimes = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--devices" && i + 1 < argc)
+            expected = QByteArray(argv[++i]).toInt();
+        else if (arg == "--quiet-ms" && i + 1 < argc)
+            quietMs = QByteArray(argv[++i]).toInt();
+        else if (arg == "--no-popup")
+            popupTimes = false;
+    }
+    if (expected <= 0) {
+        std::fprintf(stderr, "usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup]\n");
+        return 2;
+    }
+
+    App app(argc, argv);
+    frmMain& window = app.mainWindow();
+    window.show();
+    auto* btnRead = window.findChild<QPushButton*>(QStringLiteral("btnRead"));
+    auto* popup = window.findChild<QComboBox*>(QStringLiteral("pmuBoxAddr"));
+    auto* txtIPaddr = window.findChild<QLineEdit*>(QStringLiteral("txtIPaddr"));
+    const long idleRss = rssKb();
+
+    double cpuStart = 0, userStart = 0;
+    QElapsedTimer wall;
+    QElapsedTimer quiet;
+    std::size_t lastProgress = 0;
+    QTimer poll;
+    poll.setInterval(50);
+
+    const auto finish = [&] {
+        poll.stop();
+        const double cpu = cpuMs() - cpuStart;
+        const double user = userMs() - userStart;
+        const std::size_t whole = completeRecords(window.devices());
+        long datagrams = 0;
+        for (const auto& row : window.devices().rows())
+            if (row.record)
+                datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
+        std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld",
+                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb());
+
+        if (popupTimes && popup->count() > 0) {
+            QElapsedTimer timer;
+            timer.start();
+            popup->showPopup();
+            QCoreApplication::processEvents();
+            const double openMs = timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            // As a user: to the last row, then Enter.
+            QTest::keyClick(popup->view(), Qt::Key_End);
+            QTest::keyClick(popup->view(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            const double chooseMs = timer.nsecsElapsed() / 1e6;
+            const auto& last = window.devices().rows().back();
+            const bool shown = popup->currentIndex() == popup->count() - 1
+                && (!last.record || !last.record->addr || txtIPaddr->text() == QString::fromStdString(*last.record->addr));
+            std::printf(" popup_open_ms=%.1f popup_choose_last_ms=%.1f popup_rows=%d chosen=%s", openMs, chooseMs,
+                        popup->count(), shown ? "yes" : "no");
+        }
+        printBreakdown(expected, cpu, datagrams);
+        std::printf("\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(whole == std::size_t(expected) ? 0 : 1);
+    };
+
+    bool readOver = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // One pass over the rows: this runs on the measured thread.
+        const auto& devices = window.devices();
+        std::size_t whole = 0;
+        std::size_t progress = devices.size();  // anything new heard: a row, a key, card numbers
+        for (const auto& row : devices.rows()) {
+            if (!row.record)
+                continue;
+            const auto& r = *row.record;
+            if (complete(r))
+                ++whole;
+            progress += (r.cardList ? r.cardList->size() : 0) + (r.mac ? 1 : 0) + (r.addr ? 1 : 0) + (r.deviceId ? 1 : 0)
+                + (r.serverAddrLow ? 1 : 0) + (r.serverAddrHigh ? 1 : 0);
+        }
+        if (whole == std::size_t(expected))
+            return finish();
+        if (progress != lastProgress || (!readOver && btnRead->isEnabled())) {
+            lastProgress = progress;
+            readOver = btnRead->isEnabled();
+            quiet.restart();
+        } else if (readOver && quiet.elapsed() > quietMs) {
+            finish();
+        }
+    });
+
+    // Let the window settle (fonts, first paint) before the read starts.
+    QTimer::singleShot(500, [&] {
+        cpuStart = cpuMs();
+        userStart = userMs();
+        wall.start();
+        quiet.start();
+        btnRead->click();
+        poll.start();
+    });
+    return QApplication::exec();
+}
