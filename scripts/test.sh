@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole suite (unit, window and end-to-end tests) in a normal build;
-#   2. the core and window suites again under AddressSanitizer and
+#   2. a quick run of the site-scale benchmark script (200 emulated devices,
+#      inside namespaces of its own) to check that it still works end to end;
+#   3. the core and window suites again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
-#   3. the datagram fuzzer for a bounded time; an input that breaks it is kept
+#   4. the datagram fuzzer for a bounded time; an input that breaks it is kept
 #      in tests/fuzz/regressions and replayed by every later run;
-#   4. the Debian package built from the first build, checked by lintian,
+#   5. the Debian package built from the first build, checked by lintian,
 #      desktop-file-validate and appstreamcli, installed, run and removed;
-#   5. the portable core and its unit tests cross-built for Windows and run
+#   6. the portable core and its unit tests cross-built for Windows and run
 #      under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +22,11 @@ echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j1
+
+echo "== site-scale smoke"
+stage_start=$SECONDS
+./bench/run_scale.sh --smoke --build build
+echo "== site-scale smoke: $((SECONDS - stage_start)) s"
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF
