@@ -311,7 +311,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::Event_Open()
 {
-    connect(&link_, &DeviceLink::datagramReceived, this, &frmMain::UDPSocket1_DataAvailable);
+    connect(&link_, &DeviceLink::datagramsReceived, this, &frmMain::UDPSocket1_DataAvailable);
     connect(&link_, &DeviceLink::bindFailed, this,
             [this](const QString& reason) { showMessage(bindFailedMessage(reason)); });
     link_.bind();
@@ -338,18 +338,22 @@ void frmMain::Event_Open()
     pmuTtyDevcie->setCurrentIndex(-1);
 }
 
-void frmMain::UDPSocket1_DataAvailable(const QString& source, const QByteArray& datagram)
+void frmMain::UDPSocket1_DataAvailable(const DatagramBatch& batch)
 {
-    const DeviceListChange change = devices_.receive(toStdUtf8(source), asBytes(datagram));
-    if (change.rowAdded)
-        addDeviceRow(source);
+    const std::size_t added = devices_.receive(batch.datagrams());
+    if (added > 0)
+        addDeviceRows(devices_.size() - added);
 }
 
-void frmMain::addDeviceRow(const QString& address)
+void frmMain::addDeviceRows(std::size_t first)
 {
+    QStringList addresses;
+    addresses.reserve(static_cast<qsizetype>(devices_.size() - first));
+    for (std::size_t row = first; row < devices_.size(); ++row)
+        addresses.append(fromStdUtf8(devices_.at(row).address));
     const int selected = pmuBoxAddr->currentIndex();
     const QSignalBlocker blocker(pmuBoxAddr);
-    pmuBoxAddr->addItem(address);
+    pmuBoxAddr->addItems(addresses);
     // A combo box selects its first row by itself when it gets one. A device
     // is chosen by the user only, so a read leaves the form empty.
     pmuBoxAddr->setCurrentIndex(selected);

@@ -18,6 +18,7 @@ class QTreeWidget;
 
 namespace korvane {
 
+class DatagramBatch;
 class DeviceLink;
 class TabPage;
 class VerifiedWriter;
@@ -72,7 +73,8 @@ private:
 
     void Event_Open();
 
-    void UDPSocket1_DataAvailable(const QString& source, const QByteArray& datagram);
+    // The datagrams that came together since the last run, in arrival order.
+    void UDPSocket1_DataAvailable(const DatagramBatch& batch);
     void btnRead_Action();
     void pmuBoxAddr_Change(int row);
     void pmuBoxAddr_Activated(int row);
@@ -91,7 +93,8 @@ private:
     void setChannel();
 
     void sendToChosenDevice(const QByteArray& datagram);
-    void addDeviceRow(const QString& address);
+    // Lists rows first to the last of the device list in the pop-up.
+    void addDeviceRows(std::size_t first);
     void showMessage(const QString& text);
     void showModalMessage(const QString& text);
 

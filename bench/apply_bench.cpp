@@ -51,6 +51,7 @@ class TimedLink : public DeviceLink {
 public:
     TimedLink(UdpLink& link, const QElapsedTimer& clock) : link_(link), clock_(clock)
     {
+        connect(&link_, &DeviceLink::datagramsReceived, this, &DeviceLink::datagramsReceived);
         connect(&link_, &DeviceLink::datagramReceived, this, &DeviceLink::datagramReceived);
         connect(&link_, &DeviceLink::bindFailed, this, &DeviceLink::bindFailed);
     }

@@ -7,17 +7,25 @@
 # kvp0-kvd0 is a veth pair created inside the namespaces; neither namespace
 # has a route anywhere else, so nothing leaves them. Both are removed on exit.
 #
-# What it runs and prints as one table:
-#   floor   a bare C receiver (recvmmsg) doing the 37-request read
+# What it runs and prints as tables:
+#   floors  two bare C receivers (recvmmsg) doing the 37-request read: one
+#           that drains the socket the moment a datagram arrives, and one
+#           that waits 1 ms after each drain so a burst is taken in a few
+#           batches (the cheapest receiver that still answers within a
+#           millisecond)
 #   window  the real window doing the same read (CPU, kernel drops, complete
-#           records, pop-up timings, where the time goes per datagram);
-#           floor and window alternate, three pairs per size, medians shown
-#   scan    `korvane scan` of the same devices
+#           records, pop-up timings, memory, where the time goes per
+#           datagram); receivers and window alternate, three rounds per
+#           size, medians shown
+#   startup the window shown against an empty Qt window drawing the same
+#           fonts, alternating, whole processes, medians
+#   scan    `korvane scan` of 1000 devices against the protocol's floor (37
+#           requests 40 ms apart, then --wait)
 #   apply   `korvane apply` of a plan for every device, clean and with 10% of
 #           write datagrams lost
 #
 # Usage: bench/run_scale.sh [--smoke] [--build DIR]
-#   --smoke    200 devices, one pair, for CI: checks that everything still runs
+#   --smoke    200 devices, one round of each, for CI: checks that everything still runs
 #   --build    the build folder with the benchmarks (default build-rel)
 # Exit status: 0 when every run heard every device whole, 1 otherwise.
 
@@ -53,12 +61,18 @@ if $smoke; then
     # size:emulator options
     profiles=("200:--burst")
     pairs=1
+    startups=1
+    scans=1
     apply_devices=200
 else
-    profiles=("1000:--burst" "4000:--burst" "4000:--bulk --jitter 5")
+    profiles=("1000:--burst" "1000:--bulk --jitter 5" "4000:--burst" "4000:--bulk --jitter 5")
     pairs=3
+    startups=5
+    scans=3
     apply_devices=1000
 fi
+scan_wait=1
+startup=$build/bench/korvane_startup_bench
 most=0
 for profile in "${profiles[@]}"; do
     n=${profile%%:*}
@@ -177,17 +191,18 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (
 failed=0
 declare -a rows
 breakdown=
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for profile in "${profiles[@]}"; do
     n=${profile%%:*}
     options=${profile#*:}
     expect=$((n * 37))
     start_emulator "$n" $options
     floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
-    popup_open=- popup_choose=- rss=- burst_ms=()
+    popup_open=- popup_choose=- rss_idle=- rss_growth=- burst_ms=()
     for ((pair = 1; pair <= pairs; pair++)); do
-        # The floor again, pausing 1 ms after each drain as the program does.
+        # The receiver that waits 1 ms after each drain.
         g=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000 --gather-ms 1)
-        [ "$(field datagrams "$g")" = "$expect" ] || { complete=no; echo "run_scale: gathering floor heard $(field datagrams "$g") of $expect" >&2; }
+        [ "$(field datagrams "$g")" = "$expect" ] || { complete=no; echo "run_scale: waiting receiver heard $(field datagrams "$g") of $expect" >&2; }
 
         read -r sent0 sndbuf0 < <(udp_sent)
         d0=$(udp_drops)
@@ -198,7 +213,7 @@ for profile in "${profiles[@]}"; do
         if [ "$((sent1 - sent0))" -lt "$expect" ] || [ "$((sndbuf1 - sndbuf0))" -gt 0 ]; then
             burst_note="the emulator sent $((sent1 - sent0)) of $expect replies ($((sndbuf1 - sndbuf0)) refused by its send buffer): not the program's loss"
         fi
-        [ "$(field datagrams "$f")" = "$expect" ] || { complete=no; echo "run_scale: floor heard $(field datagrams "$f") of $expect (kernel drops $fd)" >&2; }
+        [ "$(field datagrams "$f")" = "$expect" ] || { complete=no; echo "run_scale: receiver heard $(field datagrams "$f") of $expect (kernel drops $fd)" >&2; }
         burst_ms+=("$(field burst_ms "$f")")
 
         popup_flag=--no-popup
@@ -220,24 +235,46 @@ for profile in "${profiles[@]}"; do
         if [ "$pair" = "$pairs" ]; then
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")
-            rss=$(awk -v k="$(field rss_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')
+            rss_idle=$(awk -v k="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')
+            rss_growth=$(awk -v a="$(field rss_kb "$w")" -v b="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
             breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
         fi
-        echo "run_scale: $n devices ($options) pair $pair: floor $fc ms, gathering floor $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
+        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
     done
     stop_emulator
     [ "$complete" = yes ] || failed=1
-    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %3s |' "$n" "$options" \
+    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %4s | %5s |' "$n" "$options" \
         "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_cpus[@]}" | median)" \
-        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${ratios[@]}" | median)" \
-        "$(printf '%s\n' "${gathered_ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
-        "$popup_open" "$popup_choose" "$rss")")
+        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_ratios[@]}" | median)" \
+        "$(printf '%s\n' "${ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
+        "$popup_open" "$popup_choose" "$rss_idle" "+$rss_growth")")
     spread=$(printf '%s\n' "${burst_ms[@]}" | median)
     if [ -z "$burst_note" ] && [[ $options == *--burst* ]] && awk -v b="$spread" 'BEGIN { exit !(b > 40) }'; then
         burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
     fi
     [ -n "$burst_note" ] && rows+=("|       | $burst_note |")
 done
+
+# --- Startup ----------------------------------------------------------------
+# Whole processes, from exec to the end of the first paint, alternating.
+startup_row=
+if [ -x "$startup" ]; then
+    empty_ms=() window_ms=() startup_ratios=()
+    for ((round = 1; round <= startups; round++)); do
+        t0=$(date +%s%N)
+        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --empty >/dev/null 2>>"$work/startup.err"
+        t1=$(date +%s%N)
+        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --window >/dev/null 2>>"$work/startup.err"
+        t2=$(date +%s%N)
+        e=$(((t1 - t0) / 1000000))
+        w=$(((t2 - t1) / 1000000))
+        empty_ms+=("$e")
+        window_ms+=("$w")
+        startup_ratios+=("$(awk -v a="$w" -v b="$e" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+    done
+    startup_row=$(printf '| %8s | %9s | %5s |' "$(printf '%s\n' "${empty_ms[@]}" | median)" \
+        "$(printf '%s\n' "${window_ms[@]}" | median)" "$(printf '%s\n' "${startup_ratios[@]}" | median)")
+fi
 
 # --- The command-line tool -------------------------------------------------
 cli_rows=()
@@ -276,16 +313,28 @@ run_apply() {
     fi
 }
 
+# The protocol's own floor for a scan: 36 pauses of 40 ms between the 37
+# requests, then the wait for late replies.
+scan_floor_ms=$((36 * 40 + scan_wait * 1000))
+scan_row=
 if [ -x "$korvane" ]; then
     start_emulator "$apply_devices" --bulk
-    t0=$(date +%s%N)
-    ip netns exec "$prog" "$korvane" scan --broadcast $broadcast --json >"$work/scan.json" 2>"$work/scan.err"
-    status=$?
-    t1=$(date +%s%N)
-    heard=$(grep -o '"source"' "$work/scan.json" | wc -l)
-    whole=$(grep -o '"complete": *true' "$work/scan.json" | wc -l)
-    cli_rows+=("$(printf '| scan  | %5d | %-9s | %8d | exit %d, %d heard, %d complete |' "$apply_devices" "clean" $(((t1 - t0) / 1000000)) "$status" "$heard" "$whole")")
-    [ "$heard" = "$apply_devices" ] && [ "$whole" = "$apply_devices" ] || failed=1
+    scan_walls=() scan_results=()
+    for ((round = 1; round <= scans; round++)); do
+        t0=$(date +%s%N)
+        ip netns exec "$prog" "$korvane" scan --broadcast $broadcast --wait $scan_wait --json >"$work/scan.json" 2>"$work/scan.err"
+        status=$?
+        t1=$(date +%s%N)
+        heard=$(grep -o '"source"' "$work/scan.json" | wc -l)
+        whole=$(grep -o '"complete": *true' "$work/scan.json" | wc -l)
+        scan_walls+=($(((t1 - t0) / 1000000)))
+        scan_results+=("exit $status, $heard heard, $whole complete")
+        [ "$heard" = "$apply_devices" ] && [ "$whole" = "$apply_devices" ] || failed=1
+    done
+    wall=$(printf '%s\n' "${scan_walls[@]}" | median)
+    scan_row=$(printf '| %5d | %4s | %8s | %8s | %+6s | %s |' "$apply_devices" "$scan_wait" "$scan_floor_ms" "$wall" \
+        "$(awk -v a="$wall" -v b="$scan_floor_ms" 'BEGIN { printf "%+d", a - b }')" \
+        "$(printf '%s\n' "${scan_results[@]}" | sort | uniq -c | sed 's/^ *\([0-9]*\) /\1x /' | paste -sd ';' -)")
     stop_emulator
 
     run_apply clean
@@ -300,15 +349,34 @@ else
 fi
 
 echo
-echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating runs."
-echo "Floor: bare C recvmmsg receiver; gathering floor: the same pausing 1 ms after each drain, as the program does."
+echo "bench/run_scale.sh$($smoke && echo ' --smoke'): load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after ($(nproc) cores)."
 echo
-echo "| Devices | Emulator | Floor | Gathering floor | Window | Ratio | Ratio to gathering | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS MB |"
-echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|"
+echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating rounds."
+echo "At once: bare C recvmmsg receiver draining as soon as a datagram arrives; waiting: the same waiting 1 ms after each drain."
+echo "Ratios are medians of the per-round ratios; RSS: before the read, and growth by the read."
+echo
+echo "| Devices | Emulator | At once | Waiting | Window | Window/waiting | Window/at once | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS idle MB | RSS growth MB |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
-echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = signal + list + rows, replayed in process):"
+echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = batch hand-over + list + rows, replayed in process):"
 printf '%s' "$breakdown"
+if [ -n "$startup_row" ]; then
+    echo
+    echo "Startup, ms from exec to the end of the first paint (offscreen), medians of $startups alternating rounds:"
+    echo
+    echo "| Empty Qt window, same fonts | Program's window | Ratio |"
+    echo "|---:|---:|---:|"
+    echo "$startup_row"
+fi
+if [ -n "$scan_row" ]; then
+    echo
+    echo "korvane scan, wall ms from exec to exit, median of $scans; floor = 36 x 40 ms between requests + --wait:"
+    echo
+    echo "| Devices | --wait s | Floor ms | Wall ms | Over floor | Result |"
+    echo "|---:|---:|---:|---:|---:|---|"
+    echo "$scan_row"
+fi
 echo
 echo "| Command | Devices | Network | Wall ms | Result |"
 echo "|---|---:|---|---:|---|"

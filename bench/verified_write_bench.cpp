@@ -50,7 +50,7 @@ public:
             return;
         const QByteArray bytes = toByteArray(reply->datagram);
         QTimer::singleShot(reply->delay, Qt::PreciseTimer, this,
-                           [this, address, bytes] { emit datagramReceived(address, bytes); });
+                           [this, address, bytes] { deliver(address, bytes); });
     }
 
     QHash<QString, std::shared_ptr<EmulatedDevice>> devices;

@@ -1,5 +1,6 @@
 // The window's side of a read with many devices: every reply goes through the
-// data-available handler, and each new device becomes a pop-up row. Measures
+// data-available handler, a batch at a time, and each new device becomes a
+// pop-up row. Measures
 // how long the event loop is busy with one full read cycle's replies.
 
 #include "app/frm_main.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace korvane;
@@ -27,13 +29,18 @@ public:
     void bind() override {}
     void send(const QString&, const QByteArray&) override {}
     void broadcast(const QByteArray&) override {}
-    void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
+    void deliverBatch(const DatagramBatch& batch) { deliver(batch); }
 };
 
 struct Reply {
     QString source;
+    std::string sourceUtf8;
     QByteArray bytes;
 };
+
+// About what the receiving thread takes in one pause while thousands of
+// devices answer.
+constexpr std::size_t kBatch = 256;
 
 std::vector<Reply> readCycle(int devices)
 {
@@ -48,8 +55,8 @@ std::vector<Reply> readCycle(int devices)
         for (int d = 0; d < devices; ++d) {
             const auto block = memories[static_cast<std::size_t>(d)].readBlock(offset);
             const auto datagram = korvane::encodeBlockReply(offset, block->data);
-            replies.push_back({QStringLiteral("198.18.%1.%2").arg(d / 250).arg(d % 250 + 2),
-                               toByteArray(datagram)});
+            const QString source = QStringLiteral("198.18.%1.%2").arg(d / 250).arg(d % 250 + 2);
+            replies.push_back({source, source.toStdString(), toByteArray(datagram)});
         }
     return replies;
 }
@@ -57,13 +64,19 @@ std::vector<Reply> readCycle(int devices)
 void BM_WindowReadCycle(benchmark::State& state)
 {
     const auto replies = readCycle(static_cast<int>(state.range(0)));
+    std::vector<DatagramBatch> batches;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (i % kBatch == 0)
+            batches.emplace_back();
+        batches.back().append(replies[i].source, replies[i].sourceUtf8, asBytes(replies[i].bytes));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto link = std::make_unique<LoopbackFreeLink>();
         auto window = std::make_unique<frmMain>(*link, [](const QString&) {});
         state.ResumeTiming();
-        for (const auto& reply : replies)
-            link->deliver(reply.source, reply.bytes);
+        for (const DatagramBatch& batch : batches)
+            link->deliverBatch(batch);
         benchmark::DoNotOptimize(window->devices().size());
         state.PauseTiming();
         window.reset();

@@ -14,6 +14,7 @@
 #include "platform/byte_array_bridge.h"
 #include "app/app.h"
 #include "app/frm_main.h"
+#include "platform/datagram_batch.h"
 #include "platform/device_link.h"
 #include "protocol/block_reply.h"
 #include "protocol/device_list.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -33,7 +35,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace korvane;
@@ -86,13 +90,18 @@ public:
     void bind() override {}
     void send(const QString&, const QByteArray&) override {}
     void broadcast(const QByteArray&) override {}
-    void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
+    void deliverBatch(const DatagramBatch& batch) { deliver(batch); }
 };
 
 struct Reply {
     QString source;
+    std::string sourceUtf8;
     QByteArray bytes;
 };
+
+// Replies are replayed in batches of this many, about what the receiving
+// thread takes in one pause while thousands of devices answer.
+constexpr std::size_t kReplayBatch = 256;
 
 std::vector<Reply> readCycle(int devices)
 {
@@ -102,13 +111,16 @@ std::vector<Reply> readCycle(int devices)
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(d)) | 1);
     }
+    // One text per device, shared by its replies, as the link does.
+    std::vector<QString> sources;
+    for (int d = 0; d < devices; ++d)
+        sources.push_back(QStringLiteral("198.18.%1.%2").arg(1 + d / 250).arg(d % 250 + 1));
     std::vector<Reply> replies;
     for (const auto offset : korvane::kReadSequenceOffsets)
         for (int d = 0; d < devices; ++d) {
             const auto block = memories[static_cast<std::size_t>(d)].readBlock(offset);
             const auto datagram = korvane::encodeBlockReply(offset, block->data);
-            replies.push_back({QStringLiteral("198.18.%1.%2").arg(1 + d / 250).arg(d % 250 + 1),
-                               toByteArray(datagram)});
+            replies.push_back({sources[std::size_t(d)], sources[std::size_t(d)].toStdString(), toByteArray(datagram)});
         }
     return replies;
 }
@@ -128,10 +140,12 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
     const auto replies = readCycle(devices);
     const std::size_t n = replies.size();
     std::vector<std::span<const std::uint8_t>> spans;
-    std::vector<std::string> sources;
-    for (const auto& reply : replies) {
-        spans.push_back(asBytes(reply.bytes));
-        sources.push_back(reply.source.toStdString());
+    std::vector<DatagramBatch> batches;
+    for (std::size_t i = 0; i < n; ++i) {
+        spans.push_back(asBytes(replies[i].bytes));
+        if (i % kReplayBatch == 0)
+            batches.emplace_back();
+        batches.back().append(replies[i].source, replies[i].sourceUtf8, spans.back());
     }
 
     volatile std::size_t sink = 0;
@@ -141,16 +155,20 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
     });
     korvane::DeviceList list;
     const double listTotal = nsPerItem(n, [&] {
-        for (std::size_t i = 0; i < n; ++i)
-            sink = sink + list.receive(sources[i], spans[i]).row;
+        for (const DatagramBatch& batch : batches)
+            sink = sink + list.receive(batch.datagrams());
     });
 
+    // The rows as the window adds them: those a batch brought, at once.
     QComboBox popup;
     const double rowPerDatagram = nsPerItem(n, [&] {
-        for (int d = 0; d < devices; ++d) {
+        for (int first = 0; first < devices; first += int(kReplayBatch)) {
+            QStringList rows;
+            for (int d = first; d < std::min(devices, first + int(kReplayBatch)); ++d)
+                rows.append(replies[std::size_t(d)].source);
             const QSignalBlocker blocker(&popup);
             const int selected = popup.currentIndex();
-            popup.addItem(replies[std::size_t(d)].source);
+            popup.addItems(rows);
             popup.setCurrentIndex(selected);
         }
     });
@@ -158,8 +176,8 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
     SilentLink link;
     frmMain window(link, [](const QString&) {});
     const double handler = nsPerItem(n, [&] {
-        for (const auto& reply : replies)
-            link.deliver(reply.source, reply.bytes);
+        for (const DatagramBatch& batch : batches)
+            link.deliverBatch(batch);
     });
 
     const double measured = datagrams > 0 ? readCpuMs * 1e6 / double(datagrams) : 0;

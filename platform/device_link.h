@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/datagram_batch.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,10 +26,24 @@ public:
     virtual void broadcast(const QByteArray& datagram) = 0;
 
 signals:
-    // One per datagram from another host; the machine's own datagrams never
-    // come through here.
+    // One per batch of datagrams from other hosts (the machine's own never
+    // come through here): thousands of devices answering a read cost a few
+    // calls, not thousands. The batch is valid during the call only.
+    void datagramsReceived(const korvane::DatagramBatch& batch);
+    // The same datagrams one by one, after their batch, for listeners that
+    // take few of them; made only while something listens, since each one
+    // copies its bytes.
     void datagramReceived(const QString& source, const QByteArray& datagram);
     void bindFailed(const QString& reason);
+
+protected:
+    // Emits datagramsReceived, then datagramReceived for each datagram.
+    void deliver(const DatagramBatch& batch);
+    // One datagram as a batch of its own.
+    void deliver(const QString& source, const QByteArray& datagram);
+
+private:
+    bool oneByOneListened() const;
 };
 
 } // namespace korvane

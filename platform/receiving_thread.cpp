@@ -9,30 +9,30 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
+#include <memory>
 #endif
 
 namespace korvane {
 
+#if defined(Q_OS_LINUX)
+
 namespace {
 
-#if defined(Q_OS_LINUX)
-// Datagrams taken per system call (recvmmsg), each into a buffer large
-// enough for any UDP datagram; only the pages a datagram lands in are ever
-// touched.
-constexpr int kBatch = 32;
+// Datagrams taken per system call (recvmmsg), each into a slot large enough
+// for any UDP datagram. The slots are never written by us, so only the pages
+// a datagram lands in are ever touched.
+constexpr int kBatch = 64;
 constexpr std::size_t kLargestDatagram = 65536;
-#endif
 
 } // namespace
-
-#if defined(Q_OS_LINUX)
 
 bool ReceivingThread::available()
 {
     return true;
 }
 
-ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::milliseconds gatherTime)
+ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime)
     : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), wake_(::eventfd(0, EFD_CLOEXEC))
 {
     thread_ = std::thread([this] { run(); });
@@ -48,11 +48,11 @@ ReceivingThread::~ReceivingThread()
 
 void ReceivingThread::run()
 {
-    std::vector<char> buffer(kBatch * kLargestDatagram);
+    const std::unique_ptr<std::uint8_t[]> slots(new std::uint8_t[kBatch * kLargestDatagram]);
     std::array<mmsghdr, kBatch> headers{};
     std::array<iovec, kBatch> vectors{};
     std::array<sockaddr_in, kBatch> senders{};
-    std::vector<ReceivedDatagram> batch;
+    const timespec gather{static_cast<time_t>(gatherTime_.count() / 1000000), static_cast<long>(gatherTime_.count() % 1000000) * 1000};
 
     for (;;) {
         std::array<pollfd, 2> waits{{{int(descriptor_), POLLIN, 0}, {wake_, POLLIN, 0}}};
@@ -63,10 +63,19 @@ void ReceivingThread::run()
         }
         if (waits[1].revents != 0)
             return;
+        // Let the rest of a burst arrive, so that it is taken and handed
+        // over in one go rather than a wake-up per datagram; a stop request
+        // ends the pause.
+        if (gatherTime_.count() > 0) {
+            pollfd stop{wake_, POLLIN, 0};
+            if (::ppoll(&stop, 1, &gather, nullptr) > 0)
+                return;
+        }
 
+        bool handOver = false;
         for (;;) {
             for (int i = 0; i < kBatch; ++i) {
-                vectors[i] = {buffer.data() + std::size_t(i) * kLargestDatagram, kLargestDatagram};
+                vectors[i] = {slots.get() + std::size_t(i) * kLargestDatagram, kLargestDatagram};
                 headers[i].msg_hdr = {};
                 headers[i].msg_hdr.msg_name = &senders[i];
                 headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
@@ -76,41 +85,29 @@ void ReceivingThread::run()
             const int count = ::recvmmsg(int(descriptor_), headers.data(), kBatch, MSG_DONTWAIT, nullptr);
             if (count <= 0)
                 break;
-            for (int i = 0; i < count; ++i)
-                if (senders[i].sin_family == AF_INET)
-                    batch.push_back({ntohl(senders[i].sin_addr.s_addr),
-                                     QByteArray(static_cast<const char*>(vectors[i].iov_base), qsizetype(headers[i].msg_len))});
+            {
+                const std::lock_guard lock(mutex_);
+                // Empty: the taker has taken what it was called for, so it
+                // must be called again.
+                handOver = handOver || taken_.entries.empty();
+                for (int i = 0; i < count; ++i)
+                    if (senders[i].sin_family == AF_INET)
+                        taken_.append(ntohl(senders[i].sin_addr.s_addr),
+                                      {static_cast<const std::uint8_t*>(vectors[i].iov_base), headers[i].msg_len});
+            }
             if (count < kBatch)
                 break;
         }
-        if (batch.empty())
-            continue;
-
-        bool first = false;
-        {
-            const std::lock_guard lock(mutex_);
-            first = taken_.empty();
-            if (first)
-                taken_.swap(batch);
-            else
-                taken_.insert(taken_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        }
-        batch.clear();
-        if (first)
+        if (handOver)
             batchReady_();
-        // Let the rest of a burst arrive, so it is taken and handed over in
-        // a few batches rather than one wake-up per datagram.
-        if (gatherTime_.count() > 0)
-            std::this_thread::sleep_for(gatherTime_);
     }
 }
 
-std::vector<ReceivedDatagram> ReceivingThread::take()
+void ReceivingThread::take(ReceivedDatagrams& into)
 {
-    std::vector<ReceivedDatagram> result;
+    into.clear();
     const std::lock_guard lock(mutex_);
-    result.swap(taken_);
-    return result;
+    std::swap(into, taken_);
 }
 
 #else
@@ -120,7 +117,7 @@ bool ReceivingThread::available()
     return false;
 }
 
-ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::milliseconds gatherTime)
+ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime)
     : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime)
 {
 }
@@ -129,9 +126,9 @@ ReceivingThread::~ReceivingThread() = default;
 
 void ReceivingThread::run() {}
 
-std::vector<ReceivedDatagram> ReceivingThread::take()
+void ReceivingThread::take(ReceivedDatagrams& into)
 {
-    return {};
+    into.clear();
 }
 
 #endif

@@ -1,22 +1,42 @@
 #pragma once
 
-#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 namespace korvane {
 
-// One datagram as taken off the socket: the sender's plain IPv4 address and
-// the bytes.
-struct ReceivedDatagram {
-    quint32 source = 0;
-    QByteArray bytes;
+// Datagrams as taken off the socket: their bytes back to back in one buffer.
+// Cleared, it keeps its capacity, so a batch after the first costs no
+// allocation.
+struct ReceivedDatagrams {
+    struct Entry {
+        quint32 source = 0;  // the sender's plain IPv4 address
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::uint8_t> bytes;
+
+    void append(quint32 source, std::span<const std::uint8_t> datagram)
+    {
+        entries.push_back({source, bytes.size(), datagram.size()});
+        bytes.insert(bytes.end(), datagram.begin(), datagram.end());
+    }
+    // Valid until the next append.
+    std::span<const std::uint8_t> bytesOf(const Entry& entry) const { return {bytes.data() + entry.offset, entry.size}; }
+    void clear()
+    {
+        entries.clear();
+        bytes.clear();
+    }
 };
 
 // Takes datagrams off a bound UDP socket on a thread of its own, so that the
@@ -26,9 +46,12 @@ struct ReceivedDatagram {
 // it. Only the taking happens there; what is done with the datagrams stays
 // on the thread that calls take().
 //
-// Batches of datagrams are handed over with one call of batchReady per
-// batch, made on the receiving thread when the first datagram of a batch is
-// taken: it should only post a call to take() (a queued invocation).
+// When datagrams arrive the thread waits gatherTime before it takes them, so
+// that the rest of a burst (thousands of devices answering one request)
+// arrives meanwhile and is taken in one go. After taking everything waiting
+// it calls batchReady once, on the receiving thread, if the taker has not yet
+// been called for what it now holds: batchReady should only post a call to
+// take() (a queued invocation).
 class ReceivingThread {
 public:
     // Whether this platform has the receiving thread; elsewhere the link
@@ -36,26 +59,26 @@ public:
     static bool available();
 
     // descriptor stays owned by the caller and must outlive this object.
-    // After each read, datagrams arriving within gatherTime join the batch.
-    ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::milliseconds gatherTime);
+    ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime);
     // Stops the thread and waits for it.
     ~ReceivingThread();
 
     ReceivingThread(const ReceivingThread&) = delete;
     ReceivingThread& operator=(const ReceivingThread&) = delete;
 
-    // Everything taken since the last call, in arrival order.
-    std::vector<ReceivedDatagram> take();
+    // Replaces into with everything taken since the last call, in arrival
+    // order; into's buffers go back to the thread to be filled again.
+    void take(ReceivedDatagrams& into);
 
 private:
     void run();
 
     qintptr descriptor_;
     std::function<void()> batchReady_;
-    std::chrono::milliseconds gatherTime_;
+    std::chrono::microseconds gatherTime_;
     int wake_ = -1;  // tells the thread to stop
     std::mutex mutex_;
-    std::vector<ReceivedDatagram> taken_;
+    ReceivedDatagrams taken_;
     std::thread thread_;
 };
 

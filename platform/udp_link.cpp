@@ -1,5 +1,6 @@
 #include "udp_link.h"
 
+#include "platform/byte_array_bridge.h"
 #include "platform/text_bridge.h"
 #include "protocol/ipv4.h"
 
@@ -29,7 +30,7 @@ UdpLink::UdpLink(Options options, QObject* parent)
     connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
     gathering_.setSingleShot(true);
     gathering_.setTimerType(Qt::PreciseTimer);
-    gathering_.setInterval(options_.gatherTime);
+    gathering_.setInterval(std::chrono::ceil<std::chrono::milliseconds>(options_.gatherTime));
     connect(&gathering_, &QTimer::timeout, this, &UdpLink::gatheringEnded);
 }
 
@@ -104,14 +105,14 @@ const QList<LocalInterface>& UdpLink::currentInterfaces()
     return interfaces_;
 }
 
-const QString& UdpLink::sourceText(quint32 ipv4)
+const UdpLink::SourceText& UdpLink::sourceText(quint32 ipv4)
 {
-    auto found = sourceTexts_.constFind(ipv4);
-    if (found != sourceTexts_.cend())
-        return *found;
-    if (sourceTexts_.size() >= kMostSourceTexts)
-        sourceTexts_.clear();
-    return *sourceTexts_.insert(ipv4, QHostAddress(ipv4).toString());
+    const auto found = sourceTexts_.find(ipv4);
+    if (found != sourceTexts_.end())
+        return found->second;
+    QString text = QHostAddress(ipv4).toString();
+    std::string utf8 = text.toStdString();
+    return sourceTexts_.emplace(ipv4, SourceText{std::move(text), std::move(utf8)}).first->second;
 }
 
 void UdpLink::readPending()
@@ -141,36 +142,45 @@ void UdpLink::gatheringEnded()
 
 void UdpLink::drain()
 {
+    received_.clear();
     // One system call per datagram and one more at the end; asking first
     // whether a datagram waits and how large it is would cost two more each
     // time.
+    QHostAddress sender;
     for (;;) {
-        QHostAddress sender;
         const qint64 size = socket_->readDatagram(buffer_.data(), kLargestDatagram, &sender);
         if (size < 0)
-            return;
+            break;
         bool ok = false;
         const quint32 ipv4 = sender.toIPv4Address(&ok);
         if (ok)
-            deliver(ipv4, QByteArray(buffer_.constData(), size));
+            received_.append(ipv4, asBytes(buffer_).first(std::size_t(size)));
     }
+    deliverReceived();
 }
 
 void UdpLink::takeReceived()
 {
     if (!receiver_)
         return;
-    const std::vector<ReceivedDatagram> batch = receiver_->take();
-    for (const ReceivedDatagram& datagram : batch)
-        deliver(datagram.source, datagram.bytes);
+    receiver_->take(received_);
+    deliverReceived();
 }
 
-void UdpLink::deliver(quint32 ipv4, const QByteArray& datagram)
+void UdpLink::deliverReceived()
 {
-    // Our own broadcasts come back to the socket that sent them.
-    if (own_.contains(ipv4))
-        return;
-    emit datagramReceived(sourceText(ipv4), datagram);
+    // Only between batches: a batch points at these texts.
+    if (sourceTexts_.size() >= std::size_t(kMostSourceTexts))
+        sourceTexts_.clear();
+    batch_.clear();
+    for (const ReceivedDatagrams::Entry& entry : received_.entries) {
+        // Our own broadcasts come back to the socket that sent them.
+        if (own_.contains(entry.source))
+            continue;
+        const SourceText& source = sourceText(entry.source);
+        batch_.append(source.text, source.utf8, received_.bytesOf(entry));
+    }
+    deliver(batch_);
 }
 
 } // namespace korvane

@@ -6,7 +6,6 @@
 #include "protocol/memory_map.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QTimer>
@@ -15,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class QUdpSocket;
 
@@ -42,11 +43,12 @@ public:
         // buffer overflow; the datagrams are still handled on the link's
         // thread, a batch at a time.
         bool receiveThread = true;
-        // After taking everything off the socket, datagrams that come within
-        // this time are taken together when it ends: thousands of devices
-        // answering one request then cost a few wake-ups, not thousands. A
-        // datagram after a quiet spell is taken at once.
-        std::chrono::milliseconds gatherTime{1};
+        // Datagrams are taken this long after they start to arrive, so
+        // that thousands of devices answering one request cost a few
+        // wake-ups and hand-overs, not thousands; a reply reaches the window
+        // at most this much later. Without the receiving thread (where Qt
+        // reads) the pause follows a read instead, in whole milliseconds.
+        std::chrono::microseconds gatherTime{1000};
     };
 
     explicit UdpLink(QObject* parent = nullptr);
@@ -66,11 +68,17 @@ private:
     void write(const QByteArray& datagram, const QHostAddress& destination);
     void readPending();
     void gatheringEnded();
-    // Takes every waiting datagram off the socket.
+    // Takes every waiting datagram off the socket and hands them on.
     void drain();
     void takeReceived();
-    void deliver(quint32 ipv4, const QByteArray& datagram);
-    const QString& sourceText(quint32 ipv4);
+    // Hands received_ on as one batch.
+    void deliverReceived();
+
+    struct SourceText {
+        QString text;
+        std::string utf8;
+    };
+    const SourceText& sourceText(quint32 ipv4);
 
     Options options_;
     QUdpSocket* socket_ = nullptr;
@@ -85,7 +93,11 @@ private:
     QByteArray buffer_;
     // The dotted text of each sender, made once: a read brings dozens of
     // replies from every device, and the same text is shared by all of them.
-    QHash<quint32, QString> sourceTexts_;
+    // A batch points at these, so they live in nodes that stay put.
+    std::unordered_map<quint32, SourceText> sourceTexts_;
+    // The last batch's buffers, kept for the next one.
+    ReceivedDatagrams received_;
+    DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
 };
 

@@ -22,7 +22,7 @@ VerifiedWriter::VerifiedWriter(DeviceLink& link, VerificationTiming timing, QObj
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &VerifiedWriter::onTimeout);
-    connect(&link_, &DeviceLink::datagramReceived, this, &VerifiedWriter::onDatagram);
+    connect(&link_, &DeviceLink::datagramsReceived, this, &VerifiedWriter::onDatagrams);
 }
 
 VerifiedWriter::~VerifiedWriter() = default;
@@ -80,22 +80,28 @@ void VerifiedWriter::onTimeout()
     arm();
 }
 
-void VerifiedWriter::onDatagram(const QString& source, const QByteArray& datagram)
+void VerifiedWriter::onDatagrams(const DatagramBatch& batch)
 {
-    const QList<quint64> ids = byDevice_.values(source);
-    if (ids.isEmpty())
+    // Most batches come while nothing is being written (a read).
+    if (byDevice_.isEmpty())
         return;
     bool ended = false;
-    for (const quint64 id : ids) {
-        auto found = jobs_.find(id);
-        if (found == jobs_.end())
+    const auto datagrams = batch.datagrams();
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        if (!byDevice_.contains(batch.source(i)))
             continue;
-        WriteVerification& verification = found->second.verification;
-        verification.receive(asBytes(datagram));
-        // Once everything reads back as written there is nothing left to wait for.
-        if (verification.isConfirmed()) {
-            finish(id);
-            ended = true;
+        const QList<quint64> ids = byDevice_.values(batch.source(i));
+        for (const quint64 id : ids) {
+            auto found = jobs_.find(id);
+            if (found == jobs_.end())
+                continue;
+            WriteVerification& verification = found->second.verification;
+            verification.receive(datagrams[i].bytes);
+            // Once everything reads back as written there is nothing left to wait for.
+            if (verification.isConfirmed()) {
+                finish(id);
+                ended = true;
+            }
         }
     }
     if (ended)

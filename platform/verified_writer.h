@@ -14,6 +14,7 @@
 
 namespace korvane {
 
+class DatagramBatch;
 class DeviceLink;
 
 // Runs verified writes to any number of devices over one DeviceLink. Each
@@ -21,7 +22,7 @@ class DeviceLink;
 // after the last write, read-backs 40 ms apart, re-reads 200 ms after
 // resends, at most three resend rounds); writes to different devices overlap
 // freely and share the one link and one timer, not one QTimer per device.
-// The writer listens to DeviceLink::datagramReceived itself and never
+// The writer listens to DeviceLink::datagramsReceived itself and never
 // consumes datagrams: other listeners see the read-back replies too.
 //
 // Every pause is measured from the send that starts it, so a tick delayed by
@@ -59,7 +60,7 @@ private:
 
     void step(quint64 id);
     void onTimeout();
-    void onDatagram(const QString& source, const QByteArray& datagram);
+    void onDatagrams(const DatagramBatch& batch);
     void finish(quint64 id, bool superseded = false);
     void arm();
 

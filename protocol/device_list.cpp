@@ -25,6 +25,14 @@ DeviceListChange DeviceList::receive(std::string_view source, std::span<const st
     return change;
 }
 
+std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
+{
+    const std::size_t before = rows_.size();
+    for (const IncomingDatagram& datagram : batch)
+        receive(datagram.source, datagram.bytes);
+    return rows_.size() - before;
+}
+
 void DeviceList::clear()
 {
     rows_.clear();

@@ -18,6 +18,12 @@ struct DeviceRow {
     std::optional<DeviceRecord> record;  // absent until a block reply was decoded
 };
 
+// One datagram as it came in: the sender's dotted address and the bytes.
+struct IncomingDatagram {
+    std::string_view source;
+    std::span<const std::uint8_t> bytes;
+};
+
 // What one datagram did to the list.
 struct DeviceListChange {
     std::size_t row = 0;         // index of the sender's row
@@ -33,6 +39,9 @@ public:
     // Lists the sender (if new) and decodes the datagram into its record when
     // it is a complete block reply. Anything else leaves the record as it was.
     DeviceListChange receive(std::string_view source, std::span<const std::uint8_t> datagram);
+    // The same for each datagram of a batch, in order. Returns how many rows
+    // the batch added: they are the last rows of the list.
+    std::size_t receive(std::span<const IncomingDatagram> batch);
 
     void clear();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
 
 #include <QByteArray>
@@ -7,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // A device link that keeps what the window sends and lets a test play the
 // devices' side by delivering datagrams.
@@ -40,7 +44,20 @@ public:
             onSend(kBroadcast, datagram);
     }
 
-    void deliver(const QString& source, const QByteArray& datagram) { emit datagramReceived(source, datagram); }
+    // One datagram from a device, as a batch of its own.
+    void deliver(const QString& source, const QByteArray& datagram) { DeviceLink::deliver(source, datagram); }
+    // Datagrams that arrive together, as one batch.
+    void deliver(const QList<std::pair<QString, QByteArray>>& datagrams)
+    {
+        std::vector<std::string> sources;
+        sources.reserve(static_cast<std::size_t>(datagrams.size()));
+        for (const auto& datagram : datagrams)
+            sources.push_back(datagram.first.toStdString());
+        korvane::DatagramBatch batch;
+        for (qsizetype i = 0; i < datagrams.size(); ++i)
+            batch.append(datagrams[i].first, sources[std::size_t(i)], korvane::asBytes(datagrams[i].second));
+        DeviceLink::deliver(batch);
+    }
 
     QList<Sent> sent;
     // Called after each send is recorded: a test plays the devices here.

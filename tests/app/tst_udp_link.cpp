@@ -2,11 +2,13 @@
 // machine's own, and where a broadcast goes. Real sockets here use loopback
 // unicast only; the adapters are made up for the broadcast rules.
 
+#include "platform/byte_array_bridge.h"
 #include "platform/local_interface.h"
 #include "platform/udp_link.h"
 
 #include <QNetworkDatagram>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -204,6 +206,18 @@ private slots:
         options.receiveThread = thread;
         UdpLink link(options);
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        // What the batches carried, in order, and the sender texts' storage.
+        QList<QByteArray> batched;
+        int emptyBatches = 0;
+        QSet<const QChar*> sourceTexts;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+            emptyBatches += batch.empty() ? 1 : 0;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                QCOMPARE(QString::fromStdString(std::string(batch.datagrams()[i].source)), batch.source(i));
+                sourceTexts.insert(batch.source(i).constData());
+                batched.append(toByteArray(batch.datagrams()[i].bytes));
+            }
+        });
         reserved.release();
         link.bind();
         QVERIFY(link.isBound());
@@ -229,7 +243,12 @@ private slots:
             const QByteArray bytes = received[i][1].toByteArray();
             QCOMPARE(bytes.size(), 20);
             QCOMPARE((quint8(bytes[4]) | (quint8(bytes[5]) << 8)), i);
+            QCOMPARE(batched[i], bytes);
         }
+        QCOMPARE(batched.size(), burst);
+        QCOMPARE(emptyBatches, 0);
+        // The sender's text was made once and shared by all its datagrams.
+        QCOMPARE(sourceTexts.size(), 1);
     }
 
     void broadcastGoesToEveryNetwork()

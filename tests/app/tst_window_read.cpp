@@ -161,6 +161,31 @@ private slots:
         QCOMPARE(ui->window->devices().at(0).record->cardList->size(), std::size_t{128});
     }
 
+    void aBatchListsItsNewSendersInOrderAndKeepsTheChoice()
+    {
+        const auto memory = deviceMemory(sampleParameters());
+        answer(ui->link, "10.0.0.1", memory, {0});
+        ui->choose(0);
+        // Devices answering one request together: a known one, two new ones
+        // (one of them twice), a host that is no device.
+        ui->link.deliver({{"10.0.0.3", blockReply(memory, 16)},
+                          {"10.0.0.1", blockReply(memory, 16)},
+                          {"10.0.0.2", blockReply(memory, 16)},
+                          {"10.0.0.9", hexBytes("01 0A 00 00")},
+                          {"10.0.0.3", blockReply(memory, 0)}});
+        auto* devices = ui->control<QComboBox>("pmuBoxAddr");
+        QCOMPARE(devices->count(), 4);
+        QCOMPARE(devices->itemText(1), QStringLiteral("10.0.0.3"));
+        QCOMPARE(devices->itemText(2), QStringLiteral("10.0.0.2"));
+        QCOMPARE(devices->itemText(3), QStringLiteral("10.0.0.9"));
+        QCOMPARE(devices->currentIndex(), 0);
+        const auto& rows = ui->window->devices().rows();
+        QVERIFY(rows[0].record->addr);
+        QVERIFY(rows[1].record->mac && rows[1].record->addr);
+        QVERIFY(!rows[2].record->mac && rows[2].record->addr);
+        QVERIFY(!rows[3].record);
+    }
+
 private:
     std::unique_ptr<WindowUnderTest> ui;
 };

@@ -150,5 +150,35 @@ TEST(DeviceList, ForeignDatagramLeavesAnExistingRecordAlone)
     EXPECT_EQ(list.at(0).record, before);
 }
 
+TEST(DeviceList, BatchIsTakenAsItsDatagramsOneByOne)
+{
+    const auto mac = reply(0, "00 1A 2B 3C 4D 5E 50 00");
+    const auto address = reply(16, "C0 A8 24 69");
+    const auto cards = reply(256, "01 00 00 00 02 00 00 00");
+    const auto request = hex("01 0A 00 00");
+    const std::vector<IncomingDatagram> first{{"10.0.0.2", mac}, {"10.0.0.1", mac}, {"10.0.0.2", address}};
+    const std::vector<IncomingDatagram> second{
+        {"10.0.0.1", cards}, {"10.0.0.3", request}, {"10.0.0.2", cards}, {"10.0.0.1", cards}, {"10.0.0.4", address}};
+
+    DeviceList batched;
+    EXPECT_EQ(batched.receive(first), 2u);
+    EXPECT_EQ(batched.receive(second), 2u);
+    EXPECT_EQ(batched.receive(std::span<const IncomingDatagram>{}), 0u);
+
+    DeviceList single;
+    for (const auto* batch : {&first, &second})
+        for (const IncomingDatagram& datagram : *batch)
+            single.receive(datagram.source, datagram.bytes);
+
+    ASSERT_EQ(batched.size(), 4u);
+    EXPECT_EQ(batched.at(2).address, "10.0.0.3");
+    EXPECT_EQ(batched.at(3).address, "10.0.0.4");
+    ASSERT_EQ(batched.size(), single.size());
+    for (std::size_t row = 0; row < single.size(); ++row) {
+        EXPECT_EQ(batched.at(row).address, single.at(row).address);
+        EXPECT_EQ(batched.at(row).record, single.at(row).record);
+    }
+}
+
 } // namespace
 } // namespace korvane
