@@ -216,7 +216,7 @@ for profile in "${profiles[@]}"; do
         [ "$(field datagrams "$f")" = "$expect" ] || { complete=no; echo "run_scale: receiver heard $(field datagrams "$f") of $expect (kernel drops $fd)" >&2; }
         burst_ms+=("$(field burst_ms "$f")")
 
-        popup_flag=--no-popup
+        popup_flag="--no-popup --no-breakdown"
         [ "$pair" = "$pairs" ] && popup_flag=
         d0=$(udp_drops)
         w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$window" --devices "$n" --quiet-ms 1000 $popup_flag 2>"$work/window.err")

@@ -8,7 +8,7 @@
 // Run it only inside a network namespace of its own (bench/run_scale.sh
 // makes one): the read broadcasts on every network it finds.
 //
-// Usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup]
+// Usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup] [--no-breakdown]
 // Prints key=value pairs on one line.
 
 #include "platform/byte_array_bridge.h"
@@ -194,6 +194,7 @@ int main(int argc, char** argv)
     int expected = 0;
     int quietMs = 1000;
     bool popupTimes = true;
+    bool breakdown = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--devices" && i + 1 < argc)
@@ -202,9 +203,11 @@ int main(int argc, char** argv)
             quietMs = QByteArray(argv[++i]).toInt();
         else if (arg == "--no-popup")
             popupTimes = false;
+        else if (arg == "--no-breakdown")
+            breakdown = false;
     }
     if (expected <= 0) {
-        std::fprintf(stderr, "usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup]\n");
+        std::fprintf(stderr, "usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup] [--no-breakdown]\n");
         return 2;
     }
 
@@ -214,7 +217,7 @@ int main(int argc, char** argv)
     auto* btnRead = window.findChild<QPushButton*>(QStringLiteral("btnRead"));
     auto* popup = window.findChild<QComboBox*>(QStringLiteral("pmuBoxAddr"));
     auto* txtIPaddr = window.findChild<QLineEdit*>(QStringLiteral("txtIPaddr"));
-    const long idleRss = rssKb();
+    long idleRss = 0;  // once the window has been shown and has settled
 
     double cpuStart = 0, userStart = 0;
     QElapsedTimer wall;
@@ -253,40 +256,49 @@ int main(int argc, char** argv)
             std::printf(" popup_open_ms=%.1f popup_choose_last_ms=%.1f popup_rows=%d chosen=%s", openMs, chooseMs,
                         popup->count(), shown ? "yes" : "no");
         }
-        printBreakdown(expected, cpu, datagrams);
+        if (breakdown)
+            printBreakdown(expected, cpu, datagrams);
         std::printf("\n");
         std::fflush(stdout);
         QCoreApplication::exit(whole == std::size_t(expected) ? 0 : 1);
     };
 
     bool readOver = false;
+    std::size_t firstIncomplete = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        // One pass over the rows: this runs on the measured thread.
-        const auto& devices = window.devices();
-        std::size_t whole = 0;
-        std::size_t progress = devices.size();  // anything new heard: a row, a key, card numbers
-        for (const auto& row : devices.rows()) {
+        // This runs on the measured thread, so it looks at as little as it
+        // can: records only grow, so the rows before the first incomplete one
+        // stay whole and are not looked at again.
+        const auto& rows = window.devices().rows();
+        while (firstIncomplete < rows.size() && rows[firstIncomplete].record && complete(*rows[firstIncomplete].record))
+            ++firstIncomplete;
+        if (firstIncomplete == std::size_t(expected) && rows.size() == std::size_t(expected))
+            return finish();
+        if (!readOver) {
+            readOver = btnRead->isEnabled();
+            quiet.restart();
+            return;
+        }
+        // After the last request: wait until nothing new has come for a while.
+        std::size_t progress = rows.size();  // anything new heard: a row, a key, card numbers
+        for (const auto& row : rows) {
             if (!row.record)
                 continue;
             const auto& r = *row.record;
-            if (complete(r))
-                ++whole;
             progress += (r.cardList ? r.cardList->size() : 0) + (r.mac ? 1 : 0) + (r.addr ? 1 : 0) + (r.deviceId ? 1 : 0)
                 + (r.serverAddrLow ? 1 : 0) + (r.serverAddrHigh ? 1 : 0);
         }
-        if (whole == std::size_t(expected))
-            return finish();
-        if (progress != lastProgress || (!readOver && btnRead->isEnabled())) {
+        if (progress != lastProgress) {
             lastProgress = progress;
-            readOver = btnRead->isEnabled();
             quiet.restart();
-        } else if (readOver && quiet.elapsed() > quietMs) {
+        } else if (quiet.elapsed() > quietMs) {
             finish();
         }
     });
 
     // Let the window settle (fonts, first paint) before the read starts.
     QTimer::singleShot(500, [&] {
+        idleRss = rssKb();
         cpuStart = cpuMs();
         userStart = userMs();
         wall.start();

@@ -73,6 +73,9 @@ void ReceivingThread::run()
         }
 
         bool handOver = false;
+        // While a drain lasts (devices sending faster than it takes), what
+        // it took so far is handed over every gatherTime, not only at its end.
+        auto handedOver = std::chrono::steady_clock::now();
         for (;;) {
             for (int i = 0; i < kBatch; ++i) {
                 vectors[i] = {slots.get() + std::size_t(i) * kLargestDatagram, kLargestDatagram};
@@ -97,6 +100,11 @@ void ReceivingThread::run()
             }
             if (count < kBatch)
                 break;
+            if (handOver && std::chrono::steady_clock::now() - handedOver >= gatherTime_) {
+                batchReady_();
+                handOver = false;
+                handedOver = std::chrono::steady_clock::now();
+            }
         }
         if (handOver)
             batchReady_();

@@ -49,9 +49,9 @@ struct ReceivedDatagrams {
 // When datagrams arrive the thread waits gatherTime before it takes them, so
 // that the rest of a burst (thousands of devices answering one request)
 // arrives meanwhile and is taken in one go. After taking everything waiting
-// it calls batchReady once, on the receiving thread, if the taker has not yet
-// been called for what it now holds: batchReady should only post a call to
-// take() (a queued invocation).
+// (and every gatherTime while that lasts) it calls batchReady once, on the
+// receiving thread, if the taker has not yet been called for what it now
+// holds: batchReady should only post a call to take() (a queued invocation).
 class ReceivingThread {
 public:
     // Whether this platform has the receiving thread; elsewhere the link

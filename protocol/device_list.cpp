@@ -1,20 +1,42 @@
 #include "device_list.h"
 
+#include <cstdint>
 #include <variant>
 
 namespace korvane {
 
+namespace {
+
+// A power of two; one slot per device of a large site.
+constexpr std::size_t kHints = 4096;
+
+} // namespace
+
+std::size_t DeviceList::rowOf(std::string_view source, bool& added)
+{
+    added = false;
+    if (hints_.empty())
+        hints_.resize(kHints);
+    Hint& hint = hints_[(reinterpret_cast<std::uintptr_t>(source.data()) >> 4) & (kHints - 1)];
+    if (hint.text == source.data() && hint.row < rows_.size() && rows_[hint.row].address == source)
+        return hint.row;
+    std::size_t row = 0;
+    if (const auto found = index_.find(source); found != index_.end()) {
+        row = found->second;
+    } else {
+        row = rows_.size();
+        added = true;
+        rows_.push_back(DeviceRow{std::string(source), std::nullopt});
+        index_.emplace(rows_.back().address, row);
+    }
+    hint = {source.data(), row};
+    return row;
+}
+
 DeviceListChange DeviceList::receive(std::string_view source, std::span<const std::uint8_t> datagram)
 {
     DeviceListChange change;
-    if (const auto found = index_.find(source); found != index_.end()) {
-        change.row = found->second;
-    } else {
-        change.row = rows_.size();
-        change.rowAdded = true;
-        rows_.push_back(DeviceRow{std::string(source), std::nullopt});
-        index_.emplace(rows_.back().address, change.row);
-    }
+    change.row = rowOf(source, change.rowAdded);
 
     const ParsedReply parsed = parseBlockReply(datagram);
     if (const auto* reply = std::get_if<BlockReply>(&parsed)) {

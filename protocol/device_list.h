@@ -59,8 +59,21 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
+    // The sender's row, added when it is new.
+    std::size_t rowOf(std::string_view source, bool& added);
+
     std::vector<DeviceRow> rows_;
     std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    // Rows by where the caller keeps the source text: a link that makes one
+    // text per sender passes the same pointer with every datagram, and a slot
+    // of this table is cheaper than hashing the text and chasing the index.
+    // A slot is trusted only when its row has that text, so a stale or shared
+    // slot costs no more than the index.
+    struct Hint {
+        const char* text = nullptr;
+        std::size_t row = 0;
+    };
+    std::vector<Hint> hints_;
 };
 
 } // namespace korvane

@@ -70,6 +70,10 @@ void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
         return;
     default: {
         auto& cards = record.cardList ? *record.cardList : record.cardList.emplace();
+        // A read brings the whole list block by block: room for it at once,
+        // rather than growing through five sizes for every device.
+        if (cards.empty())
+            cards.reserve(kCardListEntries);
         for (std::size_t at = 0; at < kBlockSize; at += kCardSize)
             cards.push_back(readLe32(data, at));
         return;

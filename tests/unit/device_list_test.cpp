@@ -180,5 +180,23 @@ TEST(DeviceList, BatchIsTakenAsItsDatagramsOneByOne)
     }
 }
 
+TEST(DeviceList, ASourceBufferReusedForAnotherSenderFindsThatSender)
+{
+    // A caller may keep its source text in one buffer and rewrite it.
+    const auto mac = reply(0, "00 1A 2B 3C 4D 5E 50 00");
+    const auto address = reply(16, "C0 A8 24 69");
+    char text[] = "10.0.0.1";
+    DeviceList list;
+    list.receive(text, mac);
+    text[7] = '2';
+    EXPECT_TRUE(list.receive(text, address).rowAdded);
+    text[7] = '1';
+    EXPECT_EQ(list.receive(text, address).row, 0u);
+    list.clear();
+    EXPECT_TRUE(list.receive(text, mac).rowAdded);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list.at(0).record->addr);
+}
+
 } // namespace
 } // namespace korvane
