@@ -52,7 +52,6 @@ public:
     TimedLink(UdpLink& link, const QElapsedTimer& clock) : link_(link), clock_(clock)
     {
         connect(&link_, &DeviceLink::datagramsReceived, this, &DeviceLink::datagramsReceived);
-        connect(&link_, &DeviceLink::datagramReceived, this, &DeviceLink::datagramReceived);
         connect(&link_, &DeviceLink::bindFailed, this, &DeviceLink::bindFailed);
     }
     void bind() override { link_.bind(); }

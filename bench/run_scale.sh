@@ -227,11 +227,17 @@ for profile in "${profiles[@]}"; do
         fc=$(field cpu_ms "$f")
         gc=$(field cpu_ms "$g")
         wc=$(field cpu_ms "$w")
-        floor_cpus+=("$fc")
-        gathered_cpus+=("$gc")
         window_cpus+=("$wc")
-        ratios+=("$(awk -v a="$wc" -v b="$fc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
-        gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        # A receiver that missed replies spent less than the read costs: its
+        # round does not count.
+        if [ "$(field datagrams "$f")" -ge "$expect" ] 2>/dev/null; then
+            floor_cpus+=("$fc")
+            ratios+=("$(awk -v a="$wc" -v b="$fc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        fi
+        if [ "$(field datagrams "$g")" -ge "$expect" ] 2>/dev/null; then
+            gathered_cpus+=("$gc")
+            gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        fi
         if [ "$pair" = "$pairs" ]; then
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")

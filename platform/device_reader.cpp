@@ -34,7 +34,7 @@ DeviceReader::DeviceReader(DeviceLink& link, Options options, QObject* parent)
     options_.parallel = std::max(1, options_.parallel);
     tick_.setInterval(kTick);
     connect(&tick_, &QTimer::timeout, this, &DeviceReader::onTick);
-    connect(&link_, &DeviceLink::datagramReceived, this, &DeviceReader::onDatagram);
+    connect(&link_, &DeviceLink::datagramsReceived, this, &DeviceReader::onDatagrams);
 }
 
 DeviceReader::~DeviceReader() = default;
@@ -70,17 +70,20 @@ void DeviceReader::read(const QStringList& devices)
     tick_.start();
 }
 
-void DeviceReader::onDatagram(const QString& source, const QByteArray& datagram)
+void DeviceReader::onDatagrams(const DatagramBatch& batch)
 {
-    if (unicastOnly_ && !targets_.contains(source))
-        return;
-    const auto bytes = asBytes(datagram);
-    const DeviceListChange change = list_.receive(source.toStdString(), bytes);
-    if (blocks_.size() < list_.size())
-        blocks_.resize(list_.size());
-    const ParsedReply parsed = parseBlockReply(bytes);
-    if (const auto* reply = std::get_if<BlockReply>(&parsed))
-        blocks_[change.row].store(*reply);
+    const auto datagrams = batch.datagrams();
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+        if (unicastOnly_ && !targets_.contains(batch.source(i)))
+            continue;
+        const auto bytes = datagrams[i].bytes;
+        const DeviceListChange change = list_.receive(datagrams[i].source, bytes);
+        if (blocks_.size() < list_.size())
+            blocks_.resize(list_.size());
+        const ParsedReply parsed = parseBlockReply(bytes);
+        if (const auto* reply = std::get_if<BlockReply>(&parsed))
+            blocks_[change.row].store(*reply);
+    }
 }
 
 QList<quint16> DeviceReader::missing(const QString& device) const

@@ -82,7 +82,7 @@ private:
         std::optional<Clock::time_point> deadline;  // set when the round's last request is out
     };
 
-    void onDatagram(const QString& source, const QByteArray& datagram);
+    void onDatagrams(const DatagramBatch& batch);
     void onTick();
     void startJobs();
     void startRound(Job& job, const QList<quint16>& offsets);
