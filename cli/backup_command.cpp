@@ -36,7 +36,9 @@ int BackupCommand::deliver(const QList<DeviceReading>& readings)
         return kExitUnconfirmed;
     }
     printOut(QStringLiteral("已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
-    return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
+    const int incomplete = reportIncomplete(readings);
+    const int conflicts = reportConflicts(readings);
+    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 } // namespace korvane

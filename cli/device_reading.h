@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -50,6 +52,9 @@ struct DeviceReading {
     QString source;  // the address its replies came from
     DeviceRecord record;
     bool complete = false;  // every one of the 37 blocks was heard
+    // More than one device answers from the address: the record mixes them.
+    bool conflict = false;
+    std::vector<std::string> macs;  // every MAC heard from the address, in order
 };
 
 } // namespace korvane

@@ -21,7 +21,9 @@ void ReadCommand::start()
             return;
         }
         printOut(formatReadings({*reading}, invocation_.format));
-        emit done(reportIncomplete({*reading}) > 0 ? kExitUnconfirmed : kExitDone);
+        const int incomplete = reportIncomplete({*reading});
+        const int conflicts = reportConflicts({*reading});
+        emit done(incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone);
     });
     progress_->start();
     reader_->read(invocation_.addresses);

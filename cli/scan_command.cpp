@@ -26,7 +26,9 @@ int ScanCommand::deliver(const QList<DeviceReading>& readings)
         return kExitUnconfirmed;
     }
     printOut(formatReadings(readings, invocation_.format));
-    return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
+    const int incomplete = reportIncomplete(readings);
+    const int conflicts = reportConflicts(readings);
+    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 } // namespace korvane
