@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_run.h"
-#include "cli/device_reader.h"
+#include "platform/device_reader.h"
 
 #include <memory>
 
@@ -22,6 +22,19 @@ private:
     void sendReboots();
 
     std::unique_ptr<DeviceReader> reader_;
+};
+
+// korvane dhcp-on: "DHCP ON" broadcast to every device on the network.
+class DhcpOnCommand : public CommandRun {
+    Q_OBJECT
+public:
+    using CommandRun::CommandRun;
+
+    // Without --yes nothing is sent: one datagram changes every device.
+    std::optional<int> prepare() override;
+    QStringList unicastDestinations() const override { return invocation_.broadcasts; }
+    bool broadcastsEverywhere() const override { return invocation_.broadcasts.isEmpty(); }
+    void start() override;
 };
 
 } // namespace korvane

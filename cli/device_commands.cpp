@@ -1,4 +1,4 @@
-#include "reboot_command.h"
+#include "device_commands.h"
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
@@ -6,8 +6,11 @@
 #include "platform/byte_array_bridge.h"
 #include "protocol/command_request.h"
 #include "protocol/memory_map.h"
+#include "protocol/write_block_request.h"
 
 namespace korvane {
+
+// Devices acknowledge no command: sent is all that can be said.
 
 void RebootCommand::start()
 {
@@ -24,9 +27,8 @@ void RebootCommand::sendReboots()
     const CommandRequest request = encodeCommandRequest(CommandCode::Reboot);
     const QByteArray datagram = toByteArray(request);
     int status = kExitDone;
-    // Devices acknowledge no command: sent is all that can be said. One that
-    // did not answer the read is sent to all the same, as it may only have
-    // stopped answering reads.
+    // A device that did not answer the read is sent to all the same: it may
+    // only have stopped answering reads.
     for (const QString& device : invocation_.addresses) {
         if (const auto reading = reader_->reading(device); reading && reading->conflict) {
             printError(conflictText(*reading) + QStringLiteral("，没有发送重启命令"));
@@ -37,6 +39,26 @@ void RebootCommand::sendReboots()
         printOut(QStringLiteral("%1  已发送重启命令\n").arg(device).toUtf8());
     }
     emit done(status);
+}
+
+std::optional<int> DhcpOnCommand::prepare()
+{
+    if (invocation_.yes)
+        return std::nullopt;
+    printError(QStringLiteral("dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes"));
+    return kExitBadInput;
+}
+
+void DhcpOnCommand::start()
+{
+    const auto request = encodeDhcpOnRequest();
+    const QByteArray datagram = toByteArray(request);
+    if (invocation_.broadcasts.isEmpty())
+        link_.broadcast(datagram);
+    for (const QString& address : invocation_.broadcasts)
+        link_.send(address, datagram);
+    printOut(QStringLiteral("已广播 DHCP ON\n").toUtf8());
+    emit done(kExitDone);
 }
 
 } // namespace korvane

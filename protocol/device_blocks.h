@@ -4,15 +4,11 @@
 #include "protocol/device_record.h"
 #include "protocol/read_sequence.h"
 
-#include <QString>
-
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace korvane {
 
@@ -45,16 +41,6 @@ public:
 private:
     std::array<BlockData, kReadBlockCount> data_{};
     std::bitset<kReadBlockCount> heard_;
-};
-
-// One device as a read found it.
-struct DeviceReading {
-    QString source;  // the address its replies came from
-    DeviceRecord record;
-    bool complete = false;  // every one of the 37 blocks was heard
-    // More than one device answers from the address: the record mixes them.
-    bool conflict = false;
-    std::vector<std::string> macs;  // every MAC heard from the address, in order
 };
 
 } // namespace korvane
