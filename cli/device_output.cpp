@@ -155,7 +155,9 @@ QJsonObject readingToJson(const DeviceReading& reading)
     put("mask", r.mask);
     put("gateway", r.gateway);
     put("dns", r.dns);
-    put("serverAddr", r.serverAddr());
+    // One half alone is a cut address: restored, it would cut the device's.
+    if (r.serverAddrHigh)
+        put("serverAddr", r.serverAddr());
     if (r.port)
         object.insert(QStringLiteral("serverPort"), static_cast<int>(*r.port));
     put("deviceId", r.deviceId);
@@ -306,9 +308,13 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             {"card", ChangeField::Card},
             {"dhcp", ChangeField::Dhcp},
         };
+        // An entry saved with a block missing may hold half a server address
+        // (files of earlier versions kept the first half alone): restoring
+        // it would cut the device's address.
+        const bool incomplete = object.value(QStringLiteral("complete")) == QJsonValue(false);
         for (const auto& [key, field] : keys) {
             const QJsonValue value = object.value(QLatin1String(key));
-            if (value.isUndefined())
+            if (value.isUndefined() || (incomplete && field == ChangeField::ServerAddr))
                 continue;
             // A card number of 0 was never set and cannot be written back:
             // the device keeps the card it has.

@@ -150,6 +150,29 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     EXPECT_EQ(std::get<QList<SavedDevice>>(bare)[0].values, portOnly);
 }
 
+TEST(DeviceOutput, HalfAServerAddressIsNeitherSavedNorRestored)
+{
+    DeviceReading halfLost = fullReading();
+    halfLost.record.serverAddrHigh.reset();
+    halfLost.complete = false;
+    EXPECT_FALSE(readingToJson(halfLost).contains("serverAddr"));
+    DeviceReading lowLost = fullReading();
+    lowLost.record.serverAddrLow.reset();
+    EXPECT_FALSE(readingToJson(lowLost).contains("serverAddr"));
+
+    // A file of an earlier version kept the first half of an incomplete entry.
+    const auto parsed = parseSavedDevices(R"([
+        {"source": "198.18.1.10", "serverAddr": "collector.exampl", "serverPort": 80, "complete": false},
+        {"source": "198.18.1.11", "serverAddr": "collector.example.net", "complete": true},
+        {"source": "198.18.1.12", "serverAddr": "collector.example.net"}])");
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
+    const auto& devices = std::get<QList<SavedDevice>>(parsed);
+    EXPECT_FALSE(devices[0].values.serverAddr);
+    EXPECT_EQ(devices[0].values.serverPort, 80);
+    EXPECT_EQ(devices[1].values.serverAddr, "collector.example.net");
+    EXPECT_EQ(devices[2].values.serverAddr, "collector.example.net");
+}
+
 TEST(DeviceOutput, BadBackupsAreNamed)
 {
     struct Case {

@@ -236,6 +236,41 @@ case_backup_restore() {
         || fail "scan after restore differs from the backup"
 }
 
+# The second half of the server address never arrives: the backup keeps no
+# server address for the device, and restoring it leaves the device's whole.
+case_backup_half_lost() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --lose-block 198.18.1.10:80 || return
+    kv backup "$work/site.json"
+    expect_status 1 "backup with a block lost"
+    expect_in "$work/err" "设备应答不完整：198.18.1.10" "backup with a block lost"
+    [ "$(jq -c '.devices[] | select(.source == "198.18.1.10") | [.complete, has("serverAddr"), .serverPort]' "$work/site.json")" \
+        = "[false,false,$(jq '.devices[] | select(.source == "198.18.1.10") | .serverPort' "$work/site.json")]" ] \
+        || fail "backup kept $(jq -c '.devices[0]' "$work/site.json")"
+    jq -e '.devices[] | select(.source == "198.18.1.11") | .complete and (.serverAddr | length) > 16' "$work/site.json" >/dev/null \
+        || fail "the whole device was not saved whole"
+    # The device answers whole again, from the same memory.
+    dump_devices "$devices"
+    jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/memory.hex"
+    kill "${emulator_pid[$devices]}"
+    wait "${emulator_pid[$devices]}" 2>/dev/null
+    local again="$work/again.json" before
+    start_devices "$dev" "$again" $(devices_args 10 11) --memory 198.18.1.10="$work/memory.hex" || return
+    before=$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[128:192]' "$devices")
+    kv write 198.18.1.10 --server-port 9
+    expect_status 0 "write before restore"
+    # The whole write sequence goes out; the server address in it is the
+    # device's own, as read before the write.
+    kv restore "$work/site.json"
+    expect_status 0 "restore of an incomplete entry"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "restore of an incomplete entry"
+    dump_devices "$again"
+    [ "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[128:192]' "$again")" = "$before" ] \
+        || fail "restore changed the server address of 198.18.1.10"
+    [ "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[12:16]' "$again")" \
+        = "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[12:16]' "$devices")" ] \
+        || fail "restore did not bring the port back"
+}
+
 # Not a test: the session shown in the README, printed as it runs.
 case_demo() {
     start_devices "$dev" "$devices" $(devices_args 10 13) --jitter 5 || return
