@@ -38,10 +38,10 @@ std::optional<bool> parseSwitch(std::string_view text)
     return std::nullopt;
 }
 
-// Whole valid UTF-8 of at most maxChars characters.
-std::optional<std::string> parseText(std::string_view text, std::size_t maxChars)
+// Whole valid UTF-8 of at most maxBytes bytes.
+std::optional<std::string> parseText(std::string_view text, std::size_t maxBytes)
 {
-    if (utf8Prefix(text, text.size()).size() != text.size() || utf8Length(text) > maxChars)
+    if (utf8Prefix(text, text.size()).size() != text.size() || text.size() > maxBytes)
         return std::nullopt;
     return std::string(text);
 }
@@ -84,7 +84,7 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
     case ChangeField::Dns:
         return address(changes.dns);
     case ChangeField::ServerAddr: {
-        const auto parsed = parseText(text, kServerAddrMaxChars);
+        const auto parsed = parseText(text, kServerAddrMaxBytes);
         if (parsed)
             changes.serverAddr = parsed;
         return parsed.has_value();
@@ -97,7 +97,7 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
     }
     case ChangeField::DeviceId: {
         // The write sends the ID without surrounding blanks; so is it checked.
-        const auto parsed = parseText(trimBlanks(text), kDeviceIdMaxChars);
+        const auto parsed = parseText(trimBlanks(text), kDeviceIdMaxBytes);
         if (parsed)
             changes.deviceId = parsed;
         return parsed.has_value();

@@ -42,8 +42,10 @@ struct FieldChanges {
 };
 
 // The window's field lengths: longer texts could not be typed there.
-inline constexpr std::size_t kServerAddrMaxChars = 32;
-inline constexpr std::size_t kDeviceIdMaxChars = 12;
+// What the datagrams hold, in bytes of UTF-8: a longer text would be cut on
+// the wire, "confirmed" as cut, and rewritten by every later run.
+inline constexpr std::size_t kServerAddrMaxBytes = 32;
+inline constexpr std::size_t kDeviceIdMaxBytes = 12;
 
 // Checks one text as the value of a field and stores it. Addresses must be
 // strictly dotted, the card 1 to 4294967295 (hexadecimal digits for card,
