@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/plan.h"
 #include "cli/read_report.h"
+#include "form/messages.h"
 
 #include <QFile>
 
