@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 namespace korvane {
@@ -95,6 +96,7 @@ private:
     void sendToChosenDevice(const QByteArray& datagram);
     // Lists rows first to the last of the device list in the pop-up.
     void addDeviceRows(std::size_t first);
+    void reportConflicts();
     void showMessage(const QString& text);
     void showModalMessage(const QString& text);
 
@@ -104,6 +106,9 @@ private:
     SerialPortSource serialPorts_;
     DeviceList devices_;
     VerifiedWriter* writer_ = nullptr;
+    // Runs once the replies to a read's last request have had time to come:
+    // addresses that more than one device answers from are said then, once.
+    QTimer* conflictCheck_ = nullptr;
     // Set while the event that changed the selected row is being handled, so
     // that choosing a new row fills the form once, not again on activation.
     bool rowJustChanged_ = false;

@@ -28,12 +28,23 @@ QStringList cardTexts(const DeviceRecord& record)
     return cards;
 }
 
+QStringList macTexts(const DeviceReading& reading)
+{
+    QStringList macs;
+    for (const std::string& mac : reading.macs)
+        macs.append(text(mac));
+    return macs;
+}
+
 // One column of the table, the CSV and the JSON, in the order they show.
 struct Column {
     QString key;
     QString heading;  // table heading: the window's field labels
     std::function<QJsonValue(const DeviceReading&)> value;  // undefined: the block never came
     std::function<QString(const DeviceReading&)> tableCell;  // none: the value's text, "-" for nothing
+    std::function<QString(const DeviceReading&)> csvCell = {};  // none: the value's text
+    bool inTable = true;
+    bool inCsv = true;
 };
 
 QJsonValue optionalText(const std::optional<std::string>& value)
@@ -56,7 +67,8 @@ QJsonValue fieldValue(const DeviceRecord& r, Field field)
     case Field::Dns:
         return optionalText(r.dns);
     case Field::ServerAddr:
-        return optionalText(r.serverAddr());
+        // One half alone is a cut address: restored, it would cut the device's.
+        return r.serverAddrHigh ? optionalText(r.serverAddr()) : QJsonValue::Undefined;
     case Field::ServerPort:
         return r.port ? QJsonValue(static_cast<int>(*r.port)) : QJsonValue::Undefined;
     case Field::DeviceId:
@@ -91,7 +103,9 @@ const QList<Column>& columns()
 {
     static const QList<Column> list = [] {
         QList<Column> list{
-            {QStringLiteral("source"), QStringLiteral("设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); }, {}},
+            // The MACs of a shared address are too long for a cell; stderr names them.
+            {QStringLiteral("source"), QStringLiteral("设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); },
+             [](const DeviceReading& r) { return r.conflict ? r.source + QStringLiteral("（地址冲突）") : r.source; }},
             {QStringLiteral("mac"), QStringLiteral("MAC"), [](const DeviceReading& r) { return optionalText(r.record.mac); }, {}},
         };
         for (const FieldInfo& info : kFields) {
@@ -124,6 +138,18 @@ const QList<Column>& columns()
         list.append({QStringLiteral("complete"), QStringLiteral("完整"),
                      [](const DeviceReading& r) { return QJsonValue(r.complete); },
                      [](const DeviceReading& r) { return r.complete ? QStringLiteral("是") : QStringLiteral("否"); }});
+        // An address more than one device answers from: the CSV names the
+        // MACs heard in one cell, JSON in a list of its own.
+        list.append({QStringLiteral("conflict"), QStringLiteral("地址冲突"),
+                     [](const DeviceReading& r) { return r.conflict ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined); },
+                     {},
+                     [](const DeviceReading& r) { return r.conflict ? macTexts(r).join(QLatin1Char(' ')) : QString(); },
+                     false});
+        list.append({QStringLiteral("macs"), QStringLiteral("MAC"),
+                     [](const DeviceReading& r) {
+                         return r.conflict ? QJsonValue(QJsonArray::fromStringList(macTexts(r))) : QJsonValue(QJsonValue::Undefined);
+                     },
+                     {}, {}, false, false});
         return list;
     }();
     return list;
@@ -214,12 +240,14 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QStringList lines;
         QStringList header;
         for (const Column& column : columns())
-            header.append(column.key);
+            if (column.inCsv)
+                header.append(column.key);
         lines.append(header.join(QLatin1Char(',')));
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                cells.append(csvCell(plainText(column.value(reading))));
+                if (column.inCsv)
+                    cells.append(csvCell(column.csvCell ? column.csvCell(reading) : plainText(column.value(reading))));
             lines.append(cells.join(QLatin1Char(',')));
         }
         return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -228,12 +256,14 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QList<QStringList> rows;
         QStringList header;
         for (const Column& column : columns())
-            header.append(column.heading);
+            if (column.inTable)
+                header.append(column.heading);
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                cells.append(tableCell(column, reading));
+                if (column.inTable)
+                    cells.append(tableCell(column, reading));
             rows.append(cells);
         }
         QList<int> widths(header.size(), 0);
@@ -279,12 +309,16 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             return where + QStringLiteral("：source 不是设备地址");
         device.source = text(source->toString());
 
+        // An entry saved with a block missing may hold half a server address
+        // (files of earlier versions kept the first half alone): restoring
+        // it would cut the device's address.
+        const bool incomplete = object.value(QStringLiteral("complete")) == QJsonValue(false);
         for (const FieldInfo& info : kFields) {
             if (!hasOwnColumn(info))
                 continue;
             const QString key = QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size()));
             const QJsonValue value = object.value(key);
-            if (value.isUndefined())
+            if (value.isUndefined() || (incomplete && info.id == Field::ServerAddr))
                 continue;
             // A card number of 0 was never set and cannot be written back:
             // the device keeps the card it has.

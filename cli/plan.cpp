@@ -3,6 +3,7 @@
 #include "form/text_util.h"
 #include "protocol/ipv4.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -38,7 +39,9 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
     };
     const auto endRecord = [&] {
         endCell();
-        const bool blank = record.cells.size() == 1 && trimBlanks(record.cells.front()).empty();
+        // A spreadsheet saves an emptied row as a row of commas.
+        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
+                                       [](const std::string& c) { return trimBlanks(c).empty(); });
         if (!blank)
             records.push_back(std::move(record));
         record = CsvRecord{line + 1, {}};

@@ -1,11 +1,11 @@
 #include "field_values.h"
 
 #include "form/card_number.h"
+#include "form/port_value.h"
 #include "form/text_util.h"
 #include "protocol/utf8_text.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace korvane {
 
@@ -23,20 +23,10 @@ std::optional<bool> parseSwitch(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> parseStrictPort(std::string_view text)
+// Whole valid UTF-8 of at most maxBytes bytes.
+std::optional<std::string> parseText(std::string_view text, std::size_t maxBytes)
 {
-    text = trimBlanks(text);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
-// Whole valid UTF-8 of at most maxChars characters.
-std::optional<std::string> parseText(std::string_view text, std::size_t maxChars)
-{
-    if (utf8Prefix(text, text.size()).size() != text.size() || utf8Length(text) > maxChars)
+    if (utf8Prefix(text, text.size()).size() != text.size() || text.size() > maxBytes)
         return std::nullopt;
     return std::string(text);
 }
@@ -67,7 +57,7 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
         return parsed.has_value();
     }
     case Field::ServerPort: {
-        const auto parsed = parseStrictPort(text);
+        const auto parsed = parseWholePort(text);
         if (parsed)
             changes.serverPort = parsed;
         return parsed.has_value();

@@ -29,7 +29,7 @@ struct FieldInfo {
     std::string_view label;      // the window's label of the field; the table's heading
     std::string_view note;       // after the label in the option's help (a limit adds its own)
     const char* control;         // object name of the window's control
-    std::size_t limit;           // longest text, in characters (the memory holds as many bytes); 0: none
+    std::size_t limit;           // longest text: the bytes of UTF-8 the memory holds (the tool refuses more), the characters the window takes; 0: none
     std::string_view refusal;    // the message that names a refused value
     // The value as a write reads it back; none for a second written form of
     // another row's value (card10 is the card in decimal).

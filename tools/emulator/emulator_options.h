@@ -18,6 +18,9 @@ struct DeviceOptions {
     Ipv4Interface interface;
     std::optional<std::string> memoryFile;  // default contents when absent
     DeviceBehaviour behaviour;
+    // 0 for the first device at its address; 1, 2, ... for the others that
+    // share it (--shared), each with its own MAC.
+    std::size_t sharer = 0;
 
     bool operator==(const DeviceOptions&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "bulk_transport.h"
 #include "memory_image.h"
 #include "platform/byte_array_bridge.h"
+#include "protocol/device_record.h"
 #include "protocol/memory_map.h"
 
 #include <QJsonArray>
@@ -58,6 +59,7 @@ QJsonObject deviceJson(const EmulatedDevice& device)
     const auto malformation = malformationName(device.behaviour().malformation);
     return QJsonObject{
         {"address", addressText(device.interface().address)},
+        {"mac", QString::fromStdString(korvane::formatMac(device.memory().bytes().first<korvane::kMacSize>()))},
         {"prefix", device.interface().prefix},
         {"broadcast", addressText(device.interface().broadcast())},
         {"silent", device.silent()},
@@ -94,6 +96,14 @@ std::optional<QString> EmulatorServer::start()
         return failure;
     }
     for (std::size_t i = 0; i < devices_.size(); ++i) {
+        // Devices sharing an address share its socket: what comes to the
+        // address reaches all of them, and each answers from it.
+        const auto sharing = std::find_if(devices_.begin(), devices_.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const EmulatedDevice& d) { return d.interface().address == devices_[i].interface().address; });
+        if (sharing != devices_.begin() + static_cast<std::ptrdiff_t>(i)) {
+            deviceSockets_.push_back(deviceSockets_[static_cast<std::size_t>(sharing - devices_.begin())]);
+            continue;
+        }
         auto* socket = new QUdpSocket(this);
         const QHostAddress address(devices_[i].interface().address);
         if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
@@ -104,6 +114,7 @@ std::optional<QString> EmulatorServer::start()
         }
         connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
         deviceSockets_.push_back(socket);
+        ownedSockets_.push_back(socket);
 
         const std::uint32_t broadcast = devices_[i].interface().broadcast();
         const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
@@ -132,8 +143,9 @@ std::optional<QString> EmulatorServer::start()
 
 void EmulatorServer::stop()
 {
-    for (auto* socket : deviceSockets_)
+    for (auto* socket : ownedSockets_)
         delete socket;
+    ownedSockets_.clear();
     for (const auto& listener : broadcastListeners_)
         delete listener.socket;
     deviceSockets_.clear();
@@ -148,7 +160,10 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> 
             break;
         const QHostAddress sender = datagram.senderAddress();
         if (device) {
-            deliver(*device, datagram.data(), sender, Delivery::Unicast);
+            const std::uint32_t address = devices_[*device].interface().address;
+            for (std::size_t i = *device; i < devices_.size(); ++i)
+                if (devices_[i].interface().address == address)
+                    deliver(i, datagram.data(), sender, Delivery::Unicast);
             continue;
         }
         // A broadcast reaches every device of that network.

@@ -61,7 +61,8 @@ private:
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
     std::unique_ptr<BulkTransport> bulk_;
-    std::vector<QUdpSocket*> deviceSockets_;
+    std::vector<QUdpSocket*> deviceSockets_;  // by device; devices sharing an address share one
+    std::vector<QUdpSocket*> ownedSockets_;
     std::vector<BroadcastListener> broadcastListeners_;
     std::uint64_t sent_ = 0;
 };

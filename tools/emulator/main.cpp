@@ -4,6 +4,7 @@
 #include "emulator_server.h"
 #include "host_namespace.h"
 #include "memory_image.h"
+#include "protocol/memory_map.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -91,6 +92,7 @@ int main(int argc, char* argv[])
                 return 2;
             }
             memory = std::get<korvane::ParameterMemory>(loaded);
+            memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
         }
         devices.emplace_back(device.interface, memory, device.behaviour, options.seed);
     }
