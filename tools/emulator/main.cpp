@@ -5,6 +5,8 @@
 #include "host_namespace.h"
 #include "memory_image.h"
 
+#include "korvane_version.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -39,6 +41,7 @@ bool writeDump(const EmulatorServer& server, const QString& path)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(korvane::kProgramVersion));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
