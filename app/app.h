@@ -1,5 +1,6 @@
 #pragma once
 
+#include "korvane_version.h"
 #include "platform/udp_link.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ class frmMain;
 class App : public QApplication {
     Q_OBJECT
 public:
-    static constexpr const char* kVersion = "1.0.0.0";
+    static constexpr const char* kVersion = kProgramVersion;
     static constexpr const char* kReleaseStage = "Development";
 
     // linkOptions: where the main window's UDP link binds; the device port

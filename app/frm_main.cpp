@@ -130,7 +130,7 @@ frmMain::~frmMain() = default;
 
 QString frmMain::bindFailedMessage(const QString& reason)
 {
-    return QStringLiteral("无法使用 UDP 端口 %1：").arg(kDevicePort) + reason;
+    return fromStdUtf8(korvane::bindFailedMessage(toStdUtf8(reason)));
 }
 
 void frmMain::buildWindow()

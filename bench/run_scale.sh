@@ -27,7 +27,8 @@
 # Usage: bench/run_scale.sh [--smoke] [--build DIR]
 #   --smoke    200 devices, one round of each, for CI: checks that everything still runs
 #   --build    the build folder with the benchmarks (default build-rel)
-# Exit status: 0 when every run heard every device whole, 1 otherwise.
+# Exit status: 0 when every run heard every device whole, 1 otherwise; 77
+# (skipped) without root or ip, except under CI=true, where that is a failure.
 
 set -u
 
@@ -55,7 +56,8 @@ for tool in "$emulator" "$floor" "$window"; do
         exit 2
     fi
 done
-[ "$(id -u)" = 0 ] || { echo "run_scale: creating network namespaces needs root" >&2; exit 2; }
+source "$root/tests/support/namespaces.sh"
+ns_require run_scale
 
 if $smoke; then
     # size:emulator options
@@ -87,31 +89,12 @@ dev=${run}-dev
 work=$(mktemp -d)
 emulator_pid=
 
-remove_namespace() {
-    local ns=$1 pids
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    [ -n "$pids" ] && kill $pids 2>/dev/null && sleep 0.3
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    ip netns del "$ns" 2>/dev/null
-}
-
-cleanup() {
+stop_and_remove_work() {
     stop_emulator
-    remove_namespace "$prog"
-    remove_namespace "$dev"
     rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# Namespaces left by a run that was killed before its trap could run.
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
-    owner=${ns#"${prefix}"-}
-    owner=${owner%%-*}
-    kill -0 "$owner" 2>/dev/null || remove_namespace "$ns"
-done
+ns_trap stop_and_remove_work
+ns_sweep "$prefix"
 
 ip_to_int() {
     local IFS=.
@@ -127,12 +110,7 @@ broadcast=198.18.31.255
 last_device() { int_to_ip $(( $(ip_to_int $first_device) + $1 - 1 )); }
 
 set -e
-ip netns add "$prog"
-ip netns add "$dev"
-for ns in "$prog" "$dev"; do
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-done
+ns_add "$prog" "$dev"
 ip -n "$prog" link add kvp0 type veth peer name kvd0 netns "$dev"
 ip -n "$prog" addr add 198.18.0.1/19 dev kvp0
 start=$(ip_to_int $first_device)

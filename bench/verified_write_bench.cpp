@@ -13,8 +13,8 @@
 #include "emulator/ipv4_interface.h"
 #include "emulator/memory_image.h"
 #include "platform/byte_array_bridge.h"
-#include "platform/device_link.h"
 #include "platform/verified_writer.h"
+#include "tests/support/emulated_link.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,31 +31,6 @@ using namespace std::chrono_literals;
 using korvane::emulator::EmulatedDevice;
 
 namespace {
-
-using korvane::asBytes;
-using korvane::toByteArray;
-
-class EmulatedLink : public korvane::DeviceLink {
-public:
-    void bind() override {}
-    void broadcast(const QByteArray&) override {}
-    void send(const QString& address, const QByteArray& datagram) override
-    {
-        ++sent;
-        auto found = devices.find(address);
-        if (found == devices.end())
-            return;
-        const auto reply = found.value()->receive(asBytes(datagram), korvane::emulator::Delivery::Unicast);
-        if (!reply)
-            return;
-        const QByteArray bytes = toByteArray(reply->datagram);
-        QTimer::singleShot(reply->delay, Qt::PreciseTimer, this,
-                           [this, address, bytes] { deliver(address, bytes); });
-    }
-
-    QHash<QString, std::shared_ptr<EmulatedDevice>> devices;
-    qint64 sent = 0;
-};
 
 korvane::WriteParameters parameters(int n)
 {
@@ -154,7 +129,7 @@ Figures run(const Row& row, int writes, std::uint64_t seed)
         });
     }
     app->exec();
-    figures.datagramsPerWrite = static_cast<double>(link.sent) / writes;
+    figures.datagramsPerWrite = static_cast<double>(link.sent.size()) / writes;
     return figures;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
 #include "cli/program_version.h"
+#include "form/messages.h"
 #include "platform/udp_link.h"
 
 #include <QCoreApplication>
@@ -29,8 +30,7 @@ int runCommand(const Invocation& invocation)
     QObject::connect(&link, &DeviceLink::bindFailed, [&](const QString& reason) { bindFailure = reason; });
     link.bind();
     if (!link.isBound()) {
-        // The window's words, so that both programs say the same.
-        printError(QStringLiteral("无法使用 UDP 端口 8888：") + bindFailure);
+        printError(QString::fromStdString(bindFailedMessage(bindFailure.toStdString())));
         return kExitNoNetwork;
     }
     if (run->broadcastsEverywhere() && !hasBroadcastNetwork()) {

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "korvane_version.h"
+
 #include <QString>
 
 namespace korvane {
 
-// The version the build gives the command-line tool (the project's version).
+// The version the build gives every program (the project's version).
 inline QString programVersion()
 {
-#ifdef KORVANE_VERSION
-    return QStringLiteral(KORVANE_VERSION);
-#else
-    return QStringLiteral("0");
-#endif
+    return QString::fromLatin1(kProgramVersion);
 }
 
 } // namespace korvane

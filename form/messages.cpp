@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "form/fields.h"
+#include "protocol/memory_map.h"
 
 namespace korvane {
 
@@ -20,6 +21,11 @@ std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verd
         text += formLabel(verdict.differing[i]);
     }
     return text;
+}
+
+std::string bindFailedMessage(std::string_view reason)
+{
+    return "无法使用 UDP 端口 " + std::to_string(kDevicePort) + "：" + std::string(reason);
 }
 
 } // namespace korvane

@@ -14,4 +14,7 @@ namespace korvane {
 // fields' labels joined by "、"). Empty for a confirmed or superseded write.
 std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verdict);
 
+// "无法使用 UDP 端口 8888：" + the system's reason: the port could not be bound.
+std::string bindFailedMessage(std::string_view reason);
+
 } // namespace korvane

@@ -1,6 +1,6 @@
 // The timed sequence that paces reads and writes on the event loop.
 
-#include "memory_link.h"
+#include "tests/support/memory_link.h"
 #include "platform/datagram_sequence.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Verified writes to several devices at once over the in-memory link: clean,
 // lossy, silent and write-ignoring devices, each kept to its own pace.
 
-#include "memory_link.h"
+#include "tests/support/memory_link.h"
 #include "platform/byte_array_bridge.h"
 #include "form/messages.h"
 #include "platform/verified_writer.h"

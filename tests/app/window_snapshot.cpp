@@ -4,7 +4,7 @@
 // it at the present scale (QT_SCALE_FACTOR), and quits.
 
 #include "app/frm_main.h"
-#include "memory_link.h"
+#include "tests/support/memory_link.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/frm_main.h"
-#include "memory_link.h"
 #include "platform/byte_array_bridge.h"
-#include "protocol/hex.h"
+#include "tests/support/hex_bytes.h"
+#include "tests/support/memory_link.h"
 #include "protocol/memory_map.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -52,15 +52,6 @@ struct WindowUnderTest {
     QStringList messages;
     std::unique_ptr<frmMain> window;
 };
-
-// Bytes written as "0C 00 00 0D"; a typing slip stops the test program.
-inline QByteArray hexBytes(const char* hex)
-{
-    const auto bytes = korvane::hexDecode(hex);
-    if (!bytes)
-        qFatal("not whole bytes in hexadecimal: \"%s\"", hex);
-    return korvane::toByteArray(*bytes);
-}
 
 // A device's memory as the write of these values leaves it, plus a MAC
 // address and a card list, which only the factory writes.

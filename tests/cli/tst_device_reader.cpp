@@ -1,10 +1,10 @@
-#include "platform/byte_array_bridge.h"
-#include "../app/memory_link.h"
-
 #include "platform/device_reader.h"
 #include "protocol/byte_order.h"
 #include "protocol/parameter_memory.h"
 #include "protocol/read_block_request.h"
+#include "tests/support/hex_bytes.h"
+#include "tests/support/memory_link.h"
+#include "platform/byte_array_bridge.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -141,7 +141,8 @@ void DeviceReaderTest::readIgnoresOtherSendersAndGivesUpOnSilence()
     DeviceReader reader(link, quick());
     QSignalSpy finished(&reader, &DeviceReader::finished);
     reader.read({"198.18.1.10", "198.18.1.12"});
-    link.deliver("198.18.1.99", QByteArray::fromHex("FE0A0000000000000000000000000000000000000"));
+    // A whole block reply, from a host that was not asked.
+    link.deliver("198.18.1.99", hexBytes("FE 0A 00 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"));
     QVERIFY(finished.wait(10000));
 
     QVERIFY(reader.reading("198.18.1.10"));

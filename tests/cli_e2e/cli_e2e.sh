@@ -25,44 +25,10 @@ korvane=$(realpath "$1")
 emulator=$(realpath "$2")
 case_name=$3
 
+source "$(dirname "$0")/../support/namespaces.sh"
 prefix=kvcli
-
-unavailable() {
-    if [ "${CI:-}" = true ]; then
-        echo "cli e2e: $1; CI=true, so this is a failure, not a skip" >&2
-        exit 1
-    fi
-    echo "cli e2e: SKIPPED: $1" >&2
-    exit 77
-}
-
-[ "$(id -u)" = 0 ] || unavailable "creating network namespaces needs root"
-command -v ip >/dev/null 2>&1 || unavailable "the ip command (iproute2) is not installed"
-command -v jq >/dev/null 2>&1 || unavailable "jq is not installed"
-
-remove_namespace() {
-    local ns=$1 pids
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    if [ -n "$pids" ]; then
-        kill $pids 2>/dev/null
-        for _ in 1 2 3 4 5 6 7 8 9 10; do
-            pids=$(ip netns pids "$ns" 2>/dev/null)
-            [ -z "$pids" ] && break
-            sleep 0.2
-        done
-        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    fi
-    ip netns del "$ns" 2>/dev/null
-}
-
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
-    owner=${ns#"${prefix}"-}
-    owner=${owner%%-*}
-    if ! kill -0 "$owner" 2>/dev/null; then
-        echo "cli e2e: removing namespace $ns left by an earlier run" >&2
-        remove_namespace "$ns"
-    fi
-done
+ns_require "cli e2e" jq
+ns_sweep "$prefix"
 
 run=${prefix}-$$
 prog=${run}-prog
@@ -71,23 +37,13 @@ rtr=${run}-rtr
 far=${run}-far
 work=$(mktemp -d)
 
-cleanup() {
-    for ns in "$prog" "$dev" "$rtr" "$far"; do
-        remove_namespace "$ns"
-    done
+remove_work() {
     rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+ns_trap remove_work
 
 set -e
-for ns in "$prog" "$dev" "$rtr" "$far"; do
-    ip netns add "$ns"
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-done
+ns_add "$prog" "$dev" "$rtr" "$far"
 ip -n "$prog" link add kcp0 type veth peer name kcd0 netns "$dev"
 ip -n "$prog" addr add 198.18.1.1/24 dev kcp0
 for host in $(seq 10 49); do

@@ -24,67 +24,18 @@ test_binary=$1
 emulator=$2
 shift 2
 
+source "$(dirname "$0")/../support/namespaces.sh"
 prefix=kve2e
-
-unavailable() {
-    if [ "${CI:-}" = true ]; then
-        echo "e2e: $1; CI=true, so this is a failure, not a skip" >&2
-        exit 1
-    fi
-    echo "e2e: SKIPPED: $1" >&2
-    exit 77
-}
-
-[ "$(id -u)" = 0 ] || unavailable "creating network namespaces needs root"
-command -v ip >/dev/null 2>&1 || unavailable "the ip command (iproute2) is not installed"
-
-remove_namespace() {
-    local ns=$1 pids
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    if [ -n "$pids" ]; then
-        kill $pids 2>/dev/null
-        for _ in 1 2 3 4 5 6 7 8 9 10; do
-            pids=$(ip netns pids "$ns" 2>/dev/null)
-            [ -z "$pids" ] && break
-            sleep 0.2
-        done
-        [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    fi
-    ip netns del "$ns" 2>/dev/null
-}
-
-# Names are <prefix>-<pid of the script>-<role>; a namespace whose script is
-# gone was left by a run that was killed before its trap could run.
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
-    owner=${ns#"${prefix}"-}
-    owner=${owner%%-*}
-    if ! kill -0 "$owner" 2>/dev/null; then
-        echo "e2e: removing namespace $ns left by an earlier run" >&2
-        remove_namespace "$ns"
-    fi
-done
+ns_require e2e
+ns_sweep "$prefix"
 
 run=${prefix}-$$
 prog=${run}-prog
 dev=${run}-dev
-
-cleanup() {
-    remove_namespace "$prog"
-    remove_namespace "$dev"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+ns_trap
 
 set -e
-ip netns add "$prog"
-ip netns add "$dev"
-for ns in "$prog" "$dev"; do
-    # IPv6 would only add router solicitations and duplicate-address probes.
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-done
+ns_add "$prog" "$dev"
 for net in 1 2; do
     link=$((net - 1))
     ip -n "$prog" link add "kvp$link" type veth peer name "kvd$link" netns "$dev"

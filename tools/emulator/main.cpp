@@ -6,6 +6,8 @@
 #include "memory_image.h"
 #include "protocol/memory_map.h"
 
+#include "korvane_version.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -40,6 +42,7 @@ bool writeDump(const EmulatorServer& server, const QString& path)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(korvane::kProgramVersion));
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
