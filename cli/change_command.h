@@ -5,7 +5,9 @@
 #include "cli/device_change.h"
 #include "cli/device_reader.h"
 #include "cli/write_batch.h"
+#include "platform/reboot_follower.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -42,15 +44,24 @@ private:
     struct Checked {
         QString device;
         CheckedChange change;
+        QString mac;  // from the read, to find the device after a reboot
     };
 
     void checkAll();
     void writeAll(const QList<Checked>& checked);
+    void rebootAndFollow(const Checked& device);
+    void finishIfDone();
     QString progressText() const;
+    // The new IPs of the targets that no target answers from now: a device
+    // answering there would make the address taken.
+    QStringList probeAddresses() const;
 
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
+    std::unique_ptr<RebootFollower> follower_;
+    QHash<QString, Checked> byDevice_;
+    bool batchFinished_ = false;
     int failures_ = 0;
     bool interrupted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "cli/apply_command.h"
 #include "cli/backup_command.h"
+#include "cli/commission_command.h"
 #include "cli/console.h"
 #include "cli/dhcp_on_command.h"
 #include "cli/exit_status.h"
@@ -51,6 +52,8 @@ std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceL
         return std::make_unique<RebootCommand>(invocation, link);
     case Command::DhcpOn:
         return std::make_unique<DhcpOnCommand>(invocation, link);
+    case Command::Commission:
+        return std::make_unique<CommissionCommand>(invocation, link);
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "form/text_util.h"
 #include "protocol/device_record.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -84,8 +85,9 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
 
 } // namespace
 
-std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
+std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, PlanTargets targets)
 {
+    const bool inOrder = targets == PlanTargets::RowsInOrder;
     const auto split = splitCsv(text);
     if (const auto* failure = std::get_if<CsvFailure>(&split))
         return std::vector<PlanError>{{failure->line, {}, {}, "引号没有结束"}};
@@ -113,8 +115,13 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             errors.push_back({header.line, name, name,
                               "未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）"});
     }
-    if (!deviceColumn)
+    if (!deviceColumn && !inOrder)
         errors.push_back({header.line, "device", {}, "缺少 device 列"});
+    if (deviceColumn && inOrder)
+        errors.push_back({header.line, "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"});
+    const bool ipColumn = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f == ChangeField::Ip; });
+    if (inOrder && !ipColumn)
+        errors.push_back({header.line, "ip", {}, "缺少 ip 列：每台设备都要离开出厂地址"});
     if (!errors.empty())
         return errors;
     if (records.size() == 1)
@@ -133,8 +140,10 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         }
         PlanRow row;
         row.line = record.line;
-        const std::string device(trimBlanks(record.cells[*deviceColumn]));
-        if (const auto address = Ipv4::parse(device)) {
+        const std::string device(inOrder ? std::string_view() : trimBlanks(record.cells[*deviceColumn]));
+        if (inOrder) {
+            // The device is whichever answers next.
+        } else if (const auto address = Ipv4::parse(device)) {
             row.device = address->toString();
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({record.line, "device", device,
@@ -163,6 +172,8 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             if (!setChangeField(row.changes, field, cell))
                 errors.push_back({record.line, column, std::string(cell), std::string(changeFieldInfo(field).error)});
         }
+        if (inOrder && !row.changes.ip)
+            errors.push_back({record.line, "ip", {}, "每一行都要有新 IP 地址"});
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
             const std::string ip = row.changes.ip->toString();

@@ -7,8 +7,12 @@
 
 #include <QJsonArray>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <span>
@@ -55,6 +59,14 @@ QJsonObject deviceJson(const EmulatedDevice& device)
     for (const auto& command : device.commands())
         commands.append(QJsonObject{{"code", command.code}, {"argument", command.argument}, {"delivery", deliveryName(command.delivery)}});
 
+    QJsonArray reboots;
+    for (const auto& reboot : device.reboots()) {
+        QJsonObject entry{{"from", addressText(reboot.from.address)}, {"finished", reboot.finished}};
+        if (reboot.to)
+            entry.insert("to", addressText(reboot.to->address));
+        reboots.append(entry);
+    }
+
     const auto malformation = malformationName(device.behaviour().malformation);
     return QJsonObject{
         {"address", addressText(device.interface().address)},
@@ -66,6 +78,8 @@ QJsonObject deviceJson(const EmulatedDevice& device)
         {"replies", replies},
         {"writes", writes},
         {"commands", commands},
+        {"reboots", reboots},
+        {"booting", device.booting()},
         {"ignored", static_cast<qint64>(device.ignored())},
         {"heard", static_cast<qint64>(device.heard())},
         {"writeLoss", device.behaviour().writeLoss},
@@ -93,47 +107,139 @@ std::optional<QString> EmulatorServer::start()
             bulk_.reset();
         return failure;
     }
+    deviceSockets_.assign(devices_.size(), nullptr);
     for (std::size_t i = 0; i < devices_.size(); ++i) {
-        auto* socket = new QUdpSocket(this);
-        const QHostAddress address(devices_[i].interface().address);
-        if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
-            const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
-            delete socket;
+        if (auto failure = bindDevice(i, devices_[i].interface())) {
             stop();
-            return reason;
+            return failure;
         }
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
-        deviceSockets_.push_back(socket);
-
-        const std::uint32_t broadcast = devices_[i].interface().broadcast();
-        const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
-                                           [broadcast](const BroadcastListener& l) { return l.broadcast == broadcast; });
-        if (listening)
-            continue;
-        auto* listener = new QUdpSocket(this);
-        // Shared, so that a second emulator on the same network still hears
-        // the program's broadcasts.
-        if (!listener->bind(QHostAddress(broadcast), kDevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            const QString reason = QStringLiteral("cannot bind the broadcast address %1:%2 of %3/%4: %5")
-                                       .arg(addressText(broadcast))
-                                       .arg(kDevicePort)
-                                       .arg(address.toString())
-                                       .arg(devices_[i].interface().prefix)
-                                       .arg(listener->errorString());
-            delete listener;
-            stop();
-            return reason;
-        }
-        connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
-        broadcastListeners_.push_back({broadcast, listener});
     }
     return std::nullopt;
+}
+
+std::optional<QString> EmulatorServer::bindDevice(std::size_t i, const Ipv4Interface& place)
+{
+    auto* socket = new QUdpSocket(this);
+    const QHostAddress address(place.address);
+    if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
+        const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
+        delete socket;
+        return reason;
+    }
+    connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
+    delete deviceSockets_[i];
+    deviceSockets_[i] = socket;
+
+    const std::uint32_t broadcast = place.broadcast();
+    const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
+                                       [broadcast](const BroadcastListener& l) { return l.broadcast == broadcast; });
+    if (listening)
+        return std::nullopt;
+    auto* listener = new QUdpSocket(this);
+    // Shared, so that a second emulator on the same network still hears
+    // the program's broadcasts.
+    if (!listener->bind(QHostAddress(broadcast), kDevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QString reason = QStringLiteral("cannot bind the broadcast address %1:%2 of %3/%4: %5")
+                                   .arg(addressText(broadcast))
+                                   .arg(kDevicePort)
+                                   .arg(address.toString())
+                                   .arg(place.prefix)
+                                   .arg(listener->errorString());
+        delete listener;
+        return reason;
+    }
+    connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
+    broadcastListeners_.push_back({broadcast, listener});
+    return std::nullopt;
+}
+
+void EmulatorServer::reboot(std::size_t device)
+{
+    devices_[device].startBoot();
+    QTimer::singleShot(transport_.bootTime, this, [this, device] { finishBoot(device); });
+}
+
+void EmulatorServer::finishBoot(std::size_t device)
+{
+    const auto place = devices_[device].addressAfterBoot();
+    const QString from = addressText(devices_[device].interface().address);
+    if (!place) {
+        goOffNetwork(device, QStringLiteral("%1 rebooted with no usable address in its memory").arg(from));
+        return;
+    }
+    if (*place == devices_[device].interface()) {
+        devices_[device].finishBoot(place);
+        return;
+    }
+    takePlace(device, *place);
+}
+
+void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)
+{
+    const QString from = addressText(devices_[device].interface().address);
+    const QString to = QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix);
+    const auto failure = bindDevice(device, place);
+    const bool atPlace = deviceSockets_[device] && deviceSockets_[device]->localAddress() == QHostAddress(place.address);
+    if (!atPlace && transport_.mayAddAddresses && !QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
+        addAddressThenTake(device, place);
+        return;
+    }
+    if (!atPlace) {
+        goOffNetwork(device, QStringLiteral("%1 rebooted to %2: %3").arg(from, to, failure.value_or(QString())));
+        return;
+    }
+    if (failure)  // the device answers at its address, but hears no broadcast
+        std::fprintf(stderr, "korvane-device-emulator: %s: %s\n", qPrintable(to), qPrintable(*failure));
+    std::fprintf(stderr, "korvane-device-emulator: %s rebooted, now at %s\n", qPrintable(from), qPrintable(to));
+    devices_[device].finishBoot(place);
+}
+
+void EmulatorServer::addAddressThenTake(std::size_t device, const Ipv4Interface& place)
+{
+    // The new address goes on the interface that carries the old one, as if
+    // the device were still plugged into the same port.
+    QString interfaceName;
+    const QHostAddress old(devices_[device].interface().address);
+    for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : candidate.addressEntries())
+            if (entry.ip() == old)
+                interfaceName = candidate.name();
+    if (interfaceName.isEmpty()) {
+        goOffNetwork(device, QStringLiteral("%1 is on no interface: the device cannot move").arg(old.toString()));
+        return;
+    }
+    auto* ip = new QProcess(this);
+    ip->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto done = [this, ip, device, place, interfaceName] {
+        ip->deleteLater();
+        if (!QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
+            goOffNetwork(device, QStringLiteral("could not add %1 to %2").arg(addressText(place.address), interfaceName));
+            return;
+        }
+        takePlace(device, place);
+    };
+    connect(ip, &QProcess::finished, this, done);
+    connect(ip, &QProcess::errorOccurred, this, [ip, done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done();
+    });
+    ip->start(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("add"),
+                                     QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix),
+                                     QStringLiteral("broadcast"), QStringLiteral("+"), QStringLiteral("dev"), interfaceName});
+}
+
+void EmulatorServer::goOffNetwork(std::size_t device, const QString& why)
+{
+    std::fprintf(stderr, "korvane-device-emulator: %s: off the network\n", qPrintable(why));
+    delete deviceSockets_[device];
+    deviceSockets_[device] = nullptr;
+    devices_[device].finishBoot(std::nullopt);
 }
 
 void EmulatorServer::stop()
 {
     for (auto* socket : deviceSockets_)
-        delete socket;
+        delete socket;  // null for a device off the network
     for (const auto& listener : broadcastListeners_)
         delete listener.socket;
     deviceSockets_.clear();
@@ -161,6 +267,8 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> 
 void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery)
 {
     const auto reply = devices_[device].receive(asBytes(datagram), delivery);
+    if (devices_[device].takeRebootRequest())
+        reboot(device);
     if (!reply)
         return;
     if (reply->delay.count() == 0) {
@@ -172,7 +280,7 @@ void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, con
 
 void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender)
 {
-    if (device >= deviceSockets_.size())
+    if (device >= deviceSockets_.size() || !deviceSockets_[device])
         return;
     const QByteArray datagram = toByteArray(reply.datagram);
     // Replies go to the device port of the asker, whatever port it sent from.

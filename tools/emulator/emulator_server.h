@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,12 @@ class BulkTransport;
 struct TransportOptions {
     bool bulk = false;   // one wildcard socket for every device
     bool burst = false;  // broadcast replies all at once (bulk only)
+    // How long a rebooted device stays off the network.
+    std::chrono::milliseconds bootTime{2000};
+    // A device that comes back from a reboot at an address no interface has
+    // may add it to the interface of its old one: only in a network
+    // namespace of the emulator's own.
+    bool mayAddAddresses = false;
 };
 
 // Puts emulated devices on the network: one socket per device address, and
@@ -57,6 +64,14 @@ private:
     void deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery);
     void send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender);
     void stop();
+    // A device's socket at its address and a listener on its network's
+    // broadcast address; gives the reason when the address cannot be bound.
+    std::optional<QString> bindDevice(std::size_t device, const Ipv4Interface& place);
+    void reboot(std::size_t device);
+    void finishBoot(std::size_t device);
+    void takePlace(std::size_t device, const Ipv4Interface& place);
+    void addAddressThenTake(std::size_t device, const Ipv4Interface& place);
+    void goOffNetwork(std::size_t device, const QString& why);
 
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
