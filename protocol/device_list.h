@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_identity.h"
 #include "device_record.h"
 
 #include <cstddef>
@@ -16,6 +17,12 @@ namespace korvane {
 struct DeviceRow {
     std::string address;                 // dotted source address, the row's text
     std::optional<DeviceRecord> record;  // absent until a block reply was decoded
+    AddressIdentity identity;            // the MACs heard from the address
+
+    // More than one device answers from this address; the record mixes them.
+    bool conflict() const { return identity.conflict(); }
+    // Every MAC heard from the address, in order of first hearing.
+    const std::vector<std::string>& macs() const { return identity.macs(); }
 };
 
 // What one datagram did to the list.
@@ -23,6 +30,7 @@ struct DeviceListChange {
     std::size_t row = 0;         // index of the sender's row
     bool rowAdded = false;       // the sender was not listed before
     bool recordChanged = false;  // a block reply was decoded into the record
+    bool conflictFound = false;  // this reply first showed a second device at the address
 };
 
 // Every host heard from since the last clear, in order of first datagram.
@@ -43,6 +51,14 @@ public:
 
     // Row index of an address, or nothing when it has not been heard from.
     std::optional<std::size_t> find(std::string_view address) const;
+
+    // The addresses in conflict, in row order.
+    std::vector<std::string> conflicts() const;
+
+    // The program is writing to this address (nothing for an address not
+    // heard from): its replies may change from now on without a second
+    // device behind it.
+    void expectNewValues(std::string_view address);
 
 private:
     struct Hash {
