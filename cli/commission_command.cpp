@@ -107,42 +107,53 @@ void CommissionCommand::backToWaiting()
 {
     stage_ = Stage::Waiting;
     mac_.clear();
-    heardThisPoll_.clear();
+    atFactory_ = AddressIdentity();
     pollTimer_.start();
     link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
 }
 
 void CommissionCommand::onDatagram(const QString& source, const QByteArray& datagram)
 {
-    if (stage_ != Stage::Waiting || source != invocation_.at)
+    if ((stage_ != Stage::Waiting && stage_ != Stage::Reading) || source != invocation_.at)
         return;
     const auto parsed = parseBlockReply(asBytes(datagram));
-    const auto* reply = std::get_if<BlockReply>(&parsed);
-    if (reply && reply->offset == 0)
-        heardThisPoll_.insert(QString::fromStdString(formatMac(std::span(reply->data).first(kMacSize))));
+    if (const auto* reply = std::get_if<BlockReply>(&parsed))
+        atFactory_.take(*reply);
+}
+
+void CommissionCommand::reportCrowd(const std::vector<std::string>& macs)
+{
+    QStringList crowd;
+    for (const std::string& mac : macs)
+        crowd.append(QString::fromStdString(mac));
+    crowd.sort();
+    if (crowd == lastCrowd_)
+        return;
+    lastCrowd_ = crowd;
+    progress_->erase();
+    printError(QStringLiteral("%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台")
+                   .arg(crowd.size())
+                   .arg(invocation_.at, crowd.join(QStringLiteral("、"))));
 }
 
 void CommissionCommand::poll()
 {
     // What answered the last poll decides; then the next one goes out.
-    QStringList macs(heardThisPoll_.begin(), heardThisPoll_.end());
-    macs.sort();
-    heardThisPoll_.clear();
+    const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
     link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
 
-    if (macs.size() > 1) {
-        if (macs != lastCrowd_) {
-            lastCrowd_ = macs;
-            progress_->erase();
-            printError(QStringLiteral("%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台")
-                           .arg(macs.size())
-                           .arg(invocation_.at, macs.join(QStringLiteral("、"))));
-        }
+    if (heard.conflict()) {
+        reportCrowd(heard.macs());
         return;
     }
     lastCrowd_.clear();
-    if (macs.size() == 1 && !handled_.contains(macs.front()))
-        begin(macs.front());
+    if (heard.macs().size() == 1) {
+        const QString mac = QString::fromStdString(heard.macs().front());
+        if (!handled_.contains(mac)) {
+            atFactory_ = heard;
+            begin(mac);
+        }
+    }
 }
 
 void CommissionCommand::begin(const QString& mac)
@@ -166,6 +177,11 @@ void CommissionCommand::begin(const QString& mac)
 void CommissionCommand::checkAndWrite()
 {
     const auto reading = reader_->reading(invocation_.at);
+    if (atFactory_.conflict()) {
+        reportCrowd(atFactory_.macs());
+        backToWaiting();
+        return;
+    }
     // Another device took the factory address meanwhile, or the blocks did
     // not all come: nothing is written, and the next poll decides again.
     if (!reading || !reader_->hasWanted(invocation_.at) || reading->record.mac != mac_.toStdString()) {

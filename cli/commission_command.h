@@ -7,6 +7,7 @@
 #include "cli/plan.h"
 #include "platform/reboot_follower.h"
 #include "platform/verified_writer.h"
+#include "protocol/address_identity.h"
 
 #include <QFile>
 #include <QSet>
@@ -48,6 +49,8 @@ private:
     // Ends one device: the line, the log row, and what comes next.
     void settle(bool ok, const QString& line, const QString& result, const QString& answersAt);
     void backToWaiting();
+    // Says once per group of MACs that they answer together.
+    void reportCrowd(const std::vector<std::string>& macs);
     void appendLog(const QString& mac, const QString& ip, const QString& deviceId, const QString& result);
     void end(int status);
     QString progressText() const;
@@ -59,7 +62,10 @@ private:
     QFile log_;
     Stage stage_ = Stage::Waiting;
     QTimer pollTimer_;
-    QSet<QString> heardThisPoll_;  // MACs that answered from the factory address since the last poll
+    // Who answered from the factory address since the last poll (and,
+    // once a device is chosen, while it is read): two devices behind the
+    // address show as a conflict.
+    AddressIdentity atFactory_;
     QStringList lastCrowd_;        // the MACs last reported as answering together
     QSet<QString> handled_;        // MACs commissioned, or failed, already
     QString mac_;                  // the device under way
