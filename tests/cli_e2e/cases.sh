@@ -434,3 +434,39 @@ case_commission() {
         = "02:4B:00:00:00:01@198.18.1.21 02:4B:00:00:00:02@198.18.1.22 02:4B:00:00:00:03@198.18.1.23" ] \
         || fail "after commission the scan finds $(jq -c '[.[] | [.mac, .ip]]' "$work/out")"
 }
+
+# Not a test: the "New site" session shown in the README, printed as it runs.
+case_new_site_demo() {
+    local factory=198.18.1.250
+    ip -n "$dev" addr add "$factory/24" dev kcd0
+    cd "$work"
+    printf 'ip,mask,gateway,serverAddr,deviceId\n198.18.1.21,255.255.255.0,198.18.1.1,collector.example,HALL-A-01\n198.18.1.22,255.255.255.0,198.18.1.1,collector.example,HALL-A-02\n198.18.1.23,255.255.255.0,198.18.1.1,collector.example,HALL-A-03\n' >box.csv
+    echo '$ cat box.csv'; cat box.csv; echo
+    echo "\$ korvane commission box.csv --at $factory --log box-log.csv"
+    ip netns exec "$prog" "$korvane" commission box.csv --at "$factory" --log box-log.csv >out.txt 2>&1 &
+    local pid=$! n
+    for n in 1 2 3; do
+        start_devices "$dev" "$work/box$n.json" --device "$factory/24" --mac "$factory=02:4B:00:00:00:0$n" || return
+        for _ in $(seq 1 300); do
+            [ "$(($(wc -l <box-log.csv 2>/dev/null || echo 1) - 1))" -ge "$n" ] && break
+            sleep 0.1
+        done
+    done
+    wait "$pid"
+    local code=$?
+    cat out.txt
+    echo "(exit status $code)"
+    echo
+    echo '$ cat box-log.csv'; cat box-log.csv; echo
+    echo "\$ korvane write 198.18.1.23 --ip 198.18.1.30 --reboot"
+    ip netns exec "$prog" "$korvane" write 198.18.1.23 --ip 198.18.1.30 --reboot 2>&1
+    echo "(exit status $?)"
+    echo
+    echo "\$ korvane write 198.18.1.21 --ip 198.18.1.22"
+    ip netns exec "$prog" "$korvane" write 198.18.1.21 --ip 198.18.1.22 2>&1
+    echo "(exit status $?)"
+    echo
+    echo "\$ korvane write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1"
+    ip netns exec "$prog" "$korvane" write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1 2>&1
+    echo "(exit status $?)"
+}
