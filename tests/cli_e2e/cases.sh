@@ -433,6 +433,16 @@ case_commission() {
     [ "$(jq -r '[.[] | select(.source | startswith("198.18.1.2")) | .mac + "@" + .ip] | sort | join(" ")' "$work/out")" \
         = "02:4B:00:00:00:01@198.18.1.21 02:4B:00:00:00:02@198.18.1.22 02:4B:00:00:00:03@198.18.1.23" ] \
         || fail "after commission the scan finds $(jq -c '[.[] | [.mac, .ip]]' "$work/out")"
+
+    # On a terminal: what it waits for and the rows left; Ctrl-C ends it
+    # with 130 and the log holds its header only.
+    printf 'ip\n198.18.1.24\n198.18.1.25\n' >"$work/plan2.csv"
+    ip netns exec "$prog" script -qec "timeout --preserve-status -s INT 3 '$korvane' commission '$work/plan2.csv' --at $factory --log '$work/log2.csv'; echo \"exit status \$?\"" \
+        "$work/terminal" >/dev/null 2>&1
+    expect_in "$work/terminal" "等待 $factory 上的新设备（还剩 2 行，已完成 0 台）" "commission on a terminal"
+    expect_in "$work/terminal" "已完成 0 台，失败 0 台，计划还剩 2 行" "commission interrupted"
+    expect_in "$work/terminal" "exit status 130" "commission interrupted"
+    [ "$(cat "$work/log2.csv")" = "mac,ip,deviceId,result,time" ] || fail "log of an interrupted commission: $(cat "$work/log2.csv")"
 }
 
 # Not a test: the "New site" session shown in the README, printed as it runs.
