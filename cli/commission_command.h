@@ -2,8 +2,8 @@
 
 #include "cli/command_run.h"
 #include "cli/console.h"
-#include "cli/device_change.h"
-#include "cli/device_reader.h"
+#include "cli/change_check.h"
+#include "platform/device_reader.h"
 #include "cli/plan.h"
 #include "platform/reboot_follower.h"
 #include "platform/verified_writer.h"
