@@ -4,6 +4,7 @@
 #include "app/main_menu_bar.h"
 #include "app/tab_page.h"
 #include "form/card_number.h"
+#include "form/conflict_message.h"
 #include "form/defaults.h"
 #include "form/form_view.h"
 #include "form/numeric_value.h"
@@ -47,6 +48,10 @@ namespace korvane {
 namespace {
 
 constexpr QSize kClientSize{500, 400};
+
+// After a read's last request, how long replies are waited for before the
+// addresses in conflict are said.
+constexpr std::chrono::milliseconds kConflictSettle{1000};
 
 QString text(const char* utf8)
 {
@@ -326,6 +331,11 @@ void frmMain::Event_Open()
                     showMessage(fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
             });
 
+    conflictCheck_ = new QTimer(this);
+    conflictCheck_->setSingleShot(true);
+    conflictCheck_->setInterval(kConflictSettle);
+    connect(conflictCheck_, &QTimer::timeout, this, &frmMain::reportConflicts);
+
     for (int i = 0; i <= 15; ++i) {
         pmuFrequency->addItem(QString::number(i));
         pmuCnlFrequency->addItem(QString::number(i));
@@ -361,6 +371,7 @@ void frmMain::btnRead_Action()
     for (QLineEdit* field : {txtDeviceId, txtDNS, txtIPaddr, txtGateway, txtMask, txtManageCard, txtServerAddr,
                              txtServerPort, txtMac})
         field->clear();
+    conflictCheck_->stop();
     devices_.clear();
     pmuBoxAddr->clear();
     lbxCardList->clear();
@@ -371,9 +382,17 @@ void frmMain::btnRead_Action()
     auto* sequence = new DatagramSequence(link_, std::move(requests), kReadInterval, this);
     connect(sequence, &DatagramSequence::finished, this, [this, sequence] {
         btnRead->setEnabled(true);
+        conflictCheck_->start();
         sequence->deleteLater();
     });
     sequence->start();
+}
+
+void frmMain::reportConflicts()
+{
+    const std::vector<std::string> addresses = devices_.conflicts();
+    if (!addresses.empty())
+        showMessage(fromStdUtf8(conflictReadMessage(addresses)));
 }
 
 void frmMain::pmuBoxAddr_Change(int row)
@@ -414,6 +433,12 @@ void frmMain::btnUp_Action()
     // pauses belongs to the next write, and a refused write sends nothing.
     korvane::WriteForm form;
     form.device = toStdUtf8(pmuBoxAddr->currentText());
+    // Two devices answer from that address: a write would reach whichever
+    // one the network picks.
+    if (const auto row = devices_.find(form.device); row && devices_.at(*row).conflict()) {
+        showMessage(fromStdUtf8(conflictWriteMessage(form.device)));
+        return;
+    }
     form.serverAddr = toStdUtf8(txtServerAddr->text());
     form.serverPort = toStdUtf8(txtServerPort->text());
     form.dhcp = chkDhcp->isChecked();
@@ -433,6 +458,9 @@ void frmMain::btnUp_Action()
     // Read back and mended until the device holds it; only a write that
     // could not be confirmed says so.
     const auto& plan = std::get<korvane::WritePlan>(checked);
+    // The read-back answers with the new values, which is no sign of a
+    // second device at the address.
+    devices_.expectNewValues(plan.device);
     writer_->start(fromStdUtf8(plan.device), plan.parameters);
 }
 

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 namespace korvane {
@@ -91,6 +92,7 @@ private:
     void setChannel();
 
     void sendToChosenDevice(const QByteArray& datagram);
+    void reportConflicts();
     void addDeviceRow(const QString& address);
     void showMessage(const QString& text);
     void showModalMessage(const QString& text);
@@ -101,6 +103,9 @@ private:
     SerialPortSource serialPorts_;
     DeviceList devices_;
     VerifiedWriter* writer_ = nullptr;
+    // Runs once the replies to a read's last request have had time to come:
+    // addresses that more than one device answers from are said then, once.
+    QTimer* conflictCheck_ = nullptr;
     // Set while the event that changed the selected row is being handled, so
     // that choosing a new row fills the form once, not again on activation.
     bool rowJustChanged_ = false;

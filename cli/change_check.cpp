@@ -72,6 +72,9 @@ std::variant<CheckedChange, std::string> checkChange(std::string_view device, co
             message += "现有管理卡 " + (after.manageCard.empty() ? std::string("（无）") : after.manageCard)
                      + "，请用 card 或 card10 给出新卡号";
             break;
+        case WriteError::ServerPort:
+            message += "现有端口 " + after.serverPort;
+            break;
         case WriteError::IpAddress:
             message += "现有地址 " + after.ipAddr + " " + after.mask + " " + after.gateway + " " + after.dns;
             break;

@@ -173,6 +173,13 @@ void ChangeCommand::checkAll()
             ++failures_;
             continue;
         }
+        // Two devices answer from the address: a write would reach whichever
+        // one the network picks, and their mixed record says nothing true.
+        if (reading->conflict) {
+            printError(conflictText(*reading) + QStringLiteral("，没有写入"));
+            ++failures_;
+            continue;
+        }
         auto result = checkChange(target.device.toStdString(), reading->record, target.changes);
         const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
         if (const auto* refusal = std::get_if<std::string>(&result)) {

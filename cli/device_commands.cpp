@@ -2,8 +2,10 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/read_report.h"
 #include "platform/byte_array_bridge.h"
 #include "protocol/command_request.h"
+#include "protocol/memory_map.h"
 #include "protocol/write_block_request.h"
 
 namespace korvane {
@@ -12,13 +14,31 @@ namespace korvane {
 
 void RebootCommand::start()
 {
+    DeviceReader::Options options;
+    options.offsets = {static_cast<quint16>(kSettingsOffset)};
+    options.wait = invocation_.wait;
+    reader_ = std::make_unique<DeviceReader>(link_, options);
+    connect(reader_.get(), &DeviceReader::finished, this, &RebootCommand::sendReboots);
+    reader_->read(invocation_.addresses);
+}
+
+void RebootCommand::sendReboots()
+{
     const CommandRequest request = encodeCommandRequest(CommandCode::Reboot);
     const QByteArray datagram = toByteArray(request);
+    int status = kExitDone;
+    // A device that did not answer the read is sent to all the same: it may
+    // only have stopped answering reads.
     for (const QString& device : invocation_.addresses) {
+        if (const auto reading = reader_->reading(device); reading && reading->conflict) {
+            printError(conflictText(*reading) + QStringLiteral("，没有发送重启命令"));
+            status = kExitUnconfirmed;
+            continue;
+        }
         link_.send(device, datagram);
         printOut(QStringLiteral("%1  已发送重启命令\n").arg(device).toUtf8());
     }
-    emit done(kExitDone);
+    emit done(status);
 }
 
 std::optional<int> DhcpOnCommand::prepare()

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "cli/command_run.h"
+#include "platform/device_reader.h"
+
+#include <memory>
 
 namespace korvane {
 
-// korvane reboot: one reboot command to each device named.
+// korvane reboot: one reboot command to each device named. Block 0 of each
+// is read first: an address that more than one device answers from gets
+// nothing, since the command would reach whichever one the network picks.
 class RebootCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -12,6 +17,11 @@ public:
 
     QStringList unicastDestinations() const override { return invocation_.addresses; }
     void start() override;
+
+private:
+    void sendReboots();
+
+    std::unique_ptr<DeviceReader> reader_;
 };
 
 // korvane dhcp-on: "DHCP ON" broadcast to every device on the network.

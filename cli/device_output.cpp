@@ -27,6 +27,14 @@ QStringList cardTexts(const DeviceRecord& record)
     return cards;
 }
 
+QStringList macTexts(const DeviceReading& reading)
+{
+    QStringList macs;
+    for (const std::string& mac : reading.macs)
+        macs.append(text(mac));
+    return macs;
+}
+
 struct Column {
     const char* key;
     const char* heading;  // table heading: the window's field labels
@@ -66,6 +74,10 @@ const QList<Column>& columns()
          }},
         {"complete", "完整",
          [](const DeviceReading& r) { return std::optional(QString::fromLatin1(r.complete ? "true" : "false")); }},
+        {"conflict", "地址冲突",
+         [](const DeviceReading& r) {
+             return r.conflict ? std::optional(macTexts(r).join(QLatin1Char(' '))) : std::optional(QString());
+         }},
     };
     return list;
 }
@@ -84,8 +96,17 @@ QString tableCell(const Column& column, const DeviceReading& reading)
         return reading.record.dhcp ? QString::fromLatin1(*reading.record.dhcp ? "on" : "off") : QStringLiteral("-");
     if (key == QLatin1String("complete"))
         return reading.complete ? QStringLiteral("是") : QStringLiteral("否");
+    // The MACs of a shared address are too long for a cell; stderr names them.
+    if (key == QLatin1String("source") && reading.conflict)
+        return reading.source + QStringLiteral("（地址冲突）");
     const auto value = column.value(reading);
     return value && !value->isEmpty() ? *value : QStringLiteral("-");
+}
+
+// The table marks a shared address in its first cell instead.
+bool inTable(const Column& column)
+{
+    return QLatin1String(column.key) != QLatin1String("conflict");
 }
 
 QString csvCell(const QString& value)
@@ -134,7 +155,9 @@ QJsonObject readingToJson(const DeviceReading& reading)
     put("mask", r.mask);
     put("gateway", r.gateway);
     put("dns", r.dns);
-    put("serverAddr", r.serverAddr());
+    // One half alone is a cut address: restored, it would cut the device's.
+    if (r.serverAddrHigh)
+        put("serverAddr", r.serverAddr());
     if (r.port)
         object.insert(QStringLiteral("serverPort"), static_cast<int>(*r.port));
     put("deviceId", r.deviceId);
@@ -144,13 +167,18 @@ QJsonObject readingToJson(const DeviceReading& reading)
     if (r.cardList)
         object.insert(QStringLiteral("cardList"), QJsonArray::fromStringList(cardTexts(r)));
     object.insert(QStringLiteral("complete"), reading.complete);
+    if (reading.conflict) {
+        object.insert(QStringLiteral("conflict"), true);
+        object.insert(QStringLiteral("macs"), QJsonArray::fromStringList(macTexts(reading)));
+    }
     return object;
 }
 
 QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
 {
     static const char* const keys[] = {"source", "mac", "ip", "mask", "gateway", "dns", "serverAddr",
-                                       "serverPort", "deviceId", "card", "dhcp", "cardList", "complete"};
+                                       "serverPort", "deviceId", "card", "dhcp", "cardList", "complete",
+                                       "conflict", "macs"};
     const QByteArray outer(indent, ' ');
     const QByteArray inner = outer + "    ";
     if (readings.isEmpty())
@@ -198,12 +226,14 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QList<QStringList> rows;
         QStringList header;
         for (const Column& column : columns())
-            header.append(QString::fromUtf8(column.heading));
+            if (inTable(column))
+                header.append(QString::fromUtf8(column.heading));
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                cells.append(tableCell(column, reading));
+                if (inTable(column))
+                    cells.append(tableCell(column, reading));
             rows.append(cells);
         }
         QList<int> widths(header.size(), 0);
@@ -278,9 +308,13 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             {"card", ChangeField::Card},
             {"dhcp", ChangeField::Dhcp},
         };
+        // An entry saved with a block missing may hold half a server address
+        // (files of earlier versions kept the first half alone): restoring
+        // it would cut the device's address.
+        const bool incomplete = object.value(QStringLiteral("complete")) == QJsonValue(false);
         for (const auto& [key, field] : keys) {
             const QJsonValue value = object.value(QLatin1String(key));
-            if (value.isUndefined())
+            if (value.isUndefined() || (incomplete && field == ChangeField::ServerAddr))
                 continue;
             // A card number of 0 was never set and cannot be written back:
             // the device keeps the card it has.

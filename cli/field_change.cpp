@@ -1,13 +1,13 @@
 #include "field_change.h"
 
 #include "form/card_number.h"
+#include "form/port_value.h"
 #include "protocol/ipv4.h"
 #include "form/text_util.h"
 #include "protocol/utf8_text.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace korvane {
 
@@ -36,16 +36,6 @@ std::optional<bool> parseSwitch(std::string_view text)
     if (lowered == "off" || lowered == "0" || lowered == "false" || lowered == "no")
         return false;
     return std::nullopt;
-}
-
-std::optional<std::uint16_t> parseStrictPort(std::string_view text)
-{
-    text = trimBlanks(text);
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(value);
 }
 
 // Whole valid UTF-8 of at most maxChars characters.
@@ -100,7 +90,7 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
         return parsed.has_value();
     }
     case ChangeField::ServerPort: {
-        const auto parsed = parseStrictPort(text);
+        const auto parsed = parseWholePort(text);
         if (parsed)
             changes.serverPort = parsed;
         return parsed.has_value();

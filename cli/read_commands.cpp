@@ -56,7 +56,9 @@ int ReadCommand::printScan(const QList<DeviceReading>& readings) const
         return kExitUnconfirmed;
     }
     printOut(formatReadings(readings, invocation_.format));
-    return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
+    const int incomplete = reportIncomplete(readings);
+    const int conflicts = reportConflicts(readings);
+    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 int ReadCommand::printDevice() const
@@ -68,7 +70,9 @@ int ReadCommand::printDevice() const
         return kExitUnconfirmed;
     }
     printOut(formatReadings({*reading}, invocation_.format));
-    return reportIncomplete({*reading}) > 0 ? kExitUnconfirmed : kExitDone;
+    const int incomplete = reportIncomplete({*reading});
+    const int conflicts = reportConflicts({*reading});
+    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
@@ -96,7 +100,9 @@ int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
         return kExitUnconfirmed;
     }
     printOut(QStringLiteral("已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
-    return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
+    const int incomplete = reportIncomplete(readings);
+    const int conflicts = reportConflicts(readings);
+    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 } // namespace korvane

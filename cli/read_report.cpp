@@ -2,6 +2,8 @@
 
 #include "cli/console.h"
 
+#include <QStringList>
+
 namespace korvane {
 
 QString readProgressText(const DeviceReader::Progress& progress)
@@ -22,6 +24,27 @@ int reportIncomplete(const QList<DeviceReading>& readings)
         printError(QStringLiteral("设备应答不完整：%1").arg(reading.source));
     }
     return incomplete;
+}
+
+QString conflictText(const DeviceReading& reading)
+{
+    QStringList macs;
+    for (const std::string& mac : reading.macs)
+        macs.append(QString::fromStdString(mac));
+    return QStringLiteral("地址冲突：%1（%2）")
+        .arg(reading.source, macs.isEmpty() ? QStringLiteral("同一请求有不同的应答") : macs.join(QLatin1Char(' ')));
+}
+
+int reportConflicts(const QList<DeviceReading>& readings)
+{
+    int conflicts = 0;
+    for (const DeviceReading& reading : readings) {
+        if (!reading.conflict)
+            continue;
+        ++conflicts;
+        printError(conflictText(reading) + QStringLiteral("，同一地址有多台设备应答，请逐台接入后再修改"));
+    }
+    return conflicts;
 }
 
 } // namespace korvane

@@ -14,4 +14,11 @@ QString readProgressText(const DeviceReader::Progress& progress);
 // gives how many there were.
 int reportIncomplete(const QList<DeviceReading>& readings);
 
+// Names every address that more than one device answered from, with the
+// MACs heard, on standard error; gives how many there were.
+int reportConflicts(const QList<DeviceReading>& readings);
+
+// "地址冲突：198.18.1.10（02:4B:56:12:01:0A 02:4B:57:12:01:0A）".
+QString conflictText(const DeviceReading& reading);
+
 } // namespace korvane

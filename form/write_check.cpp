@@ -14,6 +14,8 @@ std::string_view writeErrorMessage(WriteError error)
         return "请选择设备地址";
     case WriteError::CardNumber:
         return "卡号错误";
+    case WriteError::ServerPort:
+        return "端口错误";
     case WriteError::IpAddress:
         return "ip地址错误";
     }
@@ -32,6 +34,11 @@ std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
     const auto card = parseCardForWrite(form.manageCard, form.tenDigit);
     if (!card)
         return WriteError::CardNumber;
+    // The port field takes any text; 70000 would go out as 4464 and an
+    // empty field as 0, and the verified write would confirm them.
+    const auto port = parseWholePort(form.serverPort);
+    if (!port)
+        return WriteError::ServerPort;
 
     WritePlan plan;
     plan.device = form.device;
@@ -44,7 +51,7 @@ std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
             return WriteError::IpAddress;
         *bytes = parsed->bytes;
     }
-    p.port = parsePort(form.serverPort);
+    p.port = *port;
     p.dhcp = form.dhcp;
     p.card = *card;
     p.serverAddr = form.serverAddr;

@@ -26,6 +26,7 @@ struct WriteForm {
 enum class WriteError {
     NoDevice,    // "请选择设备地址"
     CardNumber,  // "卡号错误"
+    ServerPort,  // "端口错误"
     IpAddress,   // "ip地址错误"
 };
 
@@ -38,7 +39,8 @@ struct WritePlan {
 };
 
 // Checks the whole form before anything is sent: the device, the card number,
-// then the IP address, gateway, mask and DNS. The first failing check decides.
+// the server port, then the IP address, gateway, mask and DNS. The first
+// failing check decides.
 std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form);
 
 // A device is chosen when the pop-up's text has at least 7 characters.

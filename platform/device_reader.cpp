@@ -195,7 +195,9 @@ QList<DeviceReading> DeviceReader::readings() const
     for (std::size_t row = 0; row < list_.size(); ++row) {
         if (blocks_[row].heardCount() == 0)
             continue;
-        result.append({QString::fromStdString(list_.at(row).address), blocks_[row].record(), blocks_[row].complete()});
+        const DeviceRow& heard = list_.at(row);
+        result.append({QString::fromStdString(heard.address), blocks_[row].record(), blocks_[row].complete(),
+                       heard.conflict(), heard.macs()});
     }
     return result;
 }
@@ -205,7 +207,8 @@ std::optional<DeviceReading> DeviceReader::reading(const QString& device) const
     const auto row = list_.find(device.toStdString());
     if (!row || blocks_[*row].heardCount() == 0)
         return std::nullopt;
-    return DeviceReading{device, blocks_[*row].record(), blocks_[*row].complete()};
+    const DeviceRow& heard = list_.at(*row);
+    return DeviceReading{device, blocks_[*row].record(), blocks_[*row].complete(), heard.conflict(), heard.macs()};
 }
 
 DeviceReader::Progress DeviceReader::progress() const

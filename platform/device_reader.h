@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -25,6 +26,9 @@ struct DeviceReading {
     QString source;  // the address its replies came from
     DeviceRecord record;
     bool complete = false;  // every one of the 37 blocks was heard
+    // More than one device answers from the address: the record mixes them.
+    bool conflict = false;
+    std::vector<std::string> macs;  // every MAC heard from the address, in order
 };
 
 // Reads devices with the read requests of a read cycle, 40 ms apart, either

@@ -247,6 +247,8 @@ private slots:
 
         const auto& record = *ui->window->devices().at(0).record;
         QCOMPARE(record.port, std::optional<std::uint16_t>(80));
+        // Block 0 read back with the new port is the written device, not a second one.
+        QVERIFY(!ui->window->devices().at(0).conflict());
         QCOMPARE(record.serverAddr(), std::optional<std::string>("192.168.35.58"));
         QCOMPARE(record.deviceId, std::optional<std::string>("AB12"));
 

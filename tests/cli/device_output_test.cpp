@@ -73,9 +73,40 @@ TEST(DeviceOutput, JsonTextKeepsTheKeyOrderAndParsesBack)
 TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
 {
     const QByteArray csv = formatReadings({fullReading()}, OutputFormat::Csv);
-    EXPECT_EQ(csv, QByteArray("source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete\n"
+    EXPECT_EQ(csv, QByteArray("source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete,conflict\n"
                               "198.18.1.10,00:1A:2B:3C:4D:5E,192.168.36.105,255.255.255.0,192.168.36.1,192.168.36.2,"
-                              "\"collector.example\"\"x\",40000,\"设备,1\",0000000F,true,00000001 FFFFFFFF,true\n"));
+                              "\"collector.example\"\"x\",40000,\"设备,1\",0000000F,true,00000001 FFFFFFFF,true,\n"));
+}
+
+DeviceReading sharedReading()
+{
+    DeviceReading reading = fullReading();
+    reading.conflict = true;
+    reading.macs = {"02:4B:56:12:01:0A", "02:4B:57:12:01:0A"};
+    return reading;
+}
+
+TEST(DeviceOutput, SharedAddressIsMarkedInEveryFormat)
+{
+    const QJsonObject json = readingToJson(sharedReading());
+    EXPECT_EQ(json.value("conflict"), QJsonValue(true));
+    EXPECT_EQ(json.value("macs"), (QJsonArray{"02:4B:56:12:01:0A", "02:4B:57:12:01:0A"}));
+    EXPECT_FALSE(readingToJson(fullReading()).contains("conflict"));
+    EXPECT_FALSE(readingToJson(fullReading()).contains("macs"));
+
+    const QByteArray text = formatReadings({sharedReading()}, OutputFormat::Json);
+    EXPECT_TRUE(text.contains("\"complete\": true,\n    \"conflict\": true,\n    \"macs\": [\"02:4B:56:12:01:0A\", \"02:4B:57:12:01:0A\"]\n"))
+        << text.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(text).array().first().toObject(), json);
+
+    const QList<QByteArray> csv = formatReadings({sharedReading(), fullReading()}, OutputFormat::Csv).split('\n');
+    EXPECT_TRUE(csv[1].endsWith(",true,02:4B:56:12:01:0A 02:4B:57:12:01:0A")) << csv[1].toStdString();
+    EXPECT_TRUE(csv[2].endsWith(",true,")) << csv[2].toStdString();
+
+    const QStringList table = QString::fromUtf8(formatReadings({sharedReading(), fullReading()}, OutputFormat::Table)).split('\n');
+    EXPECT_TRUE(table[1].startsWith(QStringLiteral("198.18.1.10（地址冲突）  "))) << table[1].toStdString();
+    EXPECT_FALSE(table[2].contains(QStringLiteral("冲突")));
+    EXPECT_FALSE(table[0].contains(QStringLiteral("冲突")));
 }
 
 TEST(DeviceOutput, TableColumnsLineUpWithWideCharacters)
@@ -117,6 +148,29 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     FieldChanges portOnly;
     portOnly.serverPort = 80;
     EXPECT_EQ(std::get<QList<SavedDevice>>(bare)[0].values, portOnly);
+}
+
+TEST(DeviceOutput, HalfAServerAddressIsNeitherSavedNorRestored)
+{
+    DeviceReading halfLost = fullReading();
+    halfLost.record.serverAddrHigh.reset();
+    halfLost.complete = false;
+    EXPECT_FALSE(readingToJson(halfLost).contains("serverAddr"));
+    DeviceReading lowLost = fullReading();
+    lowLost.record.serverAddrLow.reset();
+    EXPECT_FALSE(readingToJson(lowLost).contains("serverAddr"));
+
+    // A file of an earlier version kept the first half of an incomplete entry.
+    const auto parsed = parseSavedDevices(R"([
+        {"source": "198.18.1.10", "serverAddr": "collector.exampl", "serverPort": 80, "complete": false},
+        {"source": "198.18.1.11", "serverAddr": "collector.example.net", "complete": true},
+        {"source": "198.18.1.12", "serverAddr": "collector.example.net"}])");
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
+    const auto& devices = std::get<QList<SavedDevice>>(parsed);
+    EXPECT_FALSE(devices[0].values.serverAddr);
+    EXPECT_EQ(devices[0].values.serverPort, 80);
+    EXPECT_EQ(devices[1].values.serverAddr, "collector.example.net");
+    EXPECT_EQ(devices[2].values.serverAddr, "collector.example.net");
 }
 
 TEST(DeviceOutput, BadBackupsAreNamed)

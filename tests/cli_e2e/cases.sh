@@ -17,7 +17,7 @@ case_scan() {
     [ "$(grep -c '^198\.18\.1\.1[0-4] ' "$work/out")" = 5 ] || fail "table of $(cat "$work/out")"
     kv scan --csv --wait 0.2
     expect_status 0 "scan --csv"
-    [ "$(head -1 "$work/out")" = "source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete" ] \
+    [ "$(head -1 "$work/out")" = "source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete,conflict" ] \
         || fail "CSV header $(head -1 "$work/out")"
     [ "$(wc -l <"$work/out")" = 6 ] || fail "CSV of $(wc -l <"$work/out") lines"
     kv scan --broadcast 198.18.1.255 --json
@@ -151,6 +151,47 @@ case_reboot() {
         || fail "reboot reached $(jq -c '[.devices[] | {a: .address, c: .commands}]' "$devices")"
 }
 
+# Two devices on 198.18.1.10, as new devices out of the box share one
+# factory address: named everywhere, and nothing but reads sent to them.
+case_conflict() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --shared 198.18.1.10=1 || return
+    dump_devices "$devices"
+    local macs
+    macs=$(jq -r '[.devices[] | select(.address == "198.18.1.10") | .mac] | join(" ")' "$devices")
+    [ "$(wc -w <<<"$macs")" = 2 ] || fail "the emulator put $macs on 198.18.1.10"
+    kv scan --json
+    expect_status 1 "scan with two devices on one address"
+    [ "$(jq -c '[.[] | select(.conflict) | .source]' "$work/out")" = '["198.18.1.10"]' ] \
+        || fail "scan marked $(jq -c '[.[] | {source, conflict}]' "$work/out")"
+    [ "$(jq -r '.[] | select(.source == "198.18.1.10") | .macs | sort | join(" ")' "$work/out")" \
+        = "$(tr ' ' '\n' <<<"$macs" | sort | paste -sd' ')" ] || fail "scan heard MACs $(jq -c '[.[].macs]' "$work/out")"
+    for mac in $macs; do expect_in "$work/err" "$mac" "scan names both MACs"; done
+    expect_in "$work/err" "地址冲突：198.18.1.10" "scan"
+    kv scan --csv
+    expect_status 1 "scan --csv"
+    [ "$(grep '^198\.18\.1\.10,' "$work/out" | awk -F, '{print $NF}' | tr ' ' '\n' | sort | paste -sd' ')" \
+        = "$(tr ' ' '\n' <<<"$macs" | sort | paste -sd' ')" ] || fail "CSV of $(cat "$work/out")"
+    kv scan
+    expect_status 1 "scan (table)"
+    expect_in "$work/out" "198.18.1.10（地址冲突）" "scan (table)"
+    kv read 198.18.1.10 --json
+    expect_status 1 "read of the shared address"
+    [ "$(jq '.[0].conflict' "$work/out")" = true ] || fail "read gave $(cat "$work/out")"
+    kv write 198.18.1.10 --server-port 9999
+    expect_status 1 "write to the shared address"
+    expect_in "$work/err" "地址冲突：198.18.1.10" "write to the shared address"
+    kv reboot 198.18.1.10 198.18.1.11
+    expect_status 1 "reboot of the shared address"
+    expect_in "$work/err" "地址冲突：198.18.1.10" "reboot of the shared address"
+    expect_in "$work/out" "198.18.1.11  已发送重启命令" "reboot of the other address"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | select(.address == "198.18.1.10") | (.writes | length) + (.commands | length)] ' "$devices")" = '[0,0]' ] \
+        || fail "the shared address was sent $(jq -c '[.devices[] | {address, writes, commands}]' "$devices")"
+    [ "$(jq -c '[.devices[] | select(.address == "198.18.1.11") | [.commands[].code]]' "$devices")" = '[[0]]' ] \
+        || fail "the other device was not rebooted"
+}
+
 case_network_unusable() {
     # Another program holds the port: a second copy, waiting for a device
     # that is not there.
@@ -193,6 +234,41 @@ case_backup_restore() {
     kv scan --json
     [ "$(jq -S 'sort_by(.source)' "$work/out")" = "$(jq -S '.devices | sort_by(.source)' "$work/site.json")" ] \
         || fail "scan after restore differs from the backup"
+}
+
+# The second half of the server address never arrives: the backup keeps no
+# server address for the device, and restoring it leaves the device's whole.
+case_backup_half_lost() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --lose-block 198.18.1.10:80 || return
+    kv backup "$work/site.json"
+    expect_status 1 "backup with a block lost"
+    expect_in "$work/err" "设备应答不完整：198.18.1.10" "backup with a block lost"
+    [ "$(jq -c '.devices[] | select(.source == "198.18.1.10") | [.complete, has("serverAddr"), .serverPort]' "$work/site.json")" \
+        = "[false,false,$(jq '.devices[] | select(.source == "198.18.1.10") | .serverPort' "$work/site.json")]" ] \
+        || fail "backup kept $(jq -c '.devices[0]' "$work/site.json")"
+    jq -e '.devices[] | select(.source == "198.18.1.11") | .complete and (.serverAddr | length) > 16' "$work/site.json" >/dev/null \
+        || fail "the whole device was not saved whole"
+    # The device answers whole again, from the same memory.
+    dump_devices "$devices"
+    jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/memory.hex"
+    kill "${emulator_pid[$devices]}"
+    wait "${emulator_pid[$devices]}" 2>/dev/null
+    local again="$work/again.json" before
+    start_devices "$dev" "$again" $(devices_args 10 11) --memory 198.18.1.10="$work/memory.hex" || return
+    before=$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[128:192]' "$devices")
+    kv write 198.18.1.10 --server-port 9
+    expect_status 0 "write before restore"
+    # The whole write sequence goes out; the server address in it is the
+    # device's own, as read before the write.
+    kv restore "$work/site.json"
+    expect_status 0 "restore of an incomplete entry"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "restore of an incomplete entry"
+    dump_devices "$again"
+    [ "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[128:192]' "$again")" = "$before" ] \
+        || fail "restore changed the server address of 198.18.1.10"
+    [ "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[12:16]' "$again")" \
+        = "$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[12:16]' "$devices")" ] \
+        || fail "restore did not bring the port back"
 }
 
 # Not a test: the session shown in the README, printed as it runs.

@@ -185,6 +185,10 @@ TEST(EmulatorOptions, ErrorsNameTheProblem)
         {"ignore writes of no device", {"--device", "198.18.1.10", "--ignore-writes", "198.18.1.9"}, "not one of the --device addresses"},
         {"silent after a fraction", {"--device", "198.18.1.10", "--silent-after", "2.5"}, "not a whole number of datagrams"},
         {"seed not a number", {"--device", "198.18.1.10", "--seed", "x"}, "not a whole number"},
+        {"shared without count", {"--device", "198.18.1.10", "--shared", "198.18.1.10"}, "expected ADDRESS=N"},
+        {"shared by none", {"--device", "198.18.1.10", "--shared", "198.18.1.10=0"}, "expected ADDRESS=N"},
+        {"shared address of no device", {"--device", "198.18.1.10", "--shared", "198.18.1.11=1"}, "not one of the --device addresses"},
+        {"shared with one socket for all", {"--device", "198.18.1.10", "--shared", "198.18.1.10=1", "--bulk"}, "leave out --bulk"},
     };
     for (const auto& c : cases) {
         const auto parsed = parseEmulatorOptions(c.arguments);
@@ -192,6 +196,28 @@ TEST(EmulatorOptions, ErrorsNameTheProblem)
         EXPECT_NE(std::get<OptionError>(parsed).message.find(c.message), std::string::npos)
             << c.name << ": " << std::get<OptionError>(parsed).message;
     }
+}
+
+TEST(EmulatorOptions, SharedAddressAddsDevicesThatTakeItsSettings)
+{
+    const auto parsed = parseEmulatorOptions({"--device", "198.18.1.10", "--device", "198.18.1.11", "--shared", "198.18.1.10=2",
+                                              "--silent", "198.18.1.10", "--delay", "198.18.1.11:7"});
+    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<OptionError>(parsed).message;
+    const auto& devices = std::get<EmulatorOptions>(parsed).devices;
+    struct Expected {
+        const char* address;
+        std::size_t sharer;
+        bool silent;
+    };
+    const Expected expected[] = {{"198.18.1.10", 0, true}, {"198.18.1.10", 1, true}, {"198.18.1.10", 2, true}, {"198.18.1.11", 0, false}};
+    ASSERT_EQ(devices.size(), std::size(expected));
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(formatIpv4(devices[i].interface.address), expected[i].address);
+        EXPECT_EQ(devices[i].sharer, expected[i].sharer);
+        EXPECT_EQ(devices[i].behaviour.silent, expected[i].silent);
+    }
+    EXPECT_EQ(devices[3].behaviour.timing.delay, std::chrono::milliseconds(7));
 }
 
 // --- default memory ----------------------------------------------------------

@@ -52,6 +52,7 @@ private slots:
     void consoleCommands();
     void dumpsToFileOnSignalAndOnExit();
     void startsFromADumpedMemoryImage();
+    void devicesSharingAnAddressAnswerEach();
 
 private:
     QString address(int host) const { return QStringLiteral("%1.%2").arg(net_).arg(host); }
@@ -347,6 +348,43 @@ void EmulatorProcessTest::startsFromADumpedMemoryImage()
     QVERIFY(state);
     QCOMPARE(state->devices[0].memory.toHex(), memory.toHex());
     QCOMPARE(state->devices[1].memory.toHex(), memory.toHex());
+}
+
+void EmulatorProcessTest::devicesSharingAnAddressAnswerEach()
+{
+    QTemporaryDir directory;
+    QByteArray memory(768, '\0');
+    memory[0] = 0x02;
+    memory[2] = 0x10;
+    memory[5] = 0x0A;
+    QFile image(directory.filePath("memory.bin"));
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write(memory);
+    image.close();
+    QVERIFY(startEmulator({"--device", address(10) + "/24", "--shared", address(10) + "=2", "--device", address(11) + "/24",
+                           "--memory", address(10) + "=" + image.fileName()}));
+    const auto state = emulator_->state();
+    QVERIFY(state);
+    QCOMPARE(state->devices.size(), 4);
+    QStringList macs;
+    for (const auto& device : state->devices.first(3))
+        macs << device.address + " " + device.memory.first(6).toHex(':').toUpper();
+    // Each device behind the address has the image with a MAC of its own.
+    QCOMPARE(macs, (QStringList{address(10) + " 02:00:10:00:00:0A", address(10) + " 02:00:11:00:00:0A",
+                                address(10) + " 02:00:12:00:00:0A"}));
+    QCOMPARE(state->devices[3].address, address(11));
+
+    // Whatever reaches the address reaches all three, and each answers from it.
+    for (const QString& destination : {broadcast(), address(10)}) {
+        asker_->writeDatagram(qbytes(korvane::encodeReadBlockRequest(0)), QHostAddress(destination), 8888);
+        const auto replies = receive(destination == broadcast() ? 4 : 3);
+        QCOMPARE(replies.size(), destination == broadcast() ? 4 : 3);
+        QSet<QByteArray> fromShared;
+        for (const auto& reply : replies)
+            if (reply.senderAddress().toString() == address(10))
+                fromShared.insert(reply.data().mid(4, 6).toHex());
+        QCOMPARE(fromShared, (QSet<QByteArray>{"02001000000a", "02001100000a", "02001200000a"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(EmulatorProcessTest)

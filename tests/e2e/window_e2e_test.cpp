@@ -117,6 +117,7 @@ private slots:
     void writesUnderWriteLossEndAsTheFormSaidOrSaySo();
     void deviceIgnoringWritesIsReported();
     void deviceFallingSilentAfterTheWriteIsReported();
+    void sharedAddressIsSaidAndNotWritten();
 
 private:
     // Starts the emulator in the devices' namespace with these devices.
@@ -944,6 +945,41 @@ void WindowEndToEndTest::deviceFallingSilentAfterTheWriteIsReported()
         QCOMPARE(device->writes[i].result, QStringLiteral("applied"));
     // The write landed; only its confirmation could not be had.
     QCOMPARE(device->memory.mid(6, 2), QByteArray("\xE3\x24", 2));
+}
+
+void WindowEndToEndTest::sharedAddressIsSaidAndNotWritten()
+{
+    // Two devices out of the box on one factory address, a third elsewhere.
+    QVERIFY(startDevices({net1(10), net1(11)}, {"--shared", net1(10) + "=1"}));
+    const auto before = emulator_->state();
+    QVERIFY(before);
+    std::vector<std::string> macs;
+    for (const auto& device : before->devices)
+        if (device.address == net1(10))
+            macs.push_back(device.memory.first(6).toHex(':').toUpper().toStdString());
+    QCOMPARE(macs.size(), std::size_t{2});
+    QVERIFY(macs[0] != macs[1]);
+
+    control<QPushButton>("btnRead")->click();
+    QVERIFY2(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, kWaitMs), "nothing was said after the read");
+    QCOMPARE(messages_, QStringList{QStringLiteral("地址冲突：%1\n同一地址有多台设备应答，请逐台接入后再修改。").arg(net1(10))});
+    QCOMPARE(rows().size(), 2);
+    QCOMPARE(rows().count(net1(10)), 1);
+    auto heard = row(net1(10))->macs();
+    std::sort(heard.begin(), heard.end());
+    std::sort(macs.begin(), macs.end());
+    QCOMPARE(heard, macs);
+    QVERIFY(!row(net1(11))->conflict());
+
+    QVERIFY(choose(net1(10)));
+    control<QPushButton>("btnUp")->click();
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_.last(), QStringLiteral("地址冲突：%1\n不能下发参数").arg(net1(10)));
+    QTest::qWait(1000);
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    for (const auto& device : after->devices)
+        QVERIFY2(device.writes.isEmpty() && device.commands.isEmpty(), qPrintable(device.address));
 }
 
 QTEST_MAIN(WindowEndToEndTest)

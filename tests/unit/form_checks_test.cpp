@@ -1,5 +1,6 @@
 #include "hex.h"
 
+#include "form/conflict_message.h"
 #include "form/port_value.h"
 #include "form/write_check.h"
 
@@ -18,6 +19,20 @@ TEST(PortValue, NumericValueLow16BitsNeverFails)
                           {"8080.9", 8080}, {" 443", 443}, {"-1", 65535}};
     for (const auto& c : cases)
         EXPECT_EQ(parsePort(c.text), c.port) << '"' << c.text << '"';
+}
+
+TEST(PortValue, WholePortOnlyDigitsWithBlanksAround)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::uint16_t> port;
+    };
+    const Case cases[] = {{"80", 80},          {" 443\t", 443},  {"0", 0},          {"65535", 65535},
+                          {"0080", 80},        {"65536", {}},    {"70000", {}},     {"", {}},
+                          {"  ", {}},          {"http", {}},     {"80a", {}},       {"80.0", {}},
+                          {"-1", {}},          {"+80", {}},      {"8 0", {}},       {"99999999999999999999", {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(parseWholePort(c.text), c.port) << '"' << c.text << '"';
 }
 
 WriteForm filledForm()
@@ -66,6 +81,10 @@ TEST(WriteCheck, FirstFailingCheckDecides)
         {"empty card", [](WriteForm& f) { f.manageCard.clear(); }, WriteError::CardNumber},
         {"card beats addresses", [](WriteForm& f) { f.manageCard = "0"; f.ipAddr.clear(); }, WriteError::CardNumber},
         {"decimal box, hex text", [](WriteForm& f) { f.tenDigit = true; }, WriteError::CardNumber},
+        {"port 70000", [](WriteForm& f) { f.serverPort = "70000"; }, WriteError::ServerPort},
+        {"port empty", [](WriteForm& f) { f.serverPort.clear(); }, WriteError::ServerPort},
+        {"card beats port", [](WriteForm& f) { f.manageCard.clear(); f.serverPort.clear(); }, WriteError::CardNumber},
+        {"port beats addresses", [](WriteForm& f) { f.serverPort = "x"; f.ipAddr.clear(); }, WriteError::ServerPort},
         {"ip three parts", [](WriteForm& f) { f.ipAddr = "192.168.36"; }, WriteError::IpAddress},
         {"gateway empty", [](WriteForm& f) { f.gateway.clear(); }, WriteError::IpAddress},
         {"mask 256", [](WriteForm& f) { f.mask = "255.255.256.0"; }, WriteError::IpAddress},
@@ -80,15 +99,15 @@ TEST(WriteCheck, FirstFailingCheckDecides)
     }
 }
 
-TEST(WriteCheck, PortAndTextsAreNotValidated)
+TEST(WriteCheck, TextsAreNotValidated)
 {
     WriteForm form = filledForm();
-    form.serverPort = "65536";
+    form.serverPort = " 65535 ";
     form.serverAddr.clear();
     form.deviceId.clear();
     const auto result = checkWrite(form);
     ASSERT_TRUE(std::holds_alternative<WritePlan>(result));
-    EXPECT_EQ(std::get<WritePlan>(result).parameters.port, 0);
+    EXPECT_EQ(std::get<WritePlan>(result).parameters.port, 65535);
 }
 
 TEST(WriteCheck, DeviceIdLosesUnicodeWhiteSpaceAtBothEnds)
@@ -122,7 +141,17 @@ TEST(WriteCheck, Messages)
 {
     EXPECT_EQ(writeErrorMessage(WriteError::NoDevice), "请选择设备地址");
     EXPECT_EQ(writeErrorMessage(WriteError::CardNumber), "卡号错误");
+    EXPECT_EQ(writeErrorMessage(WriteError::ServerPort), "端口错误");
     EXPECT_EQ(writeErrorMessage(WriteError::IpAddress), "ip地址错误");
+}
+
+TEST(ConflictMessage, NamesTheSharedAddresses)
+{
+    const std::vector<std::string> one{"198.18.1.10"};
+    const std::vector<std::string> two{"198.18.1.10", "198.18.2.10"};
+    EXPECT_EQ(conflictReadMessage(one), "地址冲突：198.18.1.10\n同一地址有多台设备应答，请逐台接入后再修改。");
+    EXPECT_EQ(conflictReadMessage(two), "地址冲突：198.18.1.10、198.18.2.10\n同一地址有多台设备应答，请逐台接入后再修改。");
+    EXPECT_EQ(conflictWriteMessage("198.18.1.10"), "地址冲突：198.18.1.10\n不能下发参数");
 }
 
 } // namespace

@@ -138,6 +138,8 @@ public:
     // Back on the network at that place, or off it for good with nothing.
     void finishBoot(std::optional<Ipv4Interface> place);
     const std::vector<RebootEntry>& reboots() const { return reboots_; }
+    // Came back from a reboot with no address: hears nothing any more.
+    bool offNetwork() const { return lost_; }
 
     const Ipv4Interface& interface() const { return interface_; }
     const ParameterMemory& memory() const { return memory_; }

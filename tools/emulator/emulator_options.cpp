@@ -95,6 +95,7 @@ struct Collected {
     EmulatorOptions options;
     ReplyTiming timing;
     std::vector<DeviceSetting> settings;
+    std::vector<std::pair<std::uint32_t, std::size_t>> shared;  // address, devices more
 
     void forDevice(std::string_view option, std::optional<std::uint32_t> address, std::function<void(DeviceOptions&)> apply)
     {
@@ -156,6 +157,14 @@ const std::vector<OptionSpec>& optionTable()
                  device.interface = interface;
                  devices.push_back(device);
              }
+         }},
+        {{"shared"}, "ADDRESS=N",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             const auto count = equals == std::string::npos ? std::nullopt : parseNumber<std::size_t>(text.substr(equals + 1));
+             if (!count || *count < 1 || *count > 250)
+                 throw Failure{"--shared: expected ADDRESS=N with N from 1 to 250 more devices, got '" + text + "'"};
+             c.shared.emplace_back(parseAddress(option, std::string_view(text).substr(0, equals)), *count);
          }},
         {{"bulk"}, {}, [](std::string_view, const std::string&, Collected& c) { c.options.bulk = true; }},
         {{"burst"}, {},
@@ -328,6 +337,23 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
         if (options.devices.empty())
             throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX] or --devices FIRST-LAST[/PREFIX]"};
 
+        for (const auto& [address, count] : collected.shared) {
+            auto first = std::find_if(options.devices.begin(), options.devices.end(),
+                                      [address](const DeviceOptions& d) { return d.interface.address == address; });
+            if (first == options.devices.end())
+                throw Failure{"--shared: " + formatIpv4(address) + " is not one of the --device addresses"};
+            if (options.bulk)
+                throw Failure{"--shared needs a socket per address: leave out --bulk and --burst"};
+            const std::size_t known = static_cast<std::size_t>(std::count_if(
+                options.devices.begin(), options.devices.end(),
+                [address](const DeviceOptions& d) { return d.interface.address == address; }));
+            std::vector<DeviceOptions> more(count, *first);
+            for (std::size_t k = 0; k < count; ++k)
+                more[k].sharer = known + k;
+            const auto after = first + static_cast<std::ptrdiff_t>(known);
+            options.devices.insert(after, more.begin(), more.end());
+        }
+
         for (auto& device : options.devices)
             device.behaviour.timing = collected.timing;
         // A setting for one device wins over the same setting for all.
@@ -368,8 +394,16 @@ Devices:
   --devices FIRST-LAST[/PREFIX]
                               a device at every address from FIRST to LAST
                               (network and broadcast addresses left out)
+  --shared ADDRESS=N          N more devices answer from ADDRESS (a --device),
+                              each with its own MAC, as new devices out of the
+                              box share one factory address; a datagram to
+                              ADDRESS reaches every one of them, and options
+                              naming ADDRESS apply to all of them
   --memory ADDRESS=FILE       start that device from a memory image: 768 raw
-                              bytes or 1536 hex digits (the dump's "memory")
+                              bytes or 1536 hex digits (the dump's "memory");
+                              a device sharing the address takes the image
+                              with the third byte of its MAC raised by one
+                              for each device before it there
   --silent ADDRESS            that device starts off the network
   --silent-after [ADDRESS:]N  that device (every device) goes off the network
                               for good after hearing N datagrams of any kind

@@ -21,6 +21,9 @@ struct DeviceOptions {
     std::optional<std::string> memoryFile;  // default contents when absent
     std::optional<std::array<std::uint8_t, 6>> mac;  // in place of the memory's
     DeviceBehaviour behaviour;
+    // 0 for the first device at its address; 1, 2, ... for the others that
+    // share it (--shared), each with its own MAC.
+    std::size_t sharer = 0;
 
     bool operator==(const DeviceOptions&) const = default;
 };

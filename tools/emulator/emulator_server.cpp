@@ -3,6 +3,7 @@
 #include "bulk_transport.h"
 #include "memory_image.h"
 #include "platform/byte_array_bridge.h"
+#include "protocol/device_record.h"
 #include "protocol/memory_map.h"
 
 #include <QJsonArray>
@@ -70,6 +71,7 @@ QJsonObject deviceJson(const EmulatedDevice& device)
     const auto malformation = malformationName(device.behaviour().malformation);
     return QJsonObject{
         {"address", addressText(device.interface().address)},
+        {"mac", QString::fromStdString(korvane::formatMac(device.memory().bytes().first<korvane::kMacSize>()))},
         {"prefix", device.interface().prefix},
         {"broadcast", addressText(device.interface().broadcast())},
         {"silent", device.silent()},
@@ -107,9 +109,10 @@ std::optional<QString> EmulatorServer::start()
             bulk_.reset();
         return failure;
     }
-    deviceSockets_.assign(devices_.size(), nullptr);
-    for (std::size_t i = 0; i < devices_.size(); ++i) {
-        if (auto failure = bindDevice(i, devices_[i].interface())) {
+    // Devices sharing an address share its socket: what comes to the
+    // address reaches all of them, and each answers from it.
+    for (const auto& device : devices_) {
+        if (auto failure = bindAddress(device.interface())) {
             stop();
             return failure;
         }
@@ -117,18 +120,20 @@ std::optional<QString> EmulatorServer::start()
     return std::nullopt;
 }
 
-std::optional<QString> EmulatorServer::bindDevice(std::size_t i, const Ipv4Interface& place)
+std::optional<QString> EmulatorServer::bindAddress(const Ipv4Interface& place)
 {
-    auto* socket = new QUdpSocket(this);
     const QHostAddress address(place.address);
-    if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
-        const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
-        delete socket;
-        return reason;
+    if (!addressSockets_.contains(place.address)) {
+        auto* socket = new QUdpSocket(this);
+        if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
+            const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
+            delete socket;
+            return reason;
+        }
+        const std::uint32_t at = place.address;
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket, at] { readPending(socket, at, 0); });
+        addressSockets_.emplace(place.address, socket);
     }
-    connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
-    delete deviceSockets_[i];
-    deviceSockets_[i] = socket;
 
     const std::uint32_t broadcast = place.broadcast();
     const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
@@ -151,6 +156,18 @@ std::optional<QString> EmulatorServer::bindDevice(std::size_t i, const Ipv4Inter
     connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
     broadcastListeners_.push_back({broadcast, listener});
     return std::nullopt;
+}
+
+void EmulatorServer::releaseAddress(std::uint32_t address)
+{
+    const bool used = std::any_of(devices_.begin(), devices_.end(), [address](const EmulatedDevice& d) {
+        return d.interface().address == address && !d.offNetwork();
+    });
+    const auto found = addressSockets_.find(address);
+    if (used || found == addressSockets_.end())
+        return;
+    delete found->second;
+    addressSockets_.erase(found);
 }
 
 void EmulatorServer::reboot(std::size_t device)
@@ -176,10 +193,11 @@ void EmulatorServer::finishBoot(std::size_t device)
 
 void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)
 {
-    const QString from = addressText(devices_[device].interface().address);
+    const std::uint32_t old = devices_[device].interface().address;
+    const QString from = addressText(old);
     const QString to = QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix);
-    const auto failure = bindDevice(device, place);
-    const bool atPlace = deviceSockets_[device] && deviceSockets_[device]->localAddress() == QHostAddress(place.address);
+    const auto failure = bindAddress(place);
+    const bool atPlace = addressSockets_.contains(place.address);
     if (!atPlace && transport_.mayAddAddresses && !QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
         addAddressThenTake(device, place);
         return;
@@ -192,6 +210,7 @@ void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)
         std::fprintf(stderr, "korvane-device-emulator: %s: %s\n", qPrintable(to), qPrintable(*failure));
     std::fprintf(stderr, "korvane-device-emulator: %s rebooted, now at %s\n", qPrintable(from), qPrintable(to));
     devices_[device].finishBoot(place);
+    releaseAddress(old);
 }
 
 void EmulatorServer::addAddressThenTake(std::size_t device, const Ipv4Interface& place)
@@ -231,30 +250,31 @@ void EmulatorServer::addAddressThenTake(std::size_t device, const Ipv4Interface&
 void EmulatorServer::goOffNetwork(std::size_t device, const QString& why)
 {
     std::fprintf(stderr, "korvane-device-emulator: %s: off the network\n", qPrintable(why));
-    delete deviceSockets_[device];
-    deviceSockets_[device] = nullptr;
     devices_[device].finishBoot(std::nullopt);
+    releaseAddress(devices_[device].interface().address);
 }
 
 void EmulatorServer::stop()
 {
-    for (auto* socket : deviceSockets_)
-        delete socket;  // null for a device off the network
+    for (const auto& [address, socket] : addressSockets_)
+        delete socket;
+    addressSockets_.clear();
     for (const auto& listener : broadcastListeners_)
         delete listener.socket;
-    deviceSockets_.clear();
     broadcastListeners_.clear();
 }
 
-void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast)
+void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::uint32_t> address, std::uint32_t broadcast)
 {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
         const QHostAddress sender = datagram.senderAddress();
-        if (device) {
-            deliver(*device, datagram.data(), sender, Delivery::Unicast);
+        if (address) {
+            for (std::size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].interface().address == *address)
+                    deliver(i, datagram.data(), sender, Delivery::Unicast);
             continue;
         }
         // A broadcast reaches every device of that network.
@@ -280,11 +300,12 @@ void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, con
 
 void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender)
 {
-    if (device >= deviceSockets_.size() || !deviceSockets_[device])
+    const auto socket = addressSockets_.find(devices_[device].interface().address);
+    if (socket == addressSockets_.end())
         return;
     const QByteArray datagram = toByteArray(reply.datagram);
     // Replies go to the device port of the asker, whatever port it sent from.
-    deviceSockets_[device]->writeDatagram(datagram, sender, kDevicePort);
+    socket->second->writeDatagram(datagram, sender, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);
 }
 

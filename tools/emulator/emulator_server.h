@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,13 +61,17 @@ private:
         QUdpSocket* socket = nullptr;
     };
 
-    void readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast);
+    // From the socket of an address (unicast) or of a network's broadcast address.
+    void readPending(QUdpSocket* socket, std::optional<std::uint32_t> address, std::uint32_t broadcast);
     void deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery);
     void send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender);
     void stop();
-    // A device's socket at its address and a listener on its network's
-    // broadcast address; gives the reason when the address cannot be bound.
-    std::optional<QString> bindDevice(std::size_t device, const Ipv4Interface& place);
+    // A socket at the address (unless one is there already) and a listener
+    // on its network's broadcast address; gives the reason when one cannot
+    // be bound.
+    std::optional<QString> bindAddress(const Ipv4Interface& place);
+    // Closes the address's socket once no device on the network is there.
+    void releaseAddress(std::uint32_t address);
     void reboot(std::size_t device);
     void finishBoot(std::size_t device);
     void takePlace(std::size_t device, const Ipv4Interface& place);
@@ -76,7 +81,7 @@ private:
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
     std::unique_ptr<BulkTransport> bulk_;
-    std::vector<QUdpSocket*> deviceSockets_;
+    std::map<std::uint32_t, QUdpSocket*> addressSockets_;  // devices sharing an address share one
     std::vector<BroadcastListener> broadcastListeners_;
     std::uint64_t sent_ = 0;
 };

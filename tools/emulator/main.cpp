@@ -93,6 +93,7 @@ int main(int argc, char* argv[])
                 return 2;
             }
             memory = std::get<korvane::ParameterMemory>(loaded);
+            memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
         }
         if (device.mac)
             std::copy(device.mac->begin(), device.mac->end(), memory.bytes().begin() + korvane::kMacOffset);
