@@ -410,7 +410,9 @@ Devices:
   --ignore-writes ADDRESS     that device answers reads but stores no write
   --malformed ADDRESS[=KIND]  that device answers reads with a bad datagram:
                               short, header (default), empty, garbage, request
-  --mac ADDRESS=MAC           that device's MAC address (02:4B:00:00:00:01)
+  --mac ADDRESS=MAC           that device's MAC address (02:4B:00:00:00:01); a
+                              device sharing the address (--shared) has the
+                              third byte raised by one for each before it
 
 Reboot: a reboot command takes the device off the network for the boot
 time; then it answers from the IP address and mask in its memory (with DHCP

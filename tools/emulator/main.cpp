@@ -95,8 +95,10 @@ int main(int argc, char* argv[])
             memory = std::get<korvane::ParameterMemory>(loaded);
             memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
         }
-        if (device.mac)
+        if (device.mac) {
             std::copy(device.mac->begin(), device.mac->end(), memory.bytes().begin() + korvane::kMacOffset);
+            memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
+        }
         devices.emplace_back(device.interface, memory, device.behaviour, options.seed);
     }
 
