@@ -8,6 +8,7 @@
 #include "form/defaults.h"
 #include "form/form_view.h"
 #include "form/numeric_value.h"
+#include "form/messages.h"
 #include "form/write_check.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"

@@ -44,7 +44,7 @@ std::optional<QString> checkAddressWrite(const AddressCheck& check)
 }
 
 std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
-                                           const std::function<std::string(AddressField)>& where, bool force)
+                                           const std::function<std::string(Field)>& where, bool force)
 {
     if (!changes.ip || changes.dhcp.value_or(false))
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/field_change.h"
+#include "form/field_values.h"
 #include "form/address_message.h"
 #include "protocol/device_record.h"
 #include "protocol/write_sequence.h"
@@ -28,7 +28,7 @@ struct AddressCheck {
     // block 0 was not heard), or nothing when no one did.
     std::function<std::optional<std::string>(const QString& address)> answeringAt;
     // Where a field's value came from: "--ip", or the plan column "ip".
-    std::function<std::string(AddressField)> where;
+    std::function<std::string(Field)> where;
     bool force = false;
 };
 
@@ -42,6 +42,6 @@ std::optional<QString> checkAddressWrite(const AddressCheck& check);
 // machine reaches the IP (unless force). Nothing when the row gives no IP or
 // turns DHCP on.
 std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
-                                           const std::function<std::string(AddressField)>& where, bool force);
+                                           const std::function<std::string(Field)>& where, bool force);
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "cli/plan.h"
 #include "cli/read_report.h"
 #include "cli/reboot_report.h"
+#include "form/messages.h"
 
 #include <QFile>
 
@@ -196,11 +197,9 @@ void ChangeCommand::checkAll()
                     return std::nullopt;
                 return heard->record.mac.value_or(std::string());
             },
-            [fromPlan](AddressField field) {
-                const ChangeField changed = field == AddressField::Mask      ? ChangeField::Mask
-                                          : field == AddressField::Gateway ? ChangeField::Gateway
-                                                                           : ChangeField::Ip;
-                return std::string(fromPlan ? changeFieldInfo(changed).column : changeFieldInfo(changed).option);
+            [fromPlan](Field field) {
+                const FieldInfo& info = fieldInfo(field);
+                return fromPlan ? std::string(info.key) : "--" + std::string(info.option);
             },
             invocation_.force};
         if (const auto refusal = checkAddressWrite(check)) {

@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
 #include "cli/reboot_report.h"
+#include "form/messages.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
 #include "protocol/block_reply.h"
@@ -28,12 +29,9 @@ QString csvCell(const QString& text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-std::string columnOf(AddressField field)
+std::string columnOf(Field field)
 {
-    const ChangeField changed = field == AddressField::Mask      ? ChangeField::Mask
-                              : field == AddressField::Gateway ? ChangeField::Gateway
-                                                               : ChangeField::Ip;
-    return std::string(changeFieldInfo(changed).column);
+    return std::string(fieldInfo(field).key);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "device_output.h"
 
+#include "form/fields.h"
 #include "protocol/ipv4.h"
 
 #include <QJsonDocument>
@@ -35,78 +36,131 @@ QStringList macTexts(const DeviceReading& reading)
     return macs;
 }
 
+// One column of the table, the CSV and the JSON, in the order they show.
 struct Column {
-    const char* key;
-    const char* heading;  // table heading: the window's field labels
-    std::function<std::optional<QString>(const DeviceReading&)> value;
+    QString key;
+    QString heading;  // table heading: the window's field labels
+    std::function<QJsonValue(const DeviceReading&)> value;  // undefined: the block never came
+    std::function<QString(const DeviceReading&)> tableCell;  // none: the value's text, "-" for nothing
+    std::function<QString(const DeviceReading&)> csvCell = {};  // none: the value's text
+    bool inTable = true;
+    bool inCsv = true;
 };
 
-std::optional<QString> optionalText(const std::optional<std::string>& value)
+QJsonValue optionalText(const std::optional<std::string>& value)
 {
     if (!value)
-        return std::nullopt;
+        return QJsonValue::Undefined;
     return text(*value);
+}
+
+// A field of a device as the read found it.
+QJsonValue fieldValue(const DeviceRecord& r, Field field)
+{
+    switch (field) {
+    case Field::Ip:
+        return optionalText(r.addr);
+    case Field::Mask:
+        return optionalText(r.mask);
+    case Field::Gateway:
+        return optionalText(r.gateway);
+    case Field::Dns:
+        return optionalText(r.dns);
+    case Field::ServerAddr:
+        // One half alone is a cut address: restored, it would cut the device's.
+        return r.serverAddrHigh ? optionalText(r.serverAddr()) : QJsonValue::Undefined;
+    case Field::ServerPort:
+        return r.port ? QJsonValue(static_cast<int>(*r.port)) : QJsonValue::Undefined;
+    case Field::DeviceId:
+        return optionalText(r.deviceId);
+    case Field::Card:
+    case Field::Card10:
+        return optionalText(r.mCard);
+    case Field::Dhcp:
+        return r.dhcp ? QJsonValue(*r.dhcp) : QJsonValue::Undefined;
+    }
+    return QJsonValue::Undefined;
+}
+
+// A value as a CSV cell: numbers in decimal, switches true or false, a list
+// of cards separated by blanks; nothing is empty.
+QString plainText(const QJsonValue& value)
+{
+    if (value.isBool())
+        return QString::fromLatin1(value.toBool() ? "true" : "false");
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    if (value.isArray()) {
+        QStringList items;
+        for (const QJsonValue& item : value.toArray())
+            items.append(item.toString());
+        return items.join(QLatin1Char(' '));
+    }
+    return value.toString();
 }
 
 const QList<Column>& columns()
 {
-    static const QList<Column> list{
-        {"source", "设备地址", [](const DeviceReading& r) { return std::optional(r.source); }},
-        {"mac", "MAC", [](const DeviceReading& r) { return optionalText(r.record.mac); }},
-        {"ip", "IP 地址", [](const DeviceReading& r) { return optionalText(r.record.addr); }},
-        {"mask", "Mask", [](const DeviceReading& r) { return optionalText(r.record.mask); }},
-        {"gateway", "网关", [](const DeviceReading& r) { return optionalText(r.record.gateway); }},
-        {"dns", "DNS", [](const DeviceReading& r) { return optionalText(r.record.dns); }},
-        {"serverAddr", "服务器地址", [](const DeviceReading& r) { return optionalText(r.record.serverAddr()); }},
-        {"serverPort", "端口",
-         [](const DeviceReading& r) {
-             return r.record.port ? std::optional(QString::number(*r.record.port)) : std::nullopt;
-         }},
-        {"deviceId", "设备编号", [](const DeviceReading& r) { return optionalText(r.record.deviceId); }},
-        {"card", "管理卡", [](const DeviceReading& r) { return optionalText(r.record.mCard); }},
-        {"dhcp", "DHCP",
-         [](const DeviceReading& r) {
-             return r.record.dhcp ? std::optional(QString::fromLatin1(*r.record.dhcp ? "true" : "false")) : std::nullopt;
-         }},
-        {"cardList", "卡数",
-         [](const DeviceReading& r) {
-             return r.record.cardList ? std::optional(cardTexts(r.record).join(QLatin1Char(' '))) : std::nullopt;
-         }},
-        {"complete", "完整",
-         [](const DeviceReading& r) { return std::optional(QString::fromLatin1(r.complete ? "true" : "false")); }},
-        {"conflict", "地址冲突",
-         [](const DeviceReading& r) {
-             return r.conflict ? std::optional(macTexts(r).join(QLatin1Char(' '))) : std::optional(QString());
-         }},
-    };
+    static const QList<Column> list = [] {
+        QList<Column> list{
+            // The MACs of a shared address are too long for a cell; stderr names them.
+            {QStringLiteral("source"), QStringLiteral("设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); },
+             [](const DeviceReading& r) { return r.conflict ? r.source + QStringLiteral("（地址冲突）") : r.source; }},
+            {QStringLiteral("mac"), QStringLiteral("MAC"), [](const DeviceReading& r) { return optionalText(r.record.mac); }, {}},
+        };
+        for (const FieldInfo& info : kFields) {
+            if (!hasOwnColumn(info))
+                continue;
+            Column column{QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size())),
+                          QString::fromUtf8(info.label.data(), static_cast<qsizetype>(info.label.size())),
+                          [field = info.id](const DeviceReading& r) { return fieldValue(r.record, field); },
+                          {}};
+            if (info.kind == FieldKind::Switch)
+                column.tableCell = [field = info.id](const DeviceReading& r) {
+                    const QJsonValue value = fieldValue(r.record, field);
+                    return value.isBool() ? QString::fromLatin1(value.toBool() ? "on" : "off") : QStringLiteral("-");
+                };
+            list.append(column);
+        }
+        // The table shows how many cards a device holds rather than 128 numbers.
+        list.append({QStringLiteral("cardList"), QStringLiteral("卡数"),
+                     [](const DeviceReading& r) {
+                         return r.record.cardList ? QJsonValue(QJsonArray::fromStringList(cardTexts(r.record)))
+                                                  : QJsonValue(QJsonValue::Undefined);
+                     },
+                     [](const DeviceReading& r) {
+                         if (!r.record.cardList)
+                             return QStringLiteral("-");
+                         const auto& cards = *r.record.cardList;
+                         return QString::number(
+                             std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
+                     }});
+        list.append({QStringLiteral("complete"), QStringLiteral("完整"),
+                     [](const DeviceReading& r) { return QJsonValue(r.complete); },
+                     [](const DeviceReading& r) { return r.complete ? QStringLiteral("是") : QStringLiteral("否"); }});
+        // An address more than one device answers from: the CSV names the
+        // MACs heard in one cell, JSON in a list of its own.
+        list.append({QStringLiteral("conflict"), QStringLiteral("地址冲突"),
+                     [](const DeviceReading& r) { return r.conflict ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined); },
+                     {},
+                     [](const DeviceReading& r) { return r.conflict ? macTexts(r).join(QLatin1Char(' ')) : QString(); },
+                     false});
+        list.append({QStringLiteral("macs"), QStringLiteral("MAC"),
+                     [](const DeviceReading& r) {
+                         return r.conflict ? QJsonValue(QJsonArray::fromStringList(macTexts(r))) : QJsonValue(QJsonValue::Undefined);
+                     },
+                     {}, {}, false, false});
+        return list;
+    }();
     return list;
 }
 
-// The table shows how many cards a device holds rather than 128 numbers.
 QString tableCell(const Column& column, const DeviceReading& reading)
 {
-    const QString key = QString::fromLatin1(column.key);
-    if (key == QLatin1String("cardList")) {
-        if (!reading.record.cardList)
-            return QStringLiteral("-");
-        const auto& cards = *reading.record.cardList;
-        return QString::number(std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
-    }
-    if (key == QLatin1String("dhcp"))
-        return reading.record.dhcp ? QString::fromLatin1(*reading.record.dhcp ? "on" : "off") : QStringLiteral("-");
-    if (key == QLatin1String("complete"))
-        return reading.complete ? QStringLiteral("是") : QStringLiteral("否");
-    // The MACs of a shared address are too long for a cell; stderr names them.
-    if (key == QLatin1String("source") && reading.conflict)
-        return reading.source + QStringLiteral("（地址冲突）");
-    const auto value = column.value(reading);
-    return value && !value->isEmpty() ? *value : QStringLiteral("-");
-}
-
-// The table marks a shared address in its first cell instead.
-bool inTable(const Column& column)
-{
-    return QLatin1String(column.key) != QLatin1String("conflict");
+    if (column.tableCell)
+        return column.tableCell(reading);
+    const QString value = plainText(column.value(reading));
+    return value.isEmpty() ? QStringLiteral("-") : value;
 }
 
 QString csvCell(const QString& value)
@@ -144,51 +198,25 @@ int displayWidth(const QString& value)
 QJsonObject readingToJson(const DeviceReading& reading)
 {
     QJsonObject object;
-    const DeviceRecord& r = reading.record;
-    object.insert(QStringLiteral("source"), reading.source);
-    const auto put = [&](const char* key, const std::optional<std::string>& value) {
-        if (value)
-            object.insert(QLatin1String(key), text(*value));
-    };
-    put("mac", r.mac);
-    put("ip", r.addr);
-    put("mask", r.mask);
-    put("gateway", r.gateway);
-    put("dns", r.dns);
-    // One half alone is a cut address: restored, it would cut the device's.
-    if (r.serverAddrHigh)
-        put("serverAddr", r.serverAddr());
-    if (r.port)
-        object.insert(QStringLiteral("serverPort"), static_cast<int>(*r.port));
-    put("deviceId", r.deviceId);
-    put("card", r.mCard);
-    if (r.dhcp)
-        object.insert(QStringLiteral("dhcp"), *r.dhcp);
-    if (r.cardList)
-        object.insert(QStringLiteral("cardList"), QJsonArray::fromStringList(cardTexts(r)));
-    object.insert(QStringLiteral("complete"), reading.complete);
-    if (reading.conflict) {
-        object.insert(QStringLiteral("conflict"), true);
-        object.insert(QStringLiteral("macs"), QJsonArray::fromStringList(macTexts(reading)));
+    for (const Column& column : columns()) {
+        const QJsonValue value = column.value(reading);
+        if (!value.isUndefined())
+            object.insert(column.key, value);
     }
     return object;
 }
 
 QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
 {
-    static const char* const keys[] = {"source", "mac", "ip", "mask", "gateway", "dns", "serverAddr",
-                                       "serverPort", "deviceId", "card", "dhcp", "cardList", "complete",
-                                       "conflict", "macs"};
     const QByteArray outer(indent, ' ');
     const QByteArray inner = outer + "    ";
     if (readings.isEmpty())
         return "[]";
     QByteArray text = "[\n";
     for (qsizetype i = 0; i < readings.size(); ++i) {
-        const QJsonObject object = readingToJson(readings[i]);
         QList<QByteArray> lines;
-        for (const char* key : keys) {
-            const QJsonValue value = object.value(QLatin1String(key));
+        for (const Column& column : columns()) {
+            const QJsonValue value = column.value(readings[i]);
             if (value.isUndefined())
                 continue;
             // A one-element array serialises any value with Qt's escaping.
@@ -196,7 +224,7 @@ QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
             compact = compact.mid(1, compact.size() - 2);
             if (value.isArray())
                 compact.replace("\",\"", "\", \"");
-            lines.append(inner + '"' + key + "\": " + compact);
+            lines.append(inner + '"' + column.key.toUtf8() + "\": " + compact);
         }
         text += outer + "  {\n" + lines.join(",\n") + '\n' + outer + "  }" + (i + 1 < readings.size() ? ",\n" : "\n");
     }
@@ -212,12 +240,14 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QStringList lines;
         QStringList header;
         for (const Column& column : columns())
-            header.append(QString::fromLatin1(column.key));
+            if (column.inCsv)
+                header.append(column.key);
         lines.append(header.join(QLatin1Char(',')));
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                cells.append(csvCell(column.value(reading).value_or(QString())));
+                if (column.inCsv)
+                    cells.append(csvCell(column.csvCell ? column.csvCell(reading) : plainText(column.value(reading))));
             lines.append(cells.join(QLatin1Char(',')));
         }
         return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -226,13 +256,13 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QList<QStringList> rows;
         QStringList header;
         for (const Column& column : columns())
-            if (inTable(column))
-                header.append(QString::fromUtf8(column.heading));
+            if (column.inTable)
+                header.append(column.heading);
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                if (inTable(column))
+                if (column.inTable)
                     cells.append(tableCell(column, reading));
             rows.append(cells);
         }
@@ -279,7 +309,22 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             return where + QStringLiteral("：source 不是设备地址");
         device.source = text(source->toString());
 
-        const auto take = [&](const char* key, ChangeField field, const QJsonValue& value) -> std::optional<QString> {
+        // An entry saved with a block missing may hold half a server address
+        // (files of earlier versions kept the first half alone): restoring
+        // it would cut the device's address.
+        const bool incomplete = object.value(QStringLiteral("complete")) == QJsonValue(false);
+        for (const FieldInfo& info : kFields) {
+            if (!hasOwnColumn(info))
+                continue;
+            const QString key = QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size()));
+            const QJsonValue value = object.value(key);
+            if (value.isUndefined() || (incomplete && info.id == Field::ServerAddr))
+                continue;
+            // A card number of 0 was never set and cannot be written back:
+            // the device keeps the card it has.
+            bool isNumber = false;
+            if (info.kind == FieldKind::Card && value.toString().toUInt(&isNumber, 16) == 0 && isNumber)
+                continue;
             QString valueText;
             if (value.isString())
                 valueText = value.toString();
@@ -288,41 +333,10 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             else if (value.isBool())
                 valueText = QString::fromLatin1(value.toBool() ? "on" : "off");
             else
-                return where + QStringLiteral("：%1 的值不对").arg(QLatin1String(key));
-            if (!setChangeField(device.values, field, valueText.toStdString()))
+                return where + QStringLiteral("：%1 的值不对").arg(key);
+            if (!setChangeField(device.values, info.id, valueText.toStdString()))
                 return where + QStringLiteral("（%1）：").arg(device.source)
-                     + text(refusalMessage(field, key, valueText.toStdString()));
-            return std::nullopt;
-        };
-        const struct {
-            const char* key;
-            ChangeField field;
-        } keys[] = {
-            {"ip", ChangeField::Ip},
-            {"mask", ChangeField::Mask},
-            {"gateway", ChangeField::Gateway},
-            {"dns", ChangeField::Dns},
-            {"serverAddr", ChangeField::ServerAddr},
-            {"serverPort", ChangeField::ServerPort},
-            {"deviceId", ChangeField::DeviceId},
-            {"card", ChangeField::Card},
-            {"dhcp", ChangeField::Dhcp},
-        };
-        // An entry saved with a block missing may hold half a server address
-        // (files of earlier versions kept the first half alone): restoring
-        // it would cut the device's address.
-        const bool incomplete = object.value(QStringLiteral("complete")) == QJsonValue(false);
-        for (const auto& [key, field] : keys) {
-            const QJsonValue value = object.value(QLatin1String(key));
-            if (value.isUndefined() || (incomplete && field == ChangeField::ServerAddr))
-                continue;
-            // A card number of 0 was never set and cannot be written back:
-            // the device keeps the card it has.
-            bool isNumber = false;
-            if (field == ChangeField::Card && value.toString().toUInt(&isNumber, 16) == 0 && isNumber)
-                continue;
-            if (const auto failure = take(key, field, value))
-                return *failure;
+                     + text(refusalMessage(info.id, info.key, valueText.toStdString()));
         }
         saved.append(device);
     }

@@ -1,5 +1,7 @@
 #include "reboot_report.h"
 
+#include "form/fields.h"
+
 #include <QStringList>
 
 namespace korvane {

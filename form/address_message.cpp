@@ -1,6 +1,6 @@
 #include "address_message.h"
 
-#include "form/write_check.h"
+#include "form/fields.h"
 
 namespace korvane {
 
@@ -14,26 +14,26 @@ std::string networkText(const AddressPlan& plan)
 
 } // namespace
 
-AddressField addressProblemField(AddressProblem problem)
+Field addressProblemField(AddressProblem problem)
 {
     switch (problem) {
     case AddressProblem::MaskNotContiguous:
-        return AddressField::Mask;
+        return Field::Mask;
     case AddressProblem::GatewayOutside:
-        return AddressField::Gateway;
+        return Field::Gateway;
     case AddressProblem::NetworkAddress:
     case AddressProblem::BroadcastAddress:
     case AddressProblem::Taken:
     case AddressProblem::Unreachable:
-        return AddressField::Ip;
+        return Field::Ip;
     }
-    return AddressField::Ip;
+    return Field::Ip;
 }
 
 std::string addressProblemMessage(AddressProblem problem, const AddressPlan& plan, std::string_view where,
                                   std::string_view otherDevice)
 {
-    const std::string field = std::string(writeErrorMessage(WriteError::IpAddress)) + "：" + std::string(where) + " ";
+    const std::string field = std::string(fieldInfo(Field::Ip).refusal) + "：" + std::string(where) + " ";
     switch (problem) {
     case AddressProblem::MaskNotContiguous:
         return field + plan.mask.toString() + "（不是有效的子网掩码）";

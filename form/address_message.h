@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/fields.h"
 #include "protocol/address_change.h"
 
 #include <string>
@@ -7,9 +8,8 @@
 
 namespace korvane {
 
-// The field a refused new address is blamed on.
-enum class AddressField : std::uint8_t { Ip, Mask, Gateway };
-AddressField addressProblemField(AddressProblem problem);
+// The field a refused new address is blamed on: ip, mask or gateway.
+Field addressProblemField(AddressProblem problem);
 
 // The message for a refused new address: the field's own message, where the
 // value came from (an option or a plan column), the value, and why;

@@ -97,15 +97,19 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
     }
 }
 
-TEST(FieldChange, TextsAreCheckedInCharactersNotBytes)
+TEST(FieldChange, TextsAreCheckedInTheBytesTheDatagramHolds)
 {
     FieldChanges changes;
-    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号"));  // 12 characters
-    EXPECT_FALSE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号号"));
-    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "  AB12 "));
+    EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "设备编号"));  // 12 bytes
+    EXPECT_FALSE(setChangeField(changes, Field::DeviceId, "设备编号A"));
+    EXPECT_FALSE(setChangeField(changes, Field::DeviceId, "设备编号设备编号设备编号"));  // 12 characters, 36 bytes
+    EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "ABCDEFGHIJKL"));
+    EXPECT_TRUE(setChangeField(changes, Field::ServerAddr, "服务器服务器服务器服.c"));  // 32 bytes
+    EXPECT_FALSE(setChangeField(changes, Field::ServerAddr, "服务器服务器服务器服.cn"));
+    EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "  AB12 "));
     EXPECT_EQ(changes.deviceId, "AB12");
-    EXPECT_FALSE(setChangeField(changes, ChangeField::ServerAddr, "bad \xFF utf-8"));
-    EXPECT_TRUE(setChangeField(changes, ChangeField::ServerAddr, ""));
+    EXPECT_FALSE(setChangeField(changes, Field::ServerAddr, "bad \xFF utf-8"));
+    EXPECT_TRUE(setChangeField(changes, Field::ServerAddr, ""));
     EXPECT_EQ(changes.serverAddr, "");
 }
 

@@ -50,6 +50,9 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
 
     EXPECT_EQ(accepted({"write", "198.18.1.10", "--card", "12345678"}).changes.card, 0x12345678u);
     EXPECT_EQ(accepted({"write", "198.18.1.10", "--server-addr=两个字"}).changes.serverAddr, "两个字");
+    EXPECT_EQ(accepted({"write", "198.18.1.10", "--device-id", "一号楼三"}).changes.deviceId, "一号楼三");
+    EXPECT_EQ(accepted({"write", "198.18.1.10", "--server-addr", "服务器服务器服务器服.c"}).changes.serverAddr,
+              "服务器服务器服务器服.c");
 
     auto apply = accepted({"apply", "plan.csv", "--dry-run", "--parallel", "50"});
     EXPECT_EQ(apply.command, Command::Apply);
@@ -128,6 +131,9 @@ TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
         {{"write", "198.18.1.10", "--server-addr", "123456789012345678901234567890123"},
          "服务器地址错误：--server-addr 123456789012345678901234567890123"},
         {{"write", "198.18.1.10", "--device-id", "ABCDEFGHIJKLM"}, "设备编号错误：--device-id ABCDEFGHIJKLM"},
+        // Five characters, but 15 bytes: the datagram holds 12.
+        {{"write", "198.18.1.10", "--device-id", "一号楼三层"}, "设备编号错误：--device-id 一号楼三层"},
+        {{"write", "198.18.1.10", "--server-addr", "服务器服务器服务器服务器"}, "服务器地址错误：--server-addr 服务器服务器服务器服务器"},
         {{"write", "198.18.1.10", "--dhcp", "maybe"}, "DHCP 错误：--dhcp maybe"},
         {{"write", "198.18.1.10", "--ip", "10.0.0.1", "--ip", "10.0.0.2"}, "选项重复：--ip"},
         {{"apply"}, "缺少计划文件"},

@@ -55,6 +55,21 @@ TEST(Plan, ReadsGoodRows)
     EXPECT_TRUE(rows[3].changes.empty());
 }
 
+TEST(Plan, RowOfOnlyCommasIsBlank)
+{
+    const auto parsed = parsePlan("device,serverPort\n"
+                                  ",\n"
+                                  "198.18.1.10,80\n"
+                                  " , \r\n"
+                                  ",,,,\n"
+                                  "198.18.1.11,81\n");
+    ASSERT_TRUE(std::holds_alternative<Plan>(parsed));
+    const auto& rows = std::get<Plan>(parsed).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, 3);
+    EXPECT_EQ(rows[1].line, 6);
+}
+
 TEST(Plan, NamesEveryBadCellWithLineColumnAndValue)
 {
     struct Case {
