@@ -5,7 +5,9 @@
 #include "cli/change_check.h"
 #include "cli/write_batch.h"
 #include "platform/device_reader.h"
+#include "platform/reboot_follower.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -48,16 +50,25 @@ private:
     struct Checked {
         QString device;
         CheckedChange change;
+        QString mac;  // from the read, to find the device after a reboot
     };
 
     void checkAll();
     void writeAll(const QList<Checked>& checked);
+    void rebootAndFollow(const Checked& device);
+    void finishIfDone();
     QString progressText() const;
+    // The new IPs of the targets that no target answers from now: a device
+    // answering there would make the address taken.
+    QStringList probeAddresses() const;
 
     QList<ChangeTarget> targets_;
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
+    std::unique_ptr<RebootFollower> follower_;
+    QHash<QString, Checked> byDevice_;
+    bool batchFinished_ = false;
     int failures_ = 0;
     bool interrupted_ = false;
 };

@@ -40,6 +40,12 @@ const OptionSpec kWait{"wait", "秒", "最后一个请求之后再等多少秒�
 const OptionSpec kBroadcast{"broadcast", "地址", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）"};
 const OptionSpec kParallel{"parallel", "N", "同时读写的设备数（默认 256）"};
 const OptionSpec kDryRun{"dry-run", "", "只读取并列出会修改的参数，不下发"};
+const OptionSpec kForce{"force", "", "新 IP 地址本机到不了时也写入（本机会失去这台设备）"};
+const OptionSpec kReboot{"reboot", "", "核对写入后重启设备，找到它重新应答的地址并读回核对"};
+const OptionSpec kRebootWait{"reboot-wait", "秒", "重启后最多等多少秒设备重新应答（默认 30）"};
+const OptionSpec kAt{"at", "地址", "新设备出厂时共用的地址"};
+const OptionSpec kLog{"log", "文件", "日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）"};
+const OptionSpec kKeepGoing{"keep-going", "", "一台设备失败后继续用下一行"};
 
 QList<OptionSpec> fieldOptions()
 {
@@ -74,22 +80,29 @@ const QList<CommandSpec>& commands()
         {Command::Write, "write", "地址 [选项]...", "修改一台设备的参数并核对",
          "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
-         fieldOptions() + QList<OptionSpec>{kDryRun}},
+         fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait}},
         {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
          QStringLiteral("计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
                         "空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
                         "然后逐台下发并回读核对，每台设备输出一行结果。")
              .arg(planColumns()),
-         {kDryRun, kParallel, kWait}},
+         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
         {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
          "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
         {Command::Restore, "restore", "文件.json [地址]... [--dry-run] [--parallel N]", "把备份写回设备",
          "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。",
-         {kDryRun, kParallel, kWait}},
+         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
         {Command::Reboot, "reboot", "地址...", "重启设备", "向每个给出的地址发送一次重启命令。", {}},
         {Command::DhcpOn, "dhcp-on", "--yes [--broadcast 地址]...", "打开网络上所有设备的 DHCP",
          "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。",
          {{"yes", "", "确认要改动网络上的所有设备"}, kBroadcast}},
+        {Command::Commission, "commission", "计划.csv --at 地址 [--log 文件] [--keep-going]", "给出厂地址相同的新设备逐台分配地址",
+         "每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
+         "重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，"
+         "每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。"
+         "计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1"
+         "（没有 --keep-going 时在第一次失败后停止）。",
+         {kAt, kLog, kKeepGoing, kForce, kRebootWait, kWait}},
     };
     return list;
 }
@@ -209,6 +222,42 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
     if (spec.command == Command::DhcpOn)
         invocation.yes = parser.isSet(QStringLiteral("yes"));
+    if (has(kForce))
+        invocation.force = parser.isSet(QStringLiteral("force"));
+    if (has(kReboot))
+        invocation.reboot = parser.isSet(QStringLiteral("reboot"));
+    if (has(kKeepGoing))
+        invocation.keepGoing = parser.isSet(QStringLiteral("keep-going"));
+    if (has(kRebootWait)) {
+        std::optional<QString> wait;
+        if (auto refusal = single(parser, "reboot-wait", wait))
+            return refusal;
+        bool ok = false;
+        const double seconds = wait ? wait->toDouble(&ok) : 0;
+        if (wait && (!ok || !std::isfinite(seconds) || seconds < 1 || seconds > 3600))
+            return QStringLiteral("等待时间错误：--reboot-wait %1（1 到 3600 秒）").arg(*wait);
+        if (wait)
+            invocation.rebootWait = std::chrono::milliseconds(std::llround(seconds * 1000));
+    }
+    if (has(kAt)) {
+        std::optional<QString> at;
+        if (auto refusal = single(parser, "at", at))
+            return refusal;
+        if (!at)
+            return QStringLiteral("缺少 --at 地址（新设备出厂时的地址）");
+        QStringList addresses;
+        if (auto refusal = checkedAddress(*at, QStringLiteral("--at"), addresses))
+            return refusal;
+        invocation.at = addresses.front();
+    }
+    if (has(kLog)) {
+        std::optional<QString> log;
+        if (auto refusal = single(parser, "log", log))
+            return refusal;
+        if (log && log->isEmpty())
+            return QStringLiteral("缺少日志文件名：--log");
+        invocation.log = log.value_or(QString());
+    }
     return std::nullopt;
 }
 
@@ -281,6 +330,9 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
         break;
     case Command::Reboot:
         refusal = takeAddresses(1, kAny);
+        break;
+    case Command::Commission:
+        refusal = takeFile(QStringLiteral("计划文件"));
         break;
     }
     if (refusal)

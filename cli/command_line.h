@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn };
+enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission };
 
 // What the user asked for, every value already checked.
 struct Invocation {
@@ -25,6 +25,12 @@ struct Invocation {
     bool dryRun = false;
     bool yes = false;
     int parallel = 256;
+    bool force = false;                          // write a new IP this machine cannot reach
+    bool reboot = false;                         // write, apply, restore: reboot and follow each device
+    std::chrono::milliseconds rebootWait{30000};  // how long a rebooted device may take to answer
+    QString at;                                  // commission: the factory address
+    QString log;                                 // commission: the log file; empty: a name with the time
+    bool keepGoing = false;                      // commission: on with the next row after a failure
 };
 
 // Text for standard output and exit status 0 (--help, --version).

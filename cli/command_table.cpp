@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "cli/change_command.h"
+#include "cli/commission_command.h"
 #include "cli/device_commands.h"
 #include "cli/read_commands.h"
 
@@ -21,6 +22,8 @@ std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceL
         return std::make_unique<RebootCommand>(invocation, link);
     case Command::DhcpOn:
         return std::make_unique<DhcpOnCommand>(invocation, link);
+    case Command::Commission:
+        return std::make_unique<CommissionCommand>(invocation, link);
     }
     return nullptr;
 }

@@ -94,8 +94,9 @@ std::string unknownColumnMessage()
 
 } // namespace
 
-std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
+std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, PlanTargets targets)
 {
+    const bool inOrder = targets == PlanTargets::RowsInOrder;
     const auto split = splitCsv(text);
     if (const auto* failure = std::get_if<CsvFailure>(&split))
         return std::vector<PlanError>{{failure->line, {}, {}, "引号没有结束"}};
@@ -122,8 +123,13 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         else
             errors.push_back({header.line, name, name, unknownColumnMessage()});
     }
-    if (!deviceColumn)
+    if (!deviceColumn && !inOrder)
         errors.push_back({header.line, "device", {}, "缺少 device 列"});
+    if (deviceColumn && inOrder)
+        errors.push_back({header.line, "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"});
+    const bool ipColumn = std::any_of(fields.begin(), fields.end(), [](const FieldInfo* f) { return f && f->id == Field::Ip; });
+    if (inOrder && !ipColumn)
+        errors.push_back({header.line, "ip", {}, "缺少 ip 列：每台设备都要离开出厂地址"});
     if (!errors.empty())
         return errors;
     if (records.size() == 1)
@@ -142,8 +148,10 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         }
         PlanRow row;
         row.line = record.line;
-        const std::string device(trimBlanks(record.cells[*deviceColumn]));
-        if (const auto address = Ipv4::parse(device)) {
+        const std::string device(inOrder ? std::string_view() : trimBlanks(record.cells[*deviceColumn]));
+        if (inOrder) {
+            // The device is whichever answers next.
+        } else if (const auto address = Ipv4::parse(device)) {
             row.device = address->toString();
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({record.line, "device", device,
@@ -174,6 +182,8 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             if (!setChangeField(row.changes, field.id, cell))
                 errors.push_back({record.line, column, std::string(cell), std::string(field.refusal)});
         }
+        if (inOrder && !row.changes.ip)
+            errors.push_back({record.line, "ip", {}, "每一行都要有新 IP 地址"});
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
             const std::string ip = row.changes.ip->toString();

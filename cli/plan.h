@@ -2,6 +2,7 @@
 
 #include "form/field_values.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,7 +37,13 @@ struct PlanError {
 // card, card10, dhcp. Blanks around cells are dropped; an empty cell keeps
 // the device's value; blank lines are skipped. Every error of the whole file
 // is given, in file order, so that one run shows everything to mend.
-std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text);
+//
+// A plan of rows in order (for devices that all answer from one factory
+// address, taken one after another) has no "device" column and needs an ip
+// in every row, since each device must leave the shared address.
+enum class PlanTargets : std::uint8_t { DeviceColumn, RowsInOrder };
+std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text,
+                                                     PlanTargets targets = PlanTargets::DeviceColumn);
 
 // "plan.csv:3: gateway 列：ip地址错误：192.168.36." style.
 std::string formatPlanError(std::string_view file, const PlanError& error);

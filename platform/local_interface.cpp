@@ -24,7 +24,7 @@ QList<LocalInterface> systemInterfaces()
         info.canBroadcast = flags.testFlag(QNetworkInterface::CanBroadcast);
         const auto entries = adapter.addressEntries();
         for (const QNetworkAddressEntry& entry : entries)
-            info.entries.append({entry.ip(), entry.broadcast()});
+            info.entries.append({entry.ip(), entry.broadcast(), entry.netmask()});
         result.append(info);
     }
     return result;
@@ -43,6 +43,23 @@ QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces)
             if (broadcast.isNull() || result.contains(broadcast))
                 continue;
             result.append(broadcast);
+        }
+    }
+    return result;
+}
+
+std::vector<Ipv4Network> localNetworks(const QList<LocalInterface>& interfaces)
+{
+    std::vector<Ipv4Network> result;
+    for (const LocalInterface& adapter : interfaces) {
+        if (!adapter.up || adapter.loopback)
+            continue;
+        for (const auto& entry : adapter.entries) {
+            const QHostAddress address = plainIpv4(entry.address);
+            const QHostAddress mask = plainIpv4(entry.netmask);
+            if (address.isNull() || mask.isNull())
+                continue;
+            result.push_back({Ipv4::fromNumber(address.toIPv4Address()), Ipv4::fromNumber(mask.toIPv4Address())});
         }
     }
     return result;

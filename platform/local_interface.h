@@ -3,6 +3,10 @@
 #include <QHostAddress>
 #include <QList>
 
+#include "protocol/address_change.h"
+
+#include <vector>
+
 namespace korvane {
 
 // What the link needs to know about one network adapter of the machine.
@@ -12,6 +16,7 @@ struct LocalInterface {
     struct Entry {
         QHostAddress address;
         QHostAddress broadcast;  // null when the network has none
+        QHostAddress netmask;
     };
 
     bool up = false;
@@ -31,6 +36,10 @@ QList<LocalInterface> systemInterfaces();
 // The IPv4 broadcast address of every network on an up, running, non-loopback
 // adapter, each once, in adapter order.
 QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces);
+
+// The IPv4 network of every address of an up, non-loopback adapter: where a
+// device can be reached without a router.
+std::vector<Ipv4Network> localNetworks(const QList<LocalInterface>& interfaces);
 
 // Every IPv4 address of every adapter, whatever its state: a datagram from
 // any of them was sent by this machine.

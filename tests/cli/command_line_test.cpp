@@ -73,6 +73,29 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     EXPECT_FALSE(accepted({"dhcp-on"}).yes);
 }
 
+TEST(CommandLine, RebootForceAndCommission)
+{
+    auto write = accepted({"write", "198.18.1.10", "--ip", "198.18.1.40", "--reboot", "--reboot-wait", "12.5", "--force"});
+    EXPECT_TRUE(write.reboot);
+    EXPECT_TRUE(write.force);
+    EXPECT_EQ(write.rebootWait, std::chrono::milliseconds(12500));
+
+    auto plain = accepted({"apply", "plan.csv"});
+    EXPECT_FALSE(plain.reboot);
+    EXPECT_FALSE(plain.force);
+    EXPECT_EQ(plain.rebootWait, std::chrono::milliseconds(30000));
+
+    EXPECT_TRUE(accepted({"restore", "site.json", "--reboot"}).reboot);
+
+    auto commission = accepted({"commission", "plan.csv", "--at", "198.18.1.250", "--log", "box.csv", "--keep-going"});
+    EXPECT_EQ(commission.command, Command::Commission);
+    EXPECT_EQ(commission.file, "plan.csv");
+    EXPECT_EQ(commission.at, "198.18.1.250");
+    EXPECT_EQ(commission.log, "box.csv");
+    EXPECT_TRUE(commission.keepGoing);
+    EXPECT_EQ(accepted({"commission", "p.csv", "--at", "198.18.1.250"}).log, QString());
+}
+
 TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
 {
     struct Case {
@@ -119,6 +142,14 @@ TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
         {{"restore", "site.json", "198.18.1"}, "ip地址错误：设备地址 198.18.1"},
         {{"reboot"}, "缺少设备地址"},
         {{"dhcp-on", "--yes", "198.18.1.255"}, "多余的参数：198.18.1.255"},
+        {{"write", "198.18.1.10", "--ip", "10.0.0.7", "--reboot-wait", "0"}, "等待时间错误：--reboot-wait 0"},
+        {{"write", "198.18.1.10", "--ip", "10.0.0.7", "--reboot-wait", "soon"}, "等待时间错误：--reboot-wait soon"},
+        {{"reboot", "198.18.1.10", "--force"}, "未知选项：--force"},
+        {{"commission", "plan.csv"}, "缺少 --at 地址"},
+        {{"commission", "--at", "198.18.1.250"}, "缺少计划文件"},
+        {{"commission", "plan.csv", "--at", "198.18.1"}, "ip地址错误：--at 198.18.1"},
+        {{"commission", "plan.csv", "--at", "198.18.1.250", "--log", ""}, "缺少日志文件名"},
+        {{"commission", "plan.csv", "--at", "198.18.1.250", "--reboot"}, "未知选项：--reboot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -115,6 +115,36 @@ TEST(Plan, NamesEveryBadCellWithLineColumnAndValue)
     }
 }
 
+TEST(Plan, RowsInOrderHaveNoDeviceAndAnIpEach)
+{
+    const auto parsed = parsePlan("ip,mask,deviceId\n198.18.1.21,255.255.255.0,A1\n198.18.1.22,,A2\n", PlanTargets::RowsInOrder);
+    ASSERT_TRUE(std::holds_alternative<Plan>(parsed));
+    const auto& rows = std::get<Plan>(parsed).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].device, "");
+    EXPECT_EQ(rows[0].changes.ip, Ipv4::parse("198.18.1.21"));
+    EXPECT_EQ(rows[1].line, 3);
+    EXPECT_EQ(rows[1].changes.deviceId, "A2");
+
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<PlanError> errors;
+    };
+    const Case cases[] = {
+        {"a device column", "device,ip\n198.18.1.10,198.18.1.21\n",
+         {{1, "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"}}},
+        {"no ip column", "deviceId\nA1\n", {{1, "ip", "", "缺少 ip 列：每台设备都要离开出厂地址"}}},
+        {"a row without ip", "ip,deviceId\n198.18.1.21,A1\n,A2\n", {{3, "ip", "", "每一行都要有新 IP 地址"}}},
+        {"the same ip twice", "ip\n198.18.1.21\n198.18.1.21\n", {{3, "ip", "198.18.1.21", "新 IP 地址重复（第 2 行已有）"}}},
+    };
+    for (const Case& c : cases) {
+        const auto result = parsePlan(c.text, PlanTargets::RowsInOrder);
+        ASSERT_TRUE(std::holds_alternative<std::vector<PlanError>>(result)) << c.name;
+        EXPECT_EQ(std::get<std::vector<PlanError>>(result), c.errors) << c.name;
+    }
+}
+
 TEST(Plan, ErrorLinesNameFileLineColumnAndValue)
 {
     EXPECT_EQ(formatPlanError("plan.csv", {7, "gateway", "192.168.36.", "ip地址错误"}),

@@ -404,3 +404,155 @@ case_interrupt() {
         fi
     done
 }
+
+# write --reboot: the device is rebooted, found by its MAC where it answers
+# again, and read back there; one that stays put or never comes back is named.
+case_reboot_follow() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) --boot-time 300 --stay-on-reboot 198.18.1.11 || return
+    local started=$(date +%s.%N)
+    kv write 198.18.1.10 --ip 198.18.1.40 --device-id MOVED-40 --reboot --reboot-wait 10
+    local ended=$(date +%s.%N)
+    expect_status 0 "write --ip --reboot"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "write --ip --reboot"
+    expect_in "$work/out" "198.18.1.40  已重启，在新地址应答并核对（MAC 02:4B:56:12:01:0A，原地址 198.18.1.10）" "write --ip --reboot"
+    echo "write --ip --reboot, boot 300 ms: $(echo "$ended - $started" | bc) s"
+    kv read 198.18.1.40 --json
+    [ "$(jq -c '.[0] | [.mac, .ip, .deviceId]' "$work/out")" = '["02:4B:56:12:01:0A","198.18.1.40","MOVED-40"]' ] \
+        || fail "198.18.1.40 answers with $(cat "$work/out")"
+    kv read 198.18.1.10
+    expect_status 1 "the old address after the move"
+
+    # Stays at its old address: named, exit 1.
+    kv write 198.18.1.11 --ip 198.18.1.41 --dhcp off --reboot --reboot-wait 5
+    expect_status 1 "a device that stays put"
+    expect_in "$work/err" "重启后设备在意外的地址应答：198.18.1.11（MAC 02:4B:57:12:01:0B，原地址 198.18.1.11，新地址应是 198.18.1.41）" \
+        "a device that stays put"
+
+    # Moved where this machine cannot follow (forced): never seen again.
+    kv write 198.18.1.12 --ip 198.18.9.12 --gateway 198.18.9.1 --reboot --reboot-wait 3
+    expect_status 2 "an unreachable new address without --force"
+    expect_in "$work/err" "本机的网络到不了 198.18.9.12" "an unreachable new address without --force"
+    kv write 198.18.1.12 --ip 198.18.9.12 --gateway 198.18.9.1 --reboot --reboot-wait 3 --force
+    expect_status 1 "a device gone out of reach"
+    expect_in "$work/err" "重启后 3 秒内没有看到设备：MAC 02:4B:58:12:01:0C，原地址 198.18.1.12，新地址 198.18.9.12" \
+        "a device gone out of reach"
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | [.address, (.reboots | map(.to) | join(" "))]]' "$devices")" \
+        = '[["198.18.1.40","198.18.1.40"],["198.18.1.11","198.18.1.11"],["198.18.9.12","198.18.9.12"]]' ] \
+        || fail "the emulator moved $(jq -c '[.devices[] | {address, reboots}]' "$devices")"
+}
+
+# The checks before an address change: nothing is written when they refuse.
+case_address_checks() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    kv write 198.18.1.10 --ip 198.18.1.11
+    expect_status 2 "a taken address"
+    expect_in "$work/err" "ip地址错误：--ip 198.18.1.11（已有另一台设备在用这个地址：02:4B:57:12:01:0B）" "a taken address"
+    kv write 198.18.1.10 --gateway 198.18.2.1
+    expect_status 2 "a gateway outside the network"
+    expect_in "$work/err" "ip地址错误：--gateway 198.18.2.1（不在新地址的网段 198.18.1.0/24 内）" "a gateway outside the network"
+    kv write 198.18.1.10 --ip 198.18.1.255
+    expect_status 2 "the broadcast address"
+    expect_in "$work/err" "ip地址错误：--ip 198.18.1.255（是 198.18.1.0/24 的广播地址，设备不能用）" "the broadcast address"
+    kv write 198.18.1.10 --ip 203.0.113.5 --gateway 203.0.113.1
+    expect_status 2 "an unreachable network"
+    expect_in "$work/err" "本机的网络到不了 203.0.113.5：设备改用这个地址后，本机会失去这台设备（--ip；确实要这样做请加 --force）" \
+        "an unreachable network"
+    printf 'device,ip\n198.18.1.10,198.18.1.11\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 2 "a taken address in a plan"
+    expect_in "$work/err" "plan.csv:2: ip地址错误：ip 198.18.1.11（已有另一台设备在用这个地址：02:4B:57:12:01:0B）" "a taken address in a plan"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "a refused address change wrote"
+
+    kv write 198.18.1.10 --ip 203.0.113.5 --gateway 203.0.113.1 --force
+    expect_status 0 "an unreachable network with --force"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "an unreachable network with --force"
+    # DHCP on: the network gives the address, nothing to check.
+    kv write 198.18.1.11 --ip 198.18.1.10 --dhcp on
+    expect_status 0 "a taken address with DHCP on"
+}
+
+# Three new devices with one factory address, plugged in one after another.
+case_commission() {
+    local factory=198.18.1.250
+    ip -n "$dev" addr add "$factory/24" dev kcd0
+    printf 'ip,mask,gateway,deviceId\n198.18.1.21,255.255.255.0,198.18.1.1,SITE-21\n198.18.1.22,255.255.255.0,198.18.1.1,SITE-22\n198.18.1.23,255.255.255.0,198.18.1.1,"SITE,23"\n' \
+        >"$work/plan.csv"
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err" &
+    local pid=$! n
+    for n in 1 2 3; do
+        local box="$work/box$n.json" appeared rows
+        start_devices "$dev" "$box" --device "$factory/24" --mac "$factory=02:4B:00:00:00:0$n" --boot-time 2000 || return
+        appeared=$(date +%s.%N)
+        for _ in $(seq 1 300); do
+            rows=$(($(wc -l <"$work/log.csv" 2>/dev/null || echo 1) - 1))
+            [ "$rows" -ge "$n" ] && break
+            sleep 0.1
+        done
+        [ "$rows" -ge "$n" ] || { fail "device $n not logged"; break; }
+        echo "device $n: $(echo "$(date +%s.%N) - $appeared" | bc) s from plugged in to logged (boot 2000 ms)"
+    done
+    wait "$pid"
+    status=$?
+    expect_status 0 "commission of three devices"
+    cat "$work/out" "$work/err"
+    [ "$(head -1 "$work/log.csv")" = "mac,ip,deviceId,result,time" ] || fail "log header $(head -1 "$work/log.csv")"
+    [ "$(tail -n +2 "$work/log.csv" | sed 's/,[^,]*$//')" = '02:4B:00:00:00:01,198.18.1.21,SITE-21,confirmed
+02:4B:00:00:00:02,198.18.1.22,SITE-22,confirmed
+02:4B:00:00:00:03,198.18.1.23,"SITE,23",confirmed' ] || fail "log: $(cat "$work/log.csv")"
+    for n in 1 2 3; do
+        expect_in "$work/out" "198.18.1.2$n  已重启，在新地址应答并核对（MAC 02:4B:00:00:00:0$n，原地址 $factory）" "commission line $n"
+    done
+    kv scan --json --wait 0.5
+    [ "$(jq -r '[.[] | select(.source | startswith("198.18.1.2")) | .mac + "@" + .ip] | sort | join(" ")' "$work/out")" \
+        = "02:4B:00:00:00:01@198.18.1.21 02:4B:00:00:00:02@198.18.1.22 02:4B:00:00:00:03@198.18.1.23" ] \
+        || fail "after commission the scan finds $(jq -c '[.[] | [.mac, .ip]]' "$work/out")"
+
+    # On a terminal: what it waits for and the rows left; Ctrl-C ends it
+    # with 130 and the log holds its header only.
+    printf 'ip\n198.18.1.24\n198.18.1.25\n' >"$work/plan2.csv"
+    ip netns exec "$prog" script -qec "timeout --preserve-status -s INT 3 '$korvane' commission '$work/plan2.csv' --at $factory --log '$work/log2.csv'; echo \"exit status \$?\"" \
+        "$work/terminal" >/dev/null 2>&1
+    expect_in "$work/terminal" "等待 $factory 上的新设备（还剩 2 行，已完成 0 台）" "commission on a terminal"
+    expect_in "$work/terminal" "已完成 0 台，失败 0 台，计划还剩 2 行" "commission interrupted"
+    expect_in "$work/terminal" "exit status 130" "commission interrupted"
+    [ "$(cat "$work/log2.csv")" = "mac,ip,deviceId,result,time" ] || fail "log of an interrupted commission: $(cat "$work/log2.csv")"
+}
+
+# Not a test: the "New site" session shown in the README, printed as it runs.
+case_new_site_demo() {
+    local factory=198.18.1.250
+    ip -n "$dev" addr add "$factory/24" dev kcd0
+    cd "$work"
+    printf 'ip,mask,gateway,serverAddr,deviceId\n198.18.1.21,255.255.255.0,198.18.1.1,collector.example,HALL-A-01\n198.18.1.22,255.255.255.0,198.18.1.1,collector.example,HALL-A-02\n198.18.1.23,255.255.255.0,198.18.1.1,collector.example,HALL-A-03\n' >box.csv
+    echo '$ cat box.csv'; cat box.csv; echo
+    echo "\$ korvane commission box.csv --at $factory --log box-log.csv"
+    ip netns exec "$prog" "$korvane" commission box.csv --at "$factory" --log box-log.csv >out.txt 2>&1 &
+    local pid=$! n
+    for n in 1 2 3; do
+        start_devices "$dev" "$work/box$n.json" --device "$factory/24" --mac "$factory=02:4B:00:00:00:0$n" || return
+        for _ in $(seq 1 300); do
+            [ "$(($(wc -l <box-log.csv 2>/dev/null || echo 1) - 1))" -ge "$n" ] && break
+            sleep 0.1
+        done
+    done
+    wait "$pid"
+    local code=$?
+    cat out.txt
+    echo "(exit status $code)"
+    echo
+    echo '$ cat box-log.csv'; cat box-log.csv; echo
+    echo "\$ korvane write 198.18.1.23 --ip 198.18.1.30 --reboot"
+    ip netns exec "$prog" "$korvane" write 198.18.1.23 --ip 198.18.1.30 --reboot 2>&1
+    echo "(exit status $?)"
+    echo
+    echo "\$ korvane write 198.18.1.21 --ip 198.18.1.22"
+    ip netns exec "$prog" "$korvane" write 198.18.1.21 --ip 198.18.1.22 2>&1
+    echo "(exit status $?)"
+    echo
+    echo "\$ korvane write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1"
+    ip netns exec "$prog" "$korvane" write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1 2>&1
+    echo "(exit status $?)"
+}

@@ -540,3 +540,130 @@ TEST(EmulatedDevice, CertainLossAnswersNothing)
     const auto outcomes = readCycle(d);
     EXPECT_TRUE(std::all_of(outcomes.begin(), outcomes.end(), [](ReplyOutcome o) { return o == ReplyOutcome::Lost; }));
 }
+
+namespace {
+
+// Sets the memory's address area (ip, gateway, mask, dns) and DHCP flag.
+void setNetwork(EmulatedDevice& d, const char* ip, const char* mask, bool dhcp)
+{
+    WriteParameters parameters;
+    parameters.ip = Ipv4::parse(ip)->bytes;
+    parameters.gateway = Ipv4::parse("0.0.0.0")->bytes;
+    parameters.mask = Ipv4::parse(mask)->bytes;
+    parameters.dns = Ipv4::parse("0.0.0.0")->bytes;
+    parameters.card = 1;
+    parameters.dhcp = dhcp;
+    for (const auto& datagram : encodeWriteSequence(parameters))
+        d.receive(datagram, Delivery::Unicast);
+}
+
+} // namespace
+
+TEST(EmulatedDevice, RebootTakesTheDeviceOffTheNetworkUntilItsBootEnds)
+{
+    auto d = device();
+    EXPECT_FALSE(d.takeRebootRequest());
+    d.receive(vec(encodeCommandRequest(CommandCode::ClearCards)), Delivery::Unicast);
+    EXPECT_FALSE(d.takeRebootRequest()) << "only the reboot command reboots";
+    d.receive(vec(encodeCommandRequest(CommandCode::Reboot)), Delivery::Unicast);
+    EXPECT_TRUE(d.takeRebootRequest());
+    EXPECT_FALSE(d.takeRebootRequest()) << "one request, taken once";
+
+    d.startBoot();
+    EXPECT_TRUE(d.booting());
+    const ParameterMemory before = d.memory();
+    EXPECT_FALSE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Unicast));
+    EXPECT_FALSE(d.receive(encodeDhcpOnRequest(), Delivery::Broadcast));
+    EXPECT_EQ(d.memory(), before);
+    EXPECT_EQ(d.ignored(), 2u);
+
+    d.finishBoot(at("198.18.1.40/24"));
+    EXPECT_FALSE(d.booting());
+    EXPECT_EQ(formatIpv4(d.interface().address), "198.18.1.40");
+    EXPECT_TRUE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Unicast));
+    ASSERT_EQ(d.reboots().size(), 1u);
+    EXPECT_EQ(formatIpv4(d.reboots()[0].from.address), "198.18.1.10");
+    EXPECT_EQ(d.reboots()[0].to, at("198.18.1.40/24"));
+
+    // Back with no address: off the network for good.
+    d.receive(vec(encodeCommandRequest(CommandCode::Reboot)), Delivery::Unicast);
+    ASSERT_TRUE(d.takeRebootRequest());
+    d.startBoot();
+    d.finishBoot(std::nullopt);
+    EXPECT_FALSE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Unicast));
+    EXPECT_FALSE(d.reboots().back().to);
+}
+
+TEST(EmulatedDevice, SilentDeviceIgnoresTheRebootCommand)
+{
+    DeviceBehaviour behaviour;
+    behaviour.silent = true;
+    auto d = device(behaviour);
+    d.receive(vec(encodeCommandRequest(CommandCode::Reboot)), Delivery::Unicast);
+    EXPECT_FALSE(d.takeRebootRequest());
+}
+
+TEST(EmulatedDevice, AddressAfterBootComesFromItsMemory)
+{
+    struct Case {
+        const char* name;
+        const char* ip;
+        const char* mask;
+        bool dhcp;
+        bool stays;
+        std::optional<const char*> expected;  // nothing: off the network
+    };
+    const Case cases[] = {
+        {"new address, same mask", "198.18.1.40", "255.255.255.0", false, false, "198.18.1.40/24"},
+        {"new network and mask", "198.18.2.130", "255.255.255.128", false, false, "198.18.2.130/25"},
+        {"the address it has", "198.18.1.10", "255.255.255.0", false, false, "198.18.1.10/24"},
+        {"DHCP on keeps its place", "198.18.1.40", "255.255.255.0", true, false, "198.18.1.10/24"},
+        {"stays on reboot", "198.18.1.40", "255.255.255.0", false, true, "198.18.1.10/24"},
+        {"network address of its mask", "198.18.1.0", "255.255.255.0", false, false, std::nullopt},
+        {"broadcast address of its mask", "198.18.1.255", "255.255.255.0", false, false, std::nullopt},
+        {"mask with a hole", "198.18.1.40", "255.0.255.0", false, false, std::nullopt},
+        {"mask /32", "198.18.1.40", "255.255.255.255", false, false, std::nullopt},
+        {"mask 0.0.0.0", "198.18.1.40", "0.0.0.0", false, false, std::nullopt},
+        {"address 0.0.0.0", "0.0.0.0", "255.255.255.0", false, false, std::nullopt},
+        {"multicast", "224.0.0.5", "255.255.255.0", false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceBehaviour behaviour;
+        behaviour.staysOnReboot = c.stays;
+        auto d = device(behaviour);
+        setNetwork(d, c.ip, c.mask, c.dhcp);
+        const auto place = d.addressAfterBoot();
+        if (!c.expected) {
+            EXPECT_FALSE(place) << formatIpv4(place->address) << "/" << place->prefix;
+            continue;
+        }
+        ASSERT_TRUE(place);
+        EXPECT_EQ(*place, at(*c.expected));
+    }
+}
+
+TEST(EmulatorOptions, RebootSettings)
+{
+    const auto parsed = parseEmulatorOptions({"--device", "198.18.1.10", "--device", "198.18.1.11", "--boot-time", "150",
+                                              "--stay-on-reboot", "198.18.1.11", "--mac", "198.18.1.10=02:4B:00:00:0a:FF"});
+    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<OptionError>(parsed).message;
+    const auto& options = std::get<EmulatorOptions>(parsed);
+    EXPECT_EQ(options.bootTime, 150ms);
+    EXPECT_FALSE(options.devices[0].behaviour.staysOnReboot);
+    EXPECT_TRUE(options.devices[1].behaviour.staysOnReboot);
+    EXPECT_EQ(options.devices[0].mac, (std::array<std::uint8_t, 6>{0x02, 0x4B, 0, 0, 0x0A, 0xFF}));
+    EXPECT_FALSE(options.devices[1].mac);
+
+    const auto defaults = parseEmulatorOptions({"--device", "198.18.1.10"});
+    EXPECT_EQ(std::get<EmulatorOptions>(defaults).bootTime, 2000ms);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--device", "198.18.1.10", "--boot-time", "-1"},
+             {"--device", "198.18.1.10", "--stay-on-reboot", "198.18.1.99"},
+             {"--device", "198.18.1.10", "--mac", "198.18.1.10=02:4B:00:00:0A"},
+             {"--device", "198.18.1.10", "--mac", "198.18.1.10=02:4B:00:00:0A:GG"},
+             {"--device", "198.18.1.10", "--mac", "02:4B:00:00:0A:01"},
+         })
+        EXPECT_TRUE(std::holds_alternative<OptionError>(parseEmulatorOptions(bad))) << bad.back();
+}

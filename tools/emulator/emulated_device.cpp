@@ -1,5 +1,6 @@
 #include "emulated_device.h"
 
+#include "protocol/address_change.h"
 #include "protocol/block_reply.h"
 #include "protocol/command_request.h"
 #include "protocol/memory_map.h"
@@ -67,6 +68,12 @@ std::string_view writeResultName(WriteResult result)
     return "applied";
 }
 
+namespace {
+
+constexpr std::uint8_t kRebootCode = 0;
+
+} // namespace
+
 EmulatedDevice::EmulatedDevice(Ipv4Interface interface, ParameterMemory memory, DeviceBehaviour behaviour, std::uint64_t seed)
     : interface_(interface)
     , memory_(memory)
@@ -83,6 +90,12 @@ std::optional<PlannedReply> EmulatedDevice::receive(std::span<const std::uint8_t
     if (behaviour_.silentAfter && heard_ == *behaviour_.silentAfter)
         behaviour_.silent = true;
     ++heard_;
+    // Booting or lost, the device hears nothing: only the count above shows
+    // that a datagram reached its address.
+    if ((booting_ || lost_) && !behaviour_.silent) {
+        ++ignored_;
+        return std::nullopt;
+    }
 
     if (const auto offset = decodeReadBlockRequest(datagram))
         return answerRead(*offset, delivery);
@@ -97,6 +110,8 @@ std::optional<PlannedReply> EmulatedDevice::receive(std::span<const std::uint8_t
             ++ignored_;
         else
             commands_.push_back(CommandEntry{command->code, command->argument, delivery});
+        if (!behaviour_.silent && command->code == kRebootCode)
+            rebootRequested_ = true;
         return std::nullopt;
     }
 
@@ -188,6 +203,45 @@ void EmulatedDevice::applyWrite(std::span<const std::uint8_t> datagram, std::uin
     else if (!memory_.applyWrite(datagram))
         entry.result = WriteResult::OutOfRange;
     writes_.push_back(entry);
+}
+
+void EmulatedDevice::startBoot()
+{
+    booting_ = true;
+    reboots_.push_back(RebootEntry{interface_, std::nullopt, false});
+}
+
+std::optional<Ipv4Interface> EmulatedDevice::addressAfterBoot() const
+{
+    const auto bytes = memory_.bytes();
+    if (behaviour_.staysOnReboot || bytes[kDhcpOffset] != 0)
+        return interface_;
+    const auto number = [&](std::size_t offset) {
+        return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16
+             | std::uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+    };
+    const std::uint32_t address = number(kAddressesOffset);
+    const auto prefix = maskPrefix(Ipv4::fromNumber(number(kAddressesOffset + 8)));
+    // A /31 or /32 network has no broadcast address of its own to hear reads on.
+    if (!prefix || *prefix < 1 || *prefix > 30)
+        return std::nullopt;
+    const Ipv4Interface place{address, *prefix};
+    const std::uint32_t first = address >> 24;
+    if (first == 0 || first >= 224 || address == place.network() || address == place.broadcast())
+        return std::nullopt;
+    return place;
+}
+
+void EmulatedDevice::finishBoot(std::optional<Ipv4Interface> place)
+{
+    booting_ = false;
+    lost_ = !place;
+    if (place)
+        interface_ = *place;
+    if (!reboots_.empty()) {
+        reboots_.back().to = place;
+        reboots_.back().finished = true;
+    }
 }
 
 void EmulatedDevice::markSent(std::size_t entry, std::uint64_t order)

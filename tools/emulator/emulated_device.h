@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane::emulator {
@@ -85,8 +86,18 @@ struct DeviceBehaviour {
     bool ignoresWrites = false;          // answers as always, stores no write
     // Goes silent for good once it has heard this many datagrams of any kind.
     std::optional<std::uint64_t> silentAfter;
+    // Comes back from a reboot at the address it had, whatever its memory says.
+    bool staysOnReboot = false;
 
     bool operator==(const DeviceBehaviour&) const = default;
+};
+
+// One reboot: where the device was and where it came back (nothing while it
+// is still booting or when its memory gave no address it could take).
+struct RebootEntry {
+    Ipv4Interface from;
+    std::optional<Ipv4Interface> to;
+    bool finished = false;
 };
 
 struct PlannedReply {
@@ -113,6 +124,23 @@ public:
     void setSilent(bool silent) { behaviour_.silent = silent; }
     bool silent() const { return behaviour_.silent; }
 
+    // A reboot command arrived since the last call: the caller takes the
+    // device off the network for its boot time, then calls finishBoot().
+    bool takeRebootRequest() { return std::exchange(rebootRequested_, false); }
+    bool booting() const { return booting_; }
+    void startBoot();
+    // Where the device answers after booting: the address and mask in its
+    // memory; its old place when DHCP is on (no DHCP server is emulated) or
+    // it stays on reboot; nothing when the memory holds no address a device
+    // could take (the network or broadcast address of its mask, a mask with
+    // holes, 0.0.0.0, multicast).
+    std::optional<Ipv4Interface> addressAfterBoot() const;
+    // Back on the network at that place, or off it for good with nothing.
+    void finishBoot(std::optional<Ipv4Interface> place);
+    const std::vector<RebootEntry>& reboots() const { return reboots_; }
+    // Came back from a reboot with no address: hears nothing any more.
+    bool offNetwork() const { return lost_; }
+
     const Ipv4Interface& interface() const { return interface_; }
     const ParameterMemory& memory() const { return memory_; }
     const DeviceBehaviour& behaviour() const { return behaviour_; }
@@ -138,8 +166,12 @@ private:
     std::vector<ReplyEntry> replies_;
     std::vector<WriteEntry> writes_;
     std::vector<CommandEntry> commands_;
+    std::vector<RebootEntry> reboots_;
     std::size_t ignored_ = 0;
     std::uint64_t heard_ = 0;
+    bool rebootRequested_ = false;
+    bool booting_ = false;
+    bool lost_ = false;  // came back from a reboot with no address
 };
 
 } // namespace korvane::emulator

@@ -64,6 +64,25 @@ std::uint32_t parseAddress(std::string_view option, std::string_view text)
     return *address;
 }
 
+// Six hexadecimal pairs separated by ":" or "-".
+std::optional<std::array<std::uint8_t, 6>> parseMac(std::string_view text)
+{
+    std::array<std::uint8_t, 6> mac{};
+    if (text.size() != 17)
+        return std::nullopt;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const std::string_view pair = text.substr(3 * i, 2);
+        if (i > 0 && text[3 * i - 1] != ':' && text[3 * i - 1] != '-')
+            return std::nullopt;
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(pair.data(), pair.data() + 2, value, 16);
+        if (error != std::errc{} || end != pair.data() + 2)
+            return std::nullopt;
+        mac[i] = static_cast<std::uint8_t>(value);
+    }
+    return mac;
+}
+
 // A per-device setting, kept until every --device is known.
 struct DeviceSetting {
     std::string option;
@@ -230,6 +249,23 @@ const std::vector<OptionSpec>& optionTable()
                  throw Failure{std::string(option) + ": '" + value + "' is not a whole number of datagrams"};
              c.forDevice(option, address, [n = *count](DeviceOptions& d) { d.behaviour.silentAfter = n; });
          }},
+        {{"boot-time"}, "MS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.options.bootTime = parseMilliseconds(option, text);
+         }},
+        {{"stay-on-reboot"}, "ADDRESS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.staysOnReboot = true; });
+         }},
+        {{"mac"}, "ADDRESS=MAC",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             const auto mac = equals == std::string::npos ? std::nullopt : parseMac(std::string_view(text).substr(equals + 1));
+             if (!mac)
+                 throw Failure{"--mac: expected ADDRESS=MAC with MAC as six hexadecimal pairs (02:4B:00:00:00:01), got '" + text + "'"};
+             c.forDevice(option, parseAddress(option, std::string_view(text).substr(0, equals)),
+                         [mac = *mac](DeviceOptions& d) { d.mac = mac; });
+         }},
         {{"seed"}, "N",
          [](std::string_view, const std::string& text, Collected& c) {
              const auto seed = parseNumber<std::uint64_t>(text);
@@ -374,6 +410,18 @@ Devices:
   --ignore-writes ADDRESS     that device answers reads but stores no write
   --malformed ADDRESS[=KIND]  that device answers reads with a bad datagram:
                               short, header (default), empty, garbage, request
+  --mac ADDRESS=MAC           that device's MAC address (02:4B:00:00:00:01); a
+                              device sharing the address (--shared) has the
+                              third byte raised by one for each before it
+
+Reboot: a reboot command takes the device off the network for the boot
+time; then it answers from the IP address and mask in its memory (with DHCP
+on, no DHCP server being emulated, from the address it had). In a network
+namespace of its own the emulator adds a new address to the interface of the
+old one (ip address add); a memory address no device could take leaves the
+device off the network. With --bulk a reboot is only recorded.
+  --boot-time MS              off the network for MS ms (default 2000)
+  --stay-on-reboot ADDRESS    that device comes back at its old address
 
 The network (each device draws its own chances; a setting for one device
 wins over the setting for all):

@@ -4,6 +4,8 @@
 #include "ipv4_interface.h"
 #include "reply_timing.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@ namespace korvane::emulator {
 struct DeviceOptions {
     Ipv4Interface interface;
     std::optional<std::string> memoryFile;  // default contents when absent
+    std::optional<std::array<std::uint8_t, 6>> mac;  // in place of the memory's
     DeviceBehaviour behaviour;
     // 0 for the first device at its address; 1, 2, ... for the others that
     // share it (--shared), each with its own MAC.
@@ -32,6 +35,7 @@ struct EmulatorOptions {
     bool allowHostNamespace = false;
     bool bulk = false;   // every device through one socket (BulkTransport)
     bool burst = false;  // broadcast replies all at once; implies bulk
+    std::chrono::milliseconds bootTime{2000};  // off the network after a reboot command
 
     bool operator==(const EmulatorOptions&) const = default;
 };

@@ -8,8 +8,12 @@
 
 #include <QJsonArray>
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <span>
@@ -56,6 +60,14 @@ QJsonObject deviceJson(const EmulatedDevice& device)
     for (const auto& command : device.commands())
         commands.append(QJsonObject{{"code", command.code}, {"argument", command.argument}, {"delivery", deliveryName(command.delivery)}});
 
+    QJsonArray reboots;
+    for (const auto& reboot : device.reboots()) {
+        QJsonObject entry{{"from", addressText(reboot.from.address)}, {"finished", reboot.finished}};
+        if (reboot.to)
+            entry.insert("to", addressText(reboot.to->address));
+        reboots.append(entry);
+    }
+
     const auto malformation = malformationName(device.behaviour().malformation);
     return QJsonObject{
         {"address", addressText(device.interface().address)},
@@ -68,6 +80,8 @@ QJsonObject deviceJson(const EmulatedDevice& device)
         {"replies", replies},
         {"writes", writes},
         {"commands", commands},
+        {"reboots", reboots},
+        {"booting", device.booting()},
         {"ignored", static_cast<qint64>(device.ignored())},
         {"heard", static_cast<qint64>(device.heard())},
         {"writeLoss", device.behaviour().writeLoss},
@@ -95,74 +109,171 @@ std::optional<QString> EmulatorServer::start()
             bulk_.reset();
         return failure;
     }
-    for (std::size_t i = 0; i < devices_.size(); ++i) {
-        // Devices sharing an address share its socket: what comes to the
-        // address reaches all of them, and each answers from it.
-        const auto sharing = std::find_if(devices_.begin(), devices_.begin() + static_cast<std::ptrdiff_t>(i),
-                                          [&](const EmulatedDevice& d) { return d.interface().address == devices_[i].interface().address; });
-        if (sharing != devices_.begin() + static_cast<std::ptrdiff_t>(i)) {
-            deviceSockets_.push_back(deviceSockets_[static_cast<std::size_t>(sharing - devices_.begin())]);
-            continue;
-        }
-        auto* socket = new QUdpSocket(this);
-        const QHostAddress address(devices_[i].interface().address);
-        if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
-            const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
-            delete socket;
+    // Devices sharing an address share its socket: what comes to the
+    // address reaches all of them, and each answers from it.
+    for (const auto& device : devices_) {
+        if (auto failure = bindAddress(device.interface())) {
             stop();
-            return reason;
+            return failure;
         }
-        connect(socket, &QUdpSocket::readyRead, this, [this, socket, i] { readPending(socket, i, 0); });
-        deviceSockets_.push_back(socket);
-        ownedSockets_.push_back(socket);
-
-        const std::uint32_t broadcast = devices_[i].interface().broadcast();
-        const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
-                                           [broadcast](const BroadcastListener& l) { return l.broadcast == broadcast; });
-        if (listening)
-            continue;
-        auto* listener = new QUdpSocket(this);
-        // Shared, so that a second emulator on the same network still hears
-        // the program's broadcasts.
-        if (!listener->bind(QHostAddress(broadcast), kDevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            const QString reason = QStringLiteral("cannot bind the broadcast address %1:%2 of %3/%4: %5")
-                                       .arg(addressText(broadcast))
-                                       .arg(kDevicePort)
-                                       .arg(address.toString())
-                                       .arg(devices_[i].interface().prefix)
-                                       .arg(listener->errorString());
-            delete listener;
-            stop();
-            return reason;
-        }
-        connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
-        broadcastListeners_.push_back({broadcast, listener});
     }
     return std::nullopt;
 }
 
+std::optional<QString> EmulatorServer::bindAddress(const Ipv4Interface& place)
+{
+    const QHostAddress address(place.address);
+    if (!addressSockets_.contains(place.address)) {
+        auto* socket = new QUdpSocket(this);
+        if (!socket->bind(address, kDevicePort, QAbstractSocket::DontShareAddress)) {
+            const QString reason = QStringLiteral("cannot bind %1:%2: %3").arg(address.toString()).arg(kDevicePort).arg(socket->errorString());
+            delete socket;
+            return reason;
+        }
+        const std::uint32_t at = place.address;
+        connect(socket, &QUdpSocket::readyRead, this, [this, socket, at] { readPending(socket, at, 0); });
+        addressSockets_.emplace(place.address, socket);
+    }
+
+    const std::uint32_t broadcast = place.broadcast();
+    const bool listening = std::any_of(broadcastListeners_.begin(), broadcastListeners_.end(),
+                                       [broadcast](const BroadcastListener& l) { return l.broadcast == broadcast; });
+    if (listening)
+        return std::nullopt;
+    auto* listener = new QUdpSocket(this);
+    // Shared, so that a second emulator on the same network still hears
+    // the program's broadcasts.
+    if (!listener->bind(QHostAddress(broadcast), kDevicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const QString reason = QStringLiteral("cannot bind the broadcast address %1:%2 of %3/%4: %5")
+                                   .arg(addressText(broadcast))
+                                   .arg(kDevicePort)
+                                   .arg(address.toString())
+                                   .arg(place.prefix)
+                                   .arg(listener->errorString());
+        delete listener;
+        return reason;
+    }
+    connect(listener, &QUdpSocket::readyRead, this, [this, listener, broadcast] { readPending(listener, std::nullopt, broadcast); });
+    broadcastListeners_.push_back({broadcast, listener});
+    return std::nullopt;
+}
+
+void EmulatorServer::releaseAddress(std::uint32_t address)
+{
+    const bool used = std::any_of(devices_.begin(), devices_.end(), [address](const EmulatedDevice& d) {
+        return d.interface().address == address && !d.offNetwork();
+    });
+    const auto found = addressSockets_.find(address);
+    if (used || found == addressSockets_.end())
+        return;
+    delete found->second;
+    addressSockets_.erase(found);
+}
+
+void EmulatorServer::reboot(std::size_t device)
+{
+    devices_[device].startBoot();
+    QTimer::singleShot(transport_.bootTime, this, [this, device] { finishBoot(device); });
+}
+
+void EmulatorServer::finishBoot(std::size_t device)
+{
+    const auto place = devices_[device].addressAfterBoot();
+    const QString from = addressText(devices_[device].interface().address);
+    if (!place) {
+        goOffNetwork(device, QStringLiteral("%1 rebooted with no usable address in its memory").arg(from));
+        return;
+    }
+    if (*place == devices_[device].interface()) {
+        devices_[device].finishBoot(place);
+        return;
+    }
+    takePlace(device, *place);
+}
+
+void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)
+{
+    const std::uint32_t old = devices_[device].interface().address;
+    const QString from = addressText(old);
+    const QString to = QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix);
+    const auto failure = bindAddress(place);
+    const bool atPlace = addressSockets_.contains(place.address);
+    if (!atPlace && transport_.mayAddAddresses && !QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
+        addAddressThenTake(device, place);
+        return;
+    }
+    if (!atPlace) {
+        goOffNetwork(device, QStringLiteral("%1 rebooted to %2: %3").arg(from, to, failure.value_or(QString())));
+        return;
+    }
+    if (failure)  // the device answers at its address, but hears no broadcast
+        std::fprintf(stderr, "korvane-device-emulator: %s: %s\n", qPrintable(to), qPrintable(*failure));
+    std::fprintf(stderr, "korvane-device-emulator: %s rebooted, now at %s\n", qPrintable(from), qPrintable(to));
+    devices_[device].finishBoot(place);
+    releaseAddress(old);
+}
+
+void EmulatorServer::addAddressThenTake(std::size_t device, const Ipv4Interface& place)
+{
+    // The new address goes on the interface that carries the old one, as if
+    // the device were still plugged into the same port.
+    QString interfaceName;
+    const QHostAddress old(devices_[device].interface().address);
+    for (const QNetworkInterface& candidate : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : candidate.addressEntries())
+            if (entry.ip() == old)
+                interfaceName = candidate.name();
+    if (interfaceName.isEmpty()) {
+        goOffNetwork(device, QStringLiteral("%1 is on no interface: the device cannot move").arg(old.toString()));
+        return;
+    }
+    auto* ip = new QProcess(this);
+    ip->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto done = [this, ip, device, place, interfaceName] {
+        ip->deleteLater();
+        if (!QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
+            goOffNetwork(device, QStringLiteral("could not add %1 to %2").arg(addressText(place.address), interfaceName));
+            return;
+        }
+        takePlace(device, place);
+    };
+    connect(ip, &QProcess::finished, this, done);
+    connect(ip, &QProcess::errorOccurred, this, [ip, done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done();
+    });
+    ip->start(QStringLiteral("ip"), {QStringLiteral("address"), QStringLiteral("add"),
+                                     QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix),
+                                     QStringLiteral("broadcast"), QStringLiteral("+"), QStringLiteral("dev"), interfaceName});
+}
+
+void EmulatorServer::goOffNetwork(std::size_t device, const QString& why)
+{
+    std::fprintf(stderr, "korvane-device-emulator: %s: off the network\n", qPrintable(why));
+    devices_[device].finishBoot(std::nullopt);
+    releaseAddress(devices_[device].interface().address);
+}
+
 void EmulatorServer::stop()
 {
-    for (auto* socket : ownedSockets_)
+    for (const auto& [address, socket] : addressSockets_)
         delete socket;
-    ownedSockets_.clear();
+    addressSockets_.clear();
     for (const auto& listener : broadcastListeners_)
         delete listener.socket;
-    deviceSockets_.clear();
     broadcastListeners_.clear();
 }
 
-void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast)
+void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::uint32_t> address, std::uint32_t broadcast)
 {
     while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
         const QHostAddress sender = datagram.senderAddress();
-        if (device) {
-            const std::uint32_t address = devices_[*device].interface().address;
-            for (std::size_t i = *device; i < devices_.size(); ++i)
-                if (devices_[i].interface().address == address)
+        if (address) {
+            for (std::size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].interface().address == *address)
                     deliver(i, datagram.data(), sender, Delivery::Unicast);
             continue;
         }
@@ -176,6 +287,8 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::size_t> 
 void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery)
 {
     const auto reply = devices_[device].receive(asBytes(datagram), delivery);
+    if (devices_[device].takeRebootRequest())
+        reboot(device);
     if (!reply)
         return;
     if (reply->delay.count() == 0) {
@@ -187,11 +300,12 @@ void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, con
 
 void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender)
 {
-    if (device >= deviceSockets_.size())
+    const auto socket = addressSockets_.find(devices_[device].interface().address);
+    if (socket == addressSockets_.end())
         return;
     const QByteArray datagram = toByteArray(reply.datagram);
     // Replies go to the device port of the asker, whatever port it sent from.
-    deviceSockets_[device]->writeDatagram(datagram, sender, kDevicePort);
+    socket->second->writeDatagram(datagram, sender, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);
 }
 

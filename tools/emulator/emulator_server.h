@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +24,12 @@ class BulkTransport;
 struct TransportOptions {
     bool bulk = false;   // one wildcard socket for every device
     bool burst = false;  // broadcast replies all at once (bulk only)
+    // How long a rebooted device stays off the network.
+    std::chrono::milliseconds bootTime{2000};
+    // A device that comes back from a reboot at an address no interface has
+    // may add it to the interface of its old one: only in a network
+    // namespace of the emulator's own.
+    bool mayAddAddresses = false;
 };
 
 // Puts emulated devices on the network: one socket per device address, and
@@ -53,16 +61,27 @@ private:
         QUdpSocket* socket = nullptr;
     };
 
-    void readPending(QUdpSocket* socket, std::optional<std::size_t> device, std::uint32_t broadcast);
+    // From the socket of an address (unicast) or of a network's broadcast address.
+    void readPending(QUdpSocket* socket, std::optional<std::uint32_t> address, std::uint32_t broadcast);
     void deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery);
     void send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender);
     void stop();
+    // A socket at the address (unless one is there already) and a listener
+    // on its network's broadcast address; gives the reason when one cannot
+    // be bound.
+    std::optional<QString> bindAddress(const Ipv4Interface& place);
+    // Closes the address's socket once no device on the network is there.
+    void releaseAddress(std::uint32_t address);
+    void reboot(std::size_t device);
+    void finishBoot(std::size_t device);
+    void takePlace(std::size_t device, const Ipv4Interface& place);
+    void addAddressThenTake(std::size_t device, const Ipv4Interface& place);
+    void goOffNetwork(std::size_t device, const QString& why);
 
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
     std::unique_ptr<BulkTransport> bulk_;
-    std::vector<QUdpSocket*> deviceSockets_;  // by device; devices sharing an address share one
-    std::vector<QUdpSocket*> ownedSockets_;
+    std::map<std::uint32_t, QUdpSocket*> addressSockets_;  // devices sharing an address share one
     std::vector<BroadcastListener> broadcastListeners_;
     std::uint64_t sent_ = 0;
 };

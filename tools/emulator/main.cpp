@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,10 +98,17 @@ int main(int argc, char* argv[])
             memory = std::get<korvane::ParameterMemory>(loaded);
             memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
         }
+        if (device.mac) {
+            std::copy(device.mac->begin(), device.mac->end(), memory.bytes().begin() + korvane::kMacOffset);
+            memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
+        }
         devices.emplace_back(device.interface, memory, device.behaviour, options.seed);
     }
 
-    EmulatorServer server(std::move(devices), TransportOptions{options.bulk, options.burst});
+    // Only in a namespace of its own may a rebooted device add its new
+    // address to an interface.
+    const bool ownNamespace = !inHostNetworkNamespace().value_or(true);
+    EmulatorServer server(std::move(devices), TransportOptions{options.bulk, options.burst, options.bootTime, ownNamespace});
     if (const auto failure = server.start()) {
         std::fprintf(stderr, "korvane-device-emulator: %s\nEvery device address must be on an interface of this network namespace.\n%s",
                      failure->toUtf8().constData(), namespaceHowTo().c_str());

@@ -1,0 +1,68 @@
+#include "address_checks.h"
+
+#include "cli/network_check.h"
+#include "platform/local_interface.h"
+
+namespace korvane {
+
+namespace {
+
+bool sameAddress(const std::optional<std::string>& held, const Ipv4Bytes& next)
+{
+    return held && *held == Ipv4{next}.toString();
+}
+
+} // namespace
+
+bool changesAddress(const DeviceRecord& current, const WriteParameters& next)
+{
+    if (next.dhcp)
+        return false;
+    return !sameAddress(current.addr, next.ip) || !sameAddress(current.mask, next.mask)
+        || !sameAddress(current.gateway, next.gateway) || current.dhcp.value_or(false);
+}
+
+std::optional<QString> checkAddressWrite(const AddressCheck& check)
+{
+    if (!changesAddress(check.current, check.next))
+        return std::nullopt;
+    const AddressPlan plan{Ipv4{check.next.ip}, Ipv4{check.next.mask}, Ipv4{check.next.gateway}};
+    const QString ip = QString::fromStdString(plan.ip.toString());
+
+    std::optional<std::string> other;
+    if (ip != check.device)
+        if (const auto mac = check.answeringAt(ip); mac && (mac->empty() || *mac != check.current.mac.value_or("")))
+            other = mac->empty() ? ip.toStdString() : *mac;
+
+    const auto networks = localNetworks(systemInterfaces());
+    const AddressSurroundings around{other.has_value(), networks, !unreachableReason(ip).has_value()};
+    const auto problem = checkNewAddress(plan, around, check.force);
+    if (!problem)
+        return std::nullopt;
+    return QString::fromStdString(
+        addressProblemMessage(*problem, plan, check.where(addressProblemField(*problem)), other.value_or("")));
+}
+
+std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
+                                           const std::function<std::string(Field)>& where, bool force)
+{
+    if (!changes.ip || changes.dhcp.value_or(false))
+        return std::nullopt;
+    AddressPlan plan{*changes.ip, changes.mask.value_or(Ipv4{}), changes.gateway.value_or(Ipv4{})};
+    std::optional<AddressProblem> problem;
+    if (changes.mask)
+        problem = checkAddressPlan(plan);
+    // A mask that the row does not give is checked with the device's own
+    // once the device is read; reachability needs only the IP.
+    if (!problem && !force) {
+        const auto networks = localNetworks(systemInterfaces());
+        const QString ip = QString::fromStdString(plan.ip.toString());
+        if (!isReachable(plan.ip, AddressSurroundings{false, networks, !unreachableReason(ip).has_value()}))
+            problem = AddressProblem::Unreachable;
+    }
+    if (!problem)
+        return std::nullopt;
+    return QString::fromStdString(addressProblemMessage(*problem, plan, where(addressProblemField(*problem))));
+}
+
+} // namespace korvane

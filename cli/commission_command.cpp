@@ -1,0 +1,335 @@
+#include "commission_command.h"
+
+#include "cli/address_checks.h"
+#include "cli/exit_status.h"
+#include "cli/network_check.h"
+#include "cli/reboot_report.h"
+#include "form/messages.h"
+#include "platform/byte_array_bridge.h"
+#include "platform/device_link.h"
+#include "protocol/block_reply.h"
+#include "protocol/device_record.h"
+#include "protocol/read_block_request.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{1000};
+
+QString csvCell(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+std::string columnOf(Field field)
+{
+    return std::string(fieldInfo(field).key);
+}
+
+} // namespace
+
+std::optional<int> CommissionCommand::prepare()
+{
+    QFile file(invocation_.file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        return kExitBadInput;
+    }
+    const QByteArray text = file.readAll();
+    const auto parsed = parsePlan(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                  PlanTargets::RowsInOrder);
+    if (const auto* errors = std::get_if<std::vector<PlanError>>(&parsed)) {
+        for (const PlanError& error : *errors)
+            printError(QString::fromStdString(formatPlanError(invocation_.file.toStdString(), error)));
+        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        return kExitBadInput;
+    }
+    rows_ = std::get<Plan>(parsed).rows;
+
+    // What the rows alone decide is refused before any device is touched.
+    bool refused = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        next_ = i;
+        if (const auto refusal = checkPlannedAddress(row().changes, columnOf, invocation_.force)) {
+            printError(rowOrigin() + QStringLiteral(": ") + *refusal);
+            refused = true;
+        }
+    }
+    next_ = 0;
+    if (refused) {
+        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        return kExitBadInput;
+    }
+
+    const QString logName = invocation_.log.isEmpty()
+                              ? QDateTime::currentDateTime().toString(QStringLiteral("'commission-'yyyyMMdd-HHmmss'.csv'"))
+                              : invocation_.log;
+    log_.setFileName(logName);
+    const bool fresh = !log_.exists() || QFileInfo(log_).size() == 0;
+    if (!log_.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        printError(QStringLiteral("无法写日志文件：%1（%2）").arg(logName, log_.errorString()));
+        return kExitBadInput;
+    }
+    if (fresh) {
+        log_.write("mac,ip,deviceId,result,time\n");
+        log_.flush();
+    }
+    return std::nullopt;
+}
+
+QString CommissionCommand::rowOrigin() const
+{
+    return QStringLiteral("%1:%2").arg(invocation_.file).arg(row().line);
+}
+
+void CommissionCommand::start()
+{
+    progress_ = std::make_unique<ProgressLine>([this] { return progressText(); });
+    progress_->start();
+    connect(&link_, &DeviceLink::datagramReceived, this, &CommissionCommand::onDatagram);
+    pollTimer_.setInterval(kPollInterval);
+    connect(&pollTimer_, &QTimer::timeout, this, &CommissionCommand::poll);
+    printError(QStringLiteral("等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
+    backToWaiting();
+}
+
+void CommissionCommand::backToWaiting()
+{
+    stage_ = Stage::Waiting;
+    mac_.clear();
+    atFactory_ = AddressIdentity();
+    pollTimer_.start();
+    link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
+}
+
+void CommissionCommand::onDatagram(const QString& source, const QByteArray& datagram)
+{
+    if ((stage_ != Stage::Waiting && stage_ != Stage::Reading) || source != invocation_.at)
+        return;
+    const auto parsed = parseBlockReply(asBytes(datagram));
+    if (const auto* reply = std::get_if<BlockReply>(&parsed))
+        atFactory_.take(*reply);
+}
+
+void CommissionCommand::reportCrowd(const std::vector<std::string>& macs)
+{
+    QStringList crowd;
+    for (const std::string& mac : macs)
+        crowd.append(QString::fromStdString(mac));
+    crowd.sort();
+    if (crowd == lastCrowd_)
+        return;
+    lastCrowd_ = crowd;
+    progress_->erase();
+    printError(QStringLiteral("%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台")
+                   .arg(crowd.size())
+                   .arg(invocation_.at, crowd.join(QStringLiteral("、"))));
+}
+
+void CommissionCommand::poll()
+{
+    // What answered the last poll decides; then the next one goes out.
+    const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
+    link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
+
+    if (heard.conflict()) {
+        reportCrowd(heard.macs());
+        return;
+    }
+    lastCrowd_.clear();
+    if (heard.macs().size() == 1) {
+        const QString mac = QString::fromStdString(heard.macs().front());
+        if (!handled_.contains(mac)) {
+            atFactory_ = heard;
+            begin(mac);
+        }
+    }
+}
+
+void CommissionCommand::begin(const QString& mac)
+{
+    pollTimer_.stop();
+    stage_ = Stage::Reading;
+    mac_ = mac;
+    DeviceReader::Options options;
+    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.wait = invocation_.wait;
+    reader_ = std::make_unique<DeviceReader>(link_, options);
+    connect(reader_.get(), &DeviceReader::finished, this, &CommissionCommand::checkAndWrite);
+    QStringList addresses{invocation_.at};
+    // A device already answering from the new address makes it taken.
+    const QString ip = QString::fromStdString(row().changes.ip->toString());
+    if (ip != invocation_.at && !unreachableReason(ip))
+        addresses.append(ip);
+    reader_->read(addresses);
+}
+
+void CommissionCommand::checkAndWrite()
+{
+    const auto reading = reader_->reading(invocation_.at);
+    if (atFactory_.conflict()) {
+        reportCrowd(atFactory_.macs());
+        backToWaiting();
+        return;
+    }
+    // Another device took the factory address meanwhile, or the blocks did
+    // not all come: nothing is written, and the next poll decides again.
+    if (!reading || !reader_->hasWanted(invocation_.at) || reading->record.mac != mac_.toStdString()) {
+        backToWaiting();
+        return;
+    }
+    auto result = checkChange(invocation_.at.toStdString(), reading->record, row().changes);
+    if (const auto* refusal = std::get_if<std::string>(&result)) {
+        settle(false, rowOrigin() + QStringLiteral(": ") + QString::fromStdString(*refusal), QStringLiteral("refused"), {});
+        return;
+    }
+    change_ = std::get<CheckedChange>(std::move(result));
+    const AddressCheck check{
+        invocation_.at, reading->record, change_->plan.parameters,
+        [this](const QString& address) -> std::optional<std::string> {
+            const auto heard = reader_->reading(address);
+            if (!heard)
+                return std::nullopt;
+            return heard->record.mac.value_or(std::string());
+        },
+        columnOf, invocation_.force};
+    if (const auto refusal = checkAddressWrite(check)) {
+        settle(false, rowOrigin() + QStringLiteral(": ") + *refusal, QStringLiteral("refused"), {});
+        return;
+    }
+
+    stage_ = Stage::Writing;
+    writer_ = std::make_unique<VerifiedWriter>(link_);
+    connect(writer_.get(), &VerifiedWriter::finished, this,
+            [this](quint64, const QString&, const WriteVerdict& verdict) { written(verdict); });
+    writer_->start(invocation_.at, change_->plan.parameters);
+}
+
+void CommissionCommand::written(const WriteVerdict& verdict)
+{
+    if (!verdict.confirmed) {
+        settle(false, QString::fromStdString(unconfirmedMessage(invocation_.at.toStdString(), verdict)).replace(QLatin1Char('\n'), QStringLiteral("：")),
+               QStringLiteral("unconfirmed"), {});
+        return;
+    }
+    stage_ = Stage::Following;
+    RebootFollower::Timing timing;
+    timing.wait = invocation_.rebootWait;
+    follower_ = std::make_unique<RebootFollower>(link_, timing);
+    connect(follower_.get(), &RebootFollower::finished, this,
+            [this](quint64, const QString&, const RebootVerdict& verdict) { followed(verdict); });
+    const auto& parameters = change_->plan.parameters;
+    follower_->follow(invocation_.at, mac_, parameters,
+                      parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString())));
+}
+
+void CommissionCommand::followed(const RebootVerdict& verdict)
+{
+    const auto& parameters = change_->plan.parameters;
+    const std::optional<QString> expected =
+        parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString()));
+    const RebootReport report = rebootReport(invocation_.at, mac_, expected, verdict, invocation_.rebootWait);
+    settle(report.confirmed, report.line, rebootResultWord(verdict), QString::fromStdString(verdict.seenAt));
+}
+
+void CommissionCommand::settle(bool ok, const QString& line, const QString& result, const QString& answersAt)
+{
+    progress_->erase();
+    if (ok)
+        printOut((line + QLatin1Char('\n')).toUtf8());
+    else
+        printError(line);
+    const QString ip = answersAt.isEmpty() ? QString::fromStdString(row().changes.ip->toString()) : answersAt;
+    const QString deviceId = change_ ? QString::fromStdString(change_->plan.parameters.deviceId)
+                                     : QString::fromStdString(row().changes.deviceId.value_or(""));
+    appendLog(mac_, ip, deviceId, result);
+    handled_.insert(mac_);
+    change_.reset();
+    ++next_;
+    if (ok)
+        ++confirmed_;
+    else
+        ++failures_;
+    if (!ok && !invocation_.keepGoing) {
+        printError(QStringLiteral("有设备失败，停止（继续下一行请加 --keep-going）；计划还剩 %1 行").arg(rows_.size() - next_));
+        end(kExitUnconfirmed);
+        return;
+    }
+    if (next_ == rows_.size()) {
+        end(failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        return;
+    }
+    // The objects of this device may be inside their own signals.
+    if (reader_)
+        reader_.release()->deleteLater();
+    if (writer_)
+        writer_.release()->deleteLater();
+    if (follower_)
+        follower_.release()->deleteLater();
+    backToWaiting();
+}
+
+void CommissionCommand::appendLog(const QString& mac, const QString& ip, const QString& deviceId, const QString& result)
+{
+    const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
+    log_.write(QStringList{mac, ip, csvCell(deviceId), csvCell(result), time}.join(QLatin1Char(',')).toUtf8() + '\n');
+    log_.flush();
+}
+
+void CommissionCommand::interrupt()
+{
+    if (ended_)
+        return;
+    progress_->erase();
+    if (stage_ != Stage::Waiting)
+        printError(QStringLiteral("已中断：正在处理的设备 %1 没有记入日志").arg(mac_));
+    else
+        printError(QStringLiteral("已中断"));
+    printError(QStringLiteral("已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
+                   .arg(confirmed_)
+                   .arg(failures_)
+                   .arg(rows_.size() - next_)
+                   .arg(log_.fileName()));
+    end(kExitInterrupted);
+}
+
+void CommissionCommand::end(int status)
+{
+    if (std::exchange(ended_, true))
+        return;
+    pollTimer_.stop();
+    if (progress_)
+        progress_->stop();
+    log_.close();
+    emit done(status);
+}
+
+QString CommissionCommand::progressText() const
+{
+    const qsizetype left = static_cast<qsizetype>(rows_.size() - next_);
+    switch (stage_) {
+    case Stage::Waiting:
+        return QStringLiteral("等待 %1 上的新设备（还剩 %2 行，已完成 %3 台）").arg(invocation_.at).arg(left).arg(confirmed_);
+    case Stage::Reading:
+        return QStringLiteral("读取 %1（MAC %2），还剩 %3 行").arg(invocation_.at, mac_).arg(left);
+    case Stage::Writing:
+        return QStringLiteral("写入 %1（MAC %2）→ %3，还剩 %4 行")
+            .arg(invocation_.at, mac_, QString::fromStdString(row().changes.ip->toString()))
+            .arg(left);
+    case Stage::Following:
+        return QStringLiteral("已重启 MAC %1，等它在 %2 应答，还剩 %3 行")
+            .arg(mac_, QString::fromStdString(row().changes.ip->toString()))
+            .arg(left);
+    }
+    return {};
+}
+
+} // namespace korvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "cli/command_run.h"
+#include "cli/console.h"
+#include "cli/change_check.h"
+#include "platform/device_reader.h"
+#include "cli/plan.h"
+#include "platform/reboot_follower.h"
+#include "platform/verified_writer.h"
+#include "protocol/address_identity.h"
+
+#include <QFile>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// korvane commission: new devices that all answer from one factory address,
+// given their own addresses one after another. Every second block 0 is
+// asked of the factory address; when one MAC not seen before answers, and
+// it alone, the device is read, written with the plan's next row (verified),
+// rebooted and followed to its new address, and the result is printed and
+// logged. Then it waits for the next device to be plugged in.
+class CommissionCommand : public CommandRun {
+    Q_OBJECT
+public:
+    using CommandRun::CommandRun;
+
+    std::optional<int> prepare() override;
+    QStringList unicastDestinations() const override { return {invocation_.at}; }
+    void start() override;
+    void interrupt() override;
+
+private:
+    enum class Stage { Waiting, Reading, Writing, Following };
+
+    void poll();
+    void onDatagram(const QString& source, const QByteArray& datagram);
+    void begin(const QString& mac);
+    void checkAndWrite();
+    void written(const WriteVerdict& verdict);
+    void followed(const RebootVerdict& verdict);
+    // Ends one device: the line, the log row, and what comes next.
+    void settle(bool ok, const QString& line, const QString& result, const QString& answersAt);
+    void backToWaiting();
+    // Says once per group of MACs that they answer together.
+    void reportCrowd(const std::vector<std::string>& macs);
+    void appendLog(const QString& mac, const QString& ip, const QString& deviceId, const QString& result);
+    void end(int status);
+    QString progressText() const;
+    const PlanRow& row() const { return rows_[next_]; }
+    QString rowOrigin() const;
+
+    std::vector<PlanRow> rows_;
+    std::size_t next_ = 0;  // the row the next device gets
+    QFile log_;
+    Stage stage_ = Stage::Waiting;
+    QTimer pollTimer_;
+    // Who answered from the factory address since the last poll (and,
+    // once a device is chosen, while it is read): two devices behind the
+    // address show as a conflict.
+    AddressIdentity atFactory_;
+    QStringList lastCrowd_;        // the MACs last reported as answering together
+    QSet<QString> handled_;        // MACs commissioned, or failed, already
+    QString mac_;                  // the device under way
+    std::unique_ptr<DeviceReader> reader_;
+    std::unique_ptr<VerifiedWriter> writer_;
+    std::unique_ptr<RebootFollower> follower_;
+    std::optional<CheckedChange> change_;
+    std::unique_ptr<ProgressLine> progress_;
+    int failures_ = 0;
+    int confirmed_ = 0;
+    bool ended_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,60 @@
+#include "reboot_report.h"
+
+#include "form/fields.h"
+
+#include <QStringList>
+
+namespace korvane {
+
+namespace {
+
+QString differingText(const RebootVerdict& verdict)
+{
+    QStringList labels;
+    for (const WriteField field : verdict.differing) {
+        const auto label = formLabel(field);
+        labels.append(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    }
+    return labels.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+RebootReport rebootReport(const QString& oldAddress, const QString& mac, const std::optional<QString>& expectedAt,
+                          const RebootVerdict& verdict, std::chrono::milliseconds wait)
+{
+    const QString expected = expectedAt.value_or(QStringLiteral("DHCP"));
+    const QString seen = QString::fromStdString(verdict.seenAt);
+    switch (verdict.kind) {
+    case RebootVerdict::Kind::Confirmed:
+        if (seen == oldAddress)
+            return {true, QStringLiteral("%1  已重启，应答并核对（MAC %2）").arg(seen, mac)};
+        return {true, QStringLiteral("%1  已重启，在新地址应答并核对（MAC %2，原地址 %3）").arg(seen, mac, oldAddress)};
+    case RebootVerdict::Kind::NotSeen:
+        return {false, QStringLiteral("重启后 %1 秒内没有看到设备：MAC %2，原地址 %3，新地址 %4")
+                           .arg(QString::number(wait.count() / 1000.0), mac, oldAddress, expected)};
+    case RebootVerdict::Kind::UnexpectedAddress:
+        return {false, QStringLiteral("重启后设备在意外的地址应答：%1（MAC %2，原地址 %3，新地址应是 %4）")
+                           .arg(seen, mac, oldAddress, expected)};
+    case RebootVerdict::Kind::Differs:
+        return {false, QStringLiteral("重启后设备的参数与下发的不一致：%1（MAC %2）：%3").arg(seen, mac, differingText(verdict))};
+    }
+    return {};
+}
+
+QString rebootResultWord(const RebootVerdict& verdict)
+{
+    switch (verdict.kind) {
+    case RebootVerdict::Kind::Confirmed:
+        return QStringLiteral("confirmed");
+    case RebootVerdict::Kind::NotSeen:
+        return QStringLiteral("not-seen");
+    case RebootVerdict::Kind::UnexpectedAddress:
+        return QStringLiteral("unexpected-address:") + QString::fromStdString(verdict.seenAt);
+    case RebootVerdict::Kind::Differs:
+        return QStringLiteral("differs");
+    }
+    return {};
+}
+
+} // namespace korvane

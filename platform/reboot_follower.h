@@ -1,0 +1,76 @@
+#pragma once
+
+#include "protocol/reboot_follow.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace korvane {
+
+class DatagramSequence;
+class DeviceLink;
+
+// Reboots devices after a write and follows each to where it answers again.
+// For every device: the reboot command to its old address; then every
+// second a block-0 read broadcast on every network and sent to the address
+// it should come back at, until its MAC answers; then the five parameter
+// blocks read where it answers (40 ms apart, the missing ones again every
+// second) and compared with what was written. Everything runs from the
+// event loop on one timer; the follower never consumes datagrams.
+class RebootFollower : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        std::chrono::milliseconds poll{1000};   // between two polls, and from the reboot to the first
+        std::chrono::milliseconds wait{30000};  // from the reboot to giving up
+        std::chrono::milliseconds readInterval{40};
+    };
+
+    explicit RebootFollower(DeviceLink& link, Timing timing, QObject* parent = nullptr);
+    ~RebootFollower() override;
+
+    // Sends the reboot command to device before returning; gives an id for
+    // finished(). mac as the device's block 0 gave it; expectedAt as for
+    // RebootFollow.
+    quint64 follow(const QString& device, const QString& mac, const WriteParameters& written,
+                   const std::optional<QString>& expectedAt);
+
+    qsizetype active() const { return static_cast<qsizetype>(jobs_.size()); }
+    const Timing& timing() const { return timing_; }
+
+signals:
+    void finished(quint64 id, const QString& device, const korvane::RebootVerdict& verdict);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Job {
+        QString device;
+        RebootFollow follow;
+        Clock::time_point nextPoll;
+        Clock::time_point giveUp;
+        DatagramSequence* readBack = nullptr;  // a child of the follower
+    };
+
+    void onDatagram(const QString& source, const QByteArray& datagram);
+    void onTick();
+    void readBack(Job& job);
+    void finish(quint64 id);
+
+    DeviceLink& link_;
+    Timing timing_;
+    QTimer tick_;
+    quint64 nextId_ = 1;
+    std::map<quint64, Job> jobs_;
+    std::optional<Clock::time_point> lastBroadcast_;
+};
+
+} // namespace korvane
+
+Q_DECLARE_METATYPE(korvane::RebootVerdict)

@@ -1,0 +1,53 @@
+#include "address_change.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+std::optional<int> maskPrefix(Ipv4 mask)
+{
+    const std::uint32_t bits = mask.toNumber();
+    const std::uint32_t hostBits = ~bits;
+    // Host bits 0..01..1: adding one carries through all of them.
+    if ((hostBits & (hostBits + 1)) != 0)
+        return std::nullopt;
+    int prefix = 0;
+    for (std::uint32_t bit = 0x80000000u; bit != 0 && (bits & bit) != 0; bit >>= 1)
+        ++prefix;
+    return prefix;
+}
+
+std::optional<AddressProblem> checkAddressPlan(const AddressPlan& plan)
+{
+    const auto prefix = maskPrefix(plan.mask);
+    if (!prefix || *prefix == 0)
+        return AddressProblem::MaskNotContiguous;
+    const std::uint32_t mask = plan.mask.toNumber();
+    const std::uint32_t ip = plan.ip.toNumber();
+    if (ip == (ip & mask) || *prefix == 32)
+        return AddressProblem::NetworkAddress;
+    if (ip == (ip | ~mask))
+        return AddressProblem::BroadcastAddress;
+    if (plan.gateway != Ipv4{} && !Ipv4Network{plan.ip, plan.mask}.contains(plan.gateway))
+        return AddressProblem::GatewayOutside;
+    return std::nullopt;
+}
+
+std::optional<AddressProblem> checkNewAddress(const AddressPlan& plan, const AddressSurroundings& around, bool force)
+{
+    if (const auto problem = checkAddressPlan(plan))
+        return problem;
+    if (around.takenByAnother)
+        return AddressProblem::Taken;
+    if (!force && !isReachable(plan.ip, around))
+        return AddressProblem::Unreachable;
+    return std::nullopt;
+}
+
+bool isReachable(Ipv4 ip, const AddressSurroundings& around)
+{
+    return around.routeFound || std::any_of(around.localNetworks.begin(), around.localNetworks.end(),
+                                            [&](const Ipv4Network& network) { return network.contains(ip); });
+}
+
+} // namespace korvane

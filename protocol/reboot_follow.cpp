@@ -1,0 +1,73 @@
+#include "reboot_follow.h"
+
+#include "block_reply.h"
+#include "device_record.h"
+
+#include <algorithm>
+#include <set>
+
+namespace korvane {
+
+RebootFollow::RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt)
+    : mac_(std::move(mac)), expectedAt_(std::move(expectedAt))
+{
+    for (const auto& datagram : encodeWriteSequence(written))
+        expected_.applyWrite(datagram);
+}
+
+void RebootFollow::receive(std::string_view source, std::span<const std::uint8_t> datagram)
+{
+    const auto parsed = parseBlockReply(datagram);
+    const auto* reply = std::get_if<BlockReply>(&parsed);
+    if (!reply)
+        return;
+    if (!seenAt_) {
+        if (reply->offset != 0 || formatMac(std::span(reply->data).first(kMacSize)) != mac_)
+            return;
+        seenAt_ = std::string(source);
+    }
+    if (source != *seenAt_)
+        return;
+    for (std::size_t i = 0; i < kWriteAreaCount; ++i)
+        if (readBackOffset(kWriteOrder[i]) == reply->offset)
+            heard_[i] = reply->data;
+}
+
+std::vector<std::uint16_t> RebootFollow::missingOffsets() const
+{
+    std::vector<std::uint16_t> missing;
+    for (const WriteArea area : kReadBackOrder) {
+        const auto index = static_cast<std::size_t>(std::find(kWriteOrder.begin(), kWriteOrder.end(), area) - kWriteOrder.begin());
+        if (!heard_[index])
+            missing.push_back(readBackOffset(area));
+    }
+    return missing;
+}
+
+bool RebootFollow::isComplete() const
+{
+    return seenAt_ && missingOffsets().empty();
+}
+
+RebootVerdict RebootFollow::verdict() const
+{
+    RebootVerdict verdict;
+    if (!seenAt_)
+        return verdict;
+    verdict.seenAt = *seenAt_;
+    std::set<WriteField> differing;
+    for (std::size_t i = 0; i < kWriteAreaCount; ++i) {
+        const auto fields = heard_[i] ? differingFields(kWriteOrder[i], expected_, *heard_[i]) : fieldsOf(kWriteOrder[i]);
+        differing.insert(fields.begin(), fields.end());
+    }
+    verdict.differing.assign(differing.begin(), differing.end());
+    if (expectedAt_ && *seenAt_ != *expectedAt_)
+        verdict.kind = RebootVerdict::Kind::UnexpectedAddress;
+    else if (!verdict.differing.empty())
+        verdict.kind = RebootVerdict::Kind::Differs;
+    else
+        verdict.kind = RebootVerdict::Kind::Confirmed;
+    return verdict;
+}
+
+} // namespace korvane

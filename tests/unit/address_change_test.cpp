@@ -1,0 +1,109 @@
+#include "form/address_message.h"
+#include "protocol/address_change.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+Ipv4 ip(const char* text)
+{
+    const auto parsed = Ipv4::parse(text);
+    if (!parsed)
+        ADD_FAILURE() << "not an address: " << text;
+    return parsed.value_or(Ipv4{});
+}
+
+TEST(MaskPrefix, OnesFirstOrNothing)
+{
+    struct Case {
+        const char* mask;
+        std::optional<int> prefix;
+    };
+    const Case cases[] = {
+        {"255.255.255.0", 24}, {"255.255.255.128", 25}, {"255.255.255.252", 30}, {"255.255.255.255", 32},
+        {"255.0.0.0", 8},      {"128.0.0.0", 1},        {"0.0.0.0", 0},          {"255.0.255.0", std::nullopt},
+        {"255.255.255.1", std::nullopt}, {"0.255.255.255", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskPrefix(ip(c.mask)), c.prefix) << c.mask;
+}
+
+TEST(AddressChange, ChecksInOrderFirstFailureDecides)
+{
+    const std::vector<Ipv4Network> local{{ip("198.18.1.1"), ip("255.255.255.0")}, {ip("10.20.0.5"), ip("255.255.0.0")}};
+    struct Case {
+        const char* name;
+        const char* ip;
+        const char* mask;
+        const char* gateway;
+        bool taken;
+        bool route;
+        bool force;
+        std::optional<AddressProblem> expected;
+    };
+    const Case cases[] = {
+        {"a free host address on this machine's network", "198.18.1.40", "255.255.255.0", "198.18.1.1", false, false, false, std::nullopt},
+        {"no gateway", "198.18.1.40", "255.255.255.0", "0.0.0.0", false, false, false, std::nullopt},
+        {"another local network, wider mask", "10.20.7.9", "255.255.0.0", "10.20.0.1", false, false, false, std::nullopt},
+        {"network address", "198.18.1.0", "255.255.255.0", "198.18.1.1", false, false, false, AddressProblem::NetworkAddress},
+        {"broadcast address", "198.18.1.255", "255.255.255.0", "198.18.1.1", false, false, false, AddressProblem::BroadcastAddress},
+        {"network address of a /25", "198.18.1.128", "255.255.255.128", "0.0.0.0", false, false, false, AddressProblem::NetworkAddress},
+        {"broadcast of a /25, fine as a /24 host", "198.18.1.127", "255.255.255.128", "0.0.0.0", false, false, false, AddressProblem::BroadcastAddress},
+        {"a /31 has no host address", "198.18.1.41", "255.255.255.254", "0.0.0.0", false, false, false, AddressProblem::BroadcastAddress},
+        {"a /32 has no host address", "198.18.1.40", "255.255.255.255", "0.0.0.0", false, false, false, AddressProblem::NetworkAddress},
+        {"mask with a hole", "198.18.1.40", "255.0.255.0", "0.0.0.0", false, false, false, AddressProblem::MaskNotContiguous},
+        {"mask 0.0.0.0", "198.18.1.40", "0.0.0.0", "0.0.0.0", false, false, false, AddressProblem::MaskNotContiguous},
+        {"gateway outside the network", "198.18.1.40", "255.255.255.0", "198.18.2.1", false, false, false, AddressProblem::GatewayOutside},
+        {"gateway outside, even with force", "198.18.1.40", "255.255.255.0", "192.168.36.1", false, false, true, AddressProblem::GatewayOutside},
+        {"gateway inside a wider mask", "198.18.1.40", "255.255.254.0", "198.18.0.1", false, false, false, std::nullopt},
+        {"taken by another device", "198.18.1.40", "255.255.255.0", "198.18.1.1", true, false, false, AddressProblem::Taken},
+        {"taken, even with force", "198.18.1.40", "255.255.255.0", "198.18.1.1", true, true, true, AddressProblem::Taken},
+        {"bad mask before taken", "198.18.1.0", "255.255.255.0", "0.0.0.0", true, false, false, AddressProblem::NetworkAddress},
+        {"no network and no route", "203.0.113.5", "255.255.255.0", "203.0.113.1", false, false, false, AddressProblem::Unreachable},
+        {"no network, but a route", "203.0.113.5", "255.255.255.0", "203.0.113.1", false, true, false, std::nullopt},
+        {"no network, no route, forced", "203.0.113.5", "255.255.255.0", "203.0.113.1", false, false, true, std::nullopt},
+        {"the local network's mask decides, not the new one", "198.18.2.5", "255.255.0.0", "198.18.1.1", false, false, false, AddressProblem::Unreachable},
+    };
+    for (const Case& c : cases) {
+        const AddressPlan plan{ip(c.ip), ip(c.mask), ip(c.gateway)};
+        const AddressSurroundings around{c.taken, local, c.route};
+        EXPECT_EQ(checkNewAddress(plan, around, c.force), c.expected) << c.name;
+    }
+}
+
+TEST(AddressChange, NoLocalNetworkAtAll)
+{
+    const AddressPlan plan{ip("198.18.1.40"), ip("255.255.255.0"), ip("0.0.0.0")};
+    EXPECT_EQ(checkNewAddress(plan, AddressSurroundings{}, false), AddressProblem::Unreachable);
+    EXPECT_EQ(checkNewAddress(plan, AddressSurroundings{false, {}, true}, false), std::nullopt);
+}
+
+TEST(AddressChange, MessagesNameTheFieldTheValueAndWhy)
+{
+    struct Case {
+        AddressProblem problem;
+        const char* where;
+        const char* other;
+        Field field;
+        const char* expected;
+    };
+    const AddressPlan plan{ip("198.18.1.0"), ip("255.255.255.0"), ip("198.18.2.1")};
+    const Case cases[] = {
+        {AddressProblem::NetworkAddress, "--ip", "", Field::Ip, "ip地址错误：--ip 198.18.1.0（是 198.18.1.0/24 的网络地址，设备不能用）"},
+        {AddressProblem::BroadcastAddress, "ip", "", Field::Ip, "ip地址错误：ip 198.18.1.0（是 198.18.1.0/24 的广播地址，设备不能用）"},
+        {AddressProblem::GatewayOutside, "--gateway", "", Field::Gateway, "ip地址错误：--gateway 198.18.2.1（不在新地址的网段 198.18.1.0/24 内）"},
+        {AddressProblem::MaskNotContiguous, "mask", "", Field::Mask, "ip地址错误：mask 255.255.255.0（不是有效的子网掩码）"},
+        {AddressProblem::Taken, "--ip", "02:4B:57:12:01:0B", Field::Ip, "ip地址错误：--ip 198.18.1.0（已有另一台设备在用这个地址：02:4B:57:12:01:0B）"},
+        {AddressProblem::Unreachable, "--ip", "", Field::Ip, "本机的网络到不了 198.18.1.0：设备改用这个地址后，本机会失去这台设备（--ip；确实要这样做请加 --force）"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(addressProblemMessage(c.problem, plan, c.where, c.other), c.expected);
+        EXPECT_EQ(addressProblemField(c.problem), c.field);
+    }
+}
+
+} // namespace
