@@ -8,6 +8,7 @@
 #include "form/form_view.h"
 #include "form/numeric_value.h"
 #include "form/write_check.h"
+#include "form/write_wording.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +53,12 @@ constexpr QSize kClientSize{500, 400};
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// A caption or name from the control table, in the user's language.
+QString windowText(const char* utf8)
+{
+    return utf8 ? QCoreApplication::translate("Window", utf8) : QString();
 }
 
 // The card list: five columns, the first 40 pixels wide and the other four
@@ -89,7 +97,7 @@ QLineEdit* textField(const ControlSpec& spec)
 
 QPushButton* pushButton(const ControlSpec& spec)
 {
-    auto* button = new QPushButton(text(spec.caption));
+    auto* button = new QPushButton(windowText(spec.caption));
     button->setDefault(spec.defaultButton);
     return button;
 }
@@ -124,14 +132,14 @@ frmMain::~frmMain() = default;
 
 QString frmMain::bindFailedMessage(const QString& reason)
 {
-    return QStringLiteral("无法使用 UDP 端口 %1：").arg(kDevicePort) + reason;
+    return tr("无法使用 UDP 端口 %1：").arg(kDevicePort) + reason;
 }
 
 void frmMain::buildWindow()
 {
     setMenuBar(MainMenuBar::instance());
 
-    setWindowTitle(QStringLiteral("Korvane 设置"));
+    setWindowTitle(tr("Korvane 设置"));
     // A fixed-size document window: close and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -151,7 +159,7 @@ void frmMain::buildControls()
         QWidget* control = createControl(spec);
         control->setObjectName(QLatin1String(spec.name));
         if (spec.accessibleName)
-            control->setAccessibleName(text(spec.accessibleName));
+            control->setAccessibleName(windowText(spec.accessibleName));
         placeControl(control, spec);
         if (!spec.visible)
             control->hide();
@@ -167,18 +175,18 @@ QWidget* frmMain::createControl(const ControlSpec& spec)
     case ControlKind::PopUp:
         return new QComboBox;
     case ControlKind::Label:
-        return new QLabel(text(spec.caption));
+        return new QLabel(windowText(spec.caption));
     case ControlKind::TextField:
         return textField(spec);
     case ControlKind::CheckBox:
-        return new QCheckBox(text(spec.caption));
+        return new QCheckBox(windowText(spec.caption));
     case ControlKind::ListBox:
         return cardList();
     case ControlKind::TabPanel:
         break;
     }
     auto* panel = new QTabWidget;
-    const QStringList captions = text(spec.caption).split(QStringLiteral("\r\n"));
+    const QStringList captions = windowText(spec.caption).split(QStringLiteral("\r\n"));
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         pages_[i] = new TabPage(clientArea_);
         pages_[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i + 1));

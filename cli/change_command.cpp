@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
+#include "form/write_wording.h"
 
 namespace korvane {
 

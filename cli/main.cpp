@@ -3,12 +3,14 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/program_version.h"
+#include "platform/translation.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    korvane::installTranslation(application);
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationVersion(korvane::programVersion());
 

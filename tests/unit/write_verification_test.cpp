@@ -4,6 +4,7 @@
 #include "protocol/parameter_memory.h"
 #include "protocol/read_block_request.h"
 #include "protocol/write_verification.h"
+#include "form/write_wording.h"
 
 #include <gtest/gtest.h>
 
