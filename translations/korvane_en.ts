@@ -31,7 +31,7 @@ Operations</translation>
     </message>
     <message>
         <source>管理卡</source>
-        <translation>Card</translation>
+        <translation>Admin card</translation>
     </message>
     <message>
         <source>设备编号</source>
@@ -55,7 +55,7 @@ Operations</translation>
     </message>
     <message>
         <source>清除卡号</source>
-        <translation>Clear cards</translation>
+        <translation>Clear list</translation>
     </message>
     <message>
         <source>卡号列表</source>
@@ -63,7 +63,7 @@ Operations</translation>
     </message>
     <message>
         <source>信道设定</source>
-        <translation>Set channel</translation>
+        <translation>Set chan.</translation>
     </message>
     <message>
         <source>通道号</source>
@@ -99,7 +99,7 @@ Operations</translation>
     </message>
     <message>
         <source>10位</source>
-        <translation>10 dig.</translation>
+        <translation>Dec</translation>
     </message>
 </context>
 <context>
