@@ -1,5 +1,6 @@
 #include "scan_command.h"
 
+#include "cli/address_cache.h"
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
 
@@ -25,6 +26,7 @@ int ScanCommand::deliver(const QList<DeviceReading>& readings)
         printError(QStringLiteral("没有设备应答"));
         return kExitUnconfirmed;
     }
+    rememberAddresses(readings);
     printOut(formatReadings(readings, invocation_.format));
     return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
 }
