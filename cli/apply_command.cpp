@@ -4,6 +4,7 @@
 #include "cli/plan.h"
 
 #include <QFile>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -11,7 +12,7 @@ std::optional<int> ApplyCommand::prepare()
 {
     QFile file(invocation_.file);
     if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitBadInput;
     }
     const QByteArray text = file.readAll();
@@ -20,7 +21,7 @@ std::optional<int> ApplyCommand::prepare()
         const std::string name = invocation_.file.toStdString();
         for (const PlanError& error : *errors)
             printError(QString::fromStdString(formatPlanError(name, error)));
-        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
     }
     for (const PlanRow& row : std::get<Plan>(parsed).rows)

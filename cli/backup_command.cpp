@@ -8,13 +8,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QCoreApplication>
 
 namespace korvane {
 
 int BackupCommand::deliver(const QList<DeviceReading>& readings)
 {
     if (readings.isEmpty()) {
-        printError(QStringLiteral("没有设备应答，没有写备份文件"));
+        printError(QCoreApplication::translate("CommandLine", "没有设备应答，没有写备份文件"));
         return kExitUnconfirmed;
     }
     // Kept in the order a person reads it: what made the file, when, then
@@ -32,10 +33,10 @@ int BackupCommand::deliver(const QList<DeviceReading>& readings)
     QSaveFile file(invocation_.file);
     if (!file.open(QIODevice::WriteOnly) || file.write(backup) < 0
         || !file.commit()) {
-        printError(QStringLiteral("无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitUnconfirmed;
     }
-    printOut(QStringLiteral("已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
+    printOut(QCoreApplication::translate("CommandLine", "已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
     return reportIncomplete(readings) > 0 ? kExitUnconfirmed : kExitDone;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
 #include "form/write_wording.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -38,16 +39,16 @@ void ChangeCommand::interrupt()
         return;
     interrupted_ = true;
     const QStringList skipped = batch_->stopStarting();
-    printError(QStringLiteral("已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
+    printError(QCoreApplication::translate("CommandLine", "已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
     for (const QString& device : skipped)
-        printError(QStringLiteral("没有写入：%1").arg(device));
+        printError(QCoreApplication::translate("CommandLine", "没有写入：%1").arg(device));
 }
 
 QString ChangeCommand::progressText() const
 {
     if (!batch_)
-        return QStringLiteral("读取：") + readProgressText(reader_->progress());
-    return QStringLiteral("下发：已完成 %1/%2，已确认 %3")
+        return QCoreApplication::translate("CommandLine", "读取：") + readProgressText(reader_->progress());
+    return QCoreApplication::translate("CommandLine", "下发：已完成 %1/%2，已确认 %3")
         .arg(batch_->finishedCount())
         .arg(batch_->total())
         .arg(batch_->confirmedCount());
@@ -60,8 +61,8 @@ void ChangeCommand::checkAll()
     for (const ChangeTarget& target : targets_) {
         const auto reading = reader_->reading(target.device);
         if (!reading || !reader_->hasWanted(target.device)) {
-            printError(reading ? QStringLiteral("设备应答不完整，没有写入：%1").arg(target.device)
-                               : QStringLiteral("设备没有应答，没有写入：%1").arg(target.device));
+            printError(reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
+                               : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device));
             ++failures_;
             continue;
         }
@@ -78,7 +79,7 @@ void ChangeCommand::checkAll()
         progress_->stop();
         for (const QString& refusal : refusals)
             printError(refusal);
-        printError(QStringLiteral("有参数错误，没有写入任何设备"));
+        printError(QCoreApplication::translate("CommandLine", "有参数错误，没有写入任何设备"));
         emit done(kExitBadInput);
         return;
     }
@@ -88,7 +89,7 @@ void ChangeCommand::checkAll()
         QString out;
         for (const Checked& device : checked) {
             if (device.change.differences.empty())
-                out += QStringLiteral("%1  无需修改\n").arg(device.device);
+                out += QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device);
             for (const FieldDifference& difference : device.change.differences)
                 out += QStringLiteral("%1  %2: %3 -> %4\n")
                            .arg(device.device, QString::fromUtf8(difference.column.data(),
@@ -109,7 +110,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
         // The device holds these values already: writing them again would
         // only cost time.
         if (device.change.differences.empty())
-            printOut(QStringLiteral("%1  无需修改\n").arg(device.device).toUtf8());
+            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device).toUtf8());
         else
             writes.append({device.device, device.change.plan.parameters});
     }
@@ -117,7 +118,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
                 if (verdict.confirmed) {
-                    printOut(QStringLiteral("%1  已写入并核对\n").arg(device).toUtf8());
+                    printOut(QCoreApplication::translate("CommandLine", "%1  已写入并核对\n").arg(device).toUtf8());
                     return;
                 }
                 ++failures_;

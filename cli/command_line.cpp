@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -29,25 +30,25 @@ struct CommandSpec {
     QList<OptionSpec> options;
 };
 
-const OptionSpec kJson{"json", "", "输出 JSON 数组"};
-const OptionSpec kCsv{"csv", "", "输出 CSV：一行列名，每台设备一行"};
-const OptionSpec kWait{"wait", "秒", "最后一个请求之后再等多少秒收迟到的应答（默认 1）"};
-const OptionSpec kBroadcast{"broadcast", "地址", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）"};
-const OptionSpec kParallel{"parallel", "N", "同时读写的设备数（默认 256）"};
-const OptionSpec kDryRun{"dry-run", "", "只读取并列出会修改的参数，不下发"};
+const OptionSpec kJson{"json", "", QT_TRANSLATE_NOOP("CommandLine", "输出 JSON 数组")};
+const OptionSpec kCsv{"csv", "", QT_TRANSLATE_NOOP("CommandLine", "输出 CSV：一行列名，每台设备一行")};
+const OptionSpec kWait{"wait", QT_TRANSLATE_NOOP("CommandLine", "秒"), QT_TRANSLATE_NOOP("CommandLine", "最后一个请求之后再等多少秒收迟到的应答（默认 1）")};
+const OptionSpec kBroadcast{"broadcast", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）")};
+const OptionSpec kParallel{"parallel", "N", QT_TRANSLATE_NOOP("CommandLine", "同时读写的设备数（默认 256）")};
+const OptionSpec kDryRun{"dry-run", "", QT_TRANSLATE_NOOP("CommandLine", "只读取并列出会修改的参数，不下发")};
 
 QList<OptionSpec> fieldOptions()
 {
     return {
-        {"server-addr", "文本", "服务器地址（最多 32 个字符）"},
-        {"server-port", "N", "端口（0 到 65535）"},
-        {"card", "HEX8", "管理卡，8 位十六进制"},
-        {"card10", "DEC10", "管理卡，10 位十进制"},
-        {"ip", "地址", "IP 地址"},
-        {"mask", "地址", "Mask"},
-        {"gateway", "地址", "网关"},
-        {"dns", "地址", "DNS"},
-        {"device-id", "文本", "设备编号（最多 12 个字符）"},
+        {"server-addr", QT_TRANSLATE_NOOP("CommandLine", "文本"), QT_TRANSLATE_NOOP("CommandLine", "服务器地址（最多 32 个字符）")},
+        {"server-port", "N", QT_TRANSLATE_NOOP("CommandLine", "端口（0 到 65535）")},
+        {"card", "HEX8", QT_TRANSLATE_NOOP("CommandLine", "管理卡，8 位十六进制")},
+        {"card10", "DEC10", QT_TRANSLATE_NOOP("CommandLine", "管理卡，10 位十进制")},
+        {"ip", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "IP 地址")},
+        {"mask", QT_TRANSLATE_NOOP("CommandLine", "地址"), "Mask"},
+        {"gateway", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "网关")},
+        {"dns", QT_TRANSLATE_NOOP("CommandLine", "地址"), "DNS"},
+        {"device-id", QT_TRANSLATE_NOOP("CommandLine", "文本"), QT_TRANSLATE_NOOP("CommandLine", "设备编号（最多 12 个字符）")},
         {"dhcp", "on|off", "DHCP"},
     };
 }
@@ -55,47 +56,49 @@ QList<OptionSpec> fieldOptions()
 const QList<CommandSpec>& commands()
 {
     static const QList<CommandSpec> list{
-        {Command::Scan, "scan", "[--wait 秒] [--broadcast 地址]... [--json | --csv]", "读取网络上所有设备的参数",
-         "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
-         "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。",
+        {Command::Scan, "scan", QT_TRANSLATE_NOOP("CommandLine", "[--wait 秒] [--broadcast 地址]... [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取网络上所有设备的参数"),
+         QT_TRANSLATE_NOOP("CommandLine", "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
+         "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。"),
          {kWait, kBroadcast, kJson, kCsv}},
-        {Command::Read, "read", "地址 [--wait 秒] [--json | --csv]", "读取一台设备的参数",
-         "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。", {kWait, kJson, kCsv}},
-        {Command::Write, "write", "地址 [选项]...", "修改一台设备的参数并核对",
-         "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
-         "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
+        {Command::Read, "read", QT_TRANSLATE_NOOP("CommandLine", "地址 [--wait 秒] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取一台设备的参数"),
+         QT_TRANSLATE_NOOP("CommandLine", "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。"), {kWait, kJson, kCsv}},
+        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址 [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
+         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
+         "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。"),
          fieldOptions() + QList<OptionSpec>{kDryRun}},
-        {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
-         "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, "
+        {Command::Apply, "apply", QT_TRANSLATE_NOOP("CommandLine", "计划.csv [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "按计划文件修改多台设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, "
          "serverAddr, serverPort, deviceId, card, card10, dhcp；空格保持设备现有的值。"
          "先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
-         "然后逐台下发并回读核对，每台设备输出一行结果。",
+         "然后逐台下发并回读核对，每台设备输出一行结果。"),
          {kDryRun, kParallel, kWait}},
-        {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
-         "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
-        {Command::Restore, "restore", "文件.json [地址]... [--dry-run] [--parallel N]", "把备份写回设备",
-         "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。",
+        {Command::Backup, "backup", QT_TRANSLATE_NOOP("CommandLine", "文件.json [--broadcast 地址]... [--wait 秒]"), QT_TRANSLATE_NOOP("CommandLine", "把 scan 的结果存成 JSON 文件"),
+         QT_TRANSLATE_NOOP("CommandLine", "与 scan --json 相同，另记下时间和程序版本。"), {kBroadcast, kWait}},
+        {Command::Restore, "restore", QT_TRANSLATE_NOOP("CommandLine", "文件.json [地址]... [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "把备份写回设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。"),
          {kDryRun, kParallel, kWait}},
-        {Command::Reboot, "reboot", "地址...", "重启设备", "向每个给出的地址发送一次重启命令。", {}},
-        {Command::DhcpOn, "dhcp-on", "--yes [--broadcast 地址]...", "打开网络上所有设备的 DHCP",
-         "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。",
-         {{"yes", "", "确认要改动网络上的所有设备"}, kBroadcast}},
+        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址..."), QT_TRANSLATE_NOOP("CommandLine", "重启设备"), QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。"), {}},
+        {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
+         QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
+         {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")}, kBroadcast}},
     };
     return list;
 }
 
+// A text of the tables above in the user's language; names and other texts
+// that have no translation come back as they are.
 QString text(const char* utf8)
 {
-    return QString::fromUtf8(utf8);
+    return QCoreApplication::translate("CommandLine", utf8);
 }
 
 QString generalHelp()
 {
-    QString help = QStringLiteral("用法：korvane 命令 [选项]...\n\n"
-                                  "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
+    QString help = QCoreApplication::translate("CommandLine", "用法：korvane 命令 [选项]...\n\n"
+                                                              "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
     for (const CommandSpec& spec : commands())
         help += QStringLiteral("  %1%2\n").arg(text(spec.name), -10).arg(text(spec.summary));
-    help += QStringLiteral("\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
+    help += QCoreApplication::translate("CommandLine", "\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
                            "  --version  显示版本\n\n"
                            "退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；"
                            "2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）；130 被 Ctrl-C 中断。\n");
@@ -104,11 +107,11 @@ QString generalHelp()
 
 QString commandHelp(const CommandSpec& spec)
 {
-    QString help = QStringLiteral("用法：korvane %1 %2\n\n%3\n\n选项：\n").arg(text(spec.name), text(spec.usage),
+    QString help = QCoreApplication::translate("CommandLine", "用法：korvane %1 %2\n\n%3\n\n选项：\n").arg(text(spec.name), text(spec.usage),
                                                                           text(spec.description));
     QList<OptionSpec> options = spec.options;
-    options.append({"help", "", "显示帮助"});
-    options.append({"version", "", "显示版本"});
+    options.append({"help", "", QT_TRANSLATE_NOOP("CommandLine", "显示帮助")});
+    options.append({"version", "", QT_TRANSLATE_NOOP("CommandLine", "显示版本")});
     QStringList names;
     for (const OptionSpec& option : options)
         names.append(QStringLiteral("--%1%2").arg(text(option.name),
@@ -131,7 +134,7 @@ Refusal single(const QCommandLineParser& parser, const char* name, std::optional
 {
     const QStringList values = parser.values(text(name));
     if (values.size() > 1)
-        return QStringLiteral("选项重复：--%1").arg(text(name));
+        return QCoreApplication::translate("CommandLine", "选项重复：--%1").arg(text(name));
     if (!values.isEmpty())
         value = values.front();
     return std::nullopt;
@@ -141,7 +144,7 @@ Refusal checkedAddress(const QString& value, const QString& where, QStringList& 
 {
     const auto address = Ipv4::parse(value.toStdString());
     if (!address)
-        return QStringLiteral("ip地址错误：%1 %2").arg(where, value);
+        return QCoreApplication::translate("CommandLine", "ip地址错误：%1 %2").arg(where, value);
     const QString dotted = QString::fromStdString(address->toString());
     if (!addresses.contains(dotted))
         addresses.append(dotted);
@@ -153,7 +156,7 @@ Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
     bool ok = false;
     const double seconds = value.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
-        return QStringLiteral("等待时间错误：--wait %1（0 到 3600 秒）").arg(value);
+        return QCoreApplication::translate("CommandLine", "等待时间错误：--wait %1（0 到 3600 秒）").arg(value);
     wait = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
     return std::nullopt;
 }
@@ -163,7 +166,7 @@ Refusal checkedParallel(const QString& value, int& count)
     bool ok = false;
     const int parsed = value.toInt(&ok);
     if (!ok || parsed < 1 || parsed > 100000)
-        return QStringLiteral("并发数错误：--parallel %1（1 到 100000）").arg(value);
+        return QCoreApplication::translate("CommandLine", "并发数错误：--parallel %1（1 到 100000）").arg(value);
     count = parsed;
     return std::nullopt;
 }
@@ -175,7 +178,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
                            [&](const OptionSpec& o) { return qstrcmp(o.name, option.name) == 0; });
     };
     if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
-        return QStringLiteral("--json 和 --csv 只能选一个");
+        return QCoreApplication::translate("CommandLine", "--json 和 --csv 只能选一个");
     if (has(kJson) && parser.isSet(QStringLiteral("json")))
         invocation.format = OutputFormat::Json;
     if (has(kCsv) && parser.isSet(QStringLiteral("csv")))
@@ -217,7 +220,7 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
         {"device-id", ChangeField::DeviceId},     {"dhcp", ChangeField::Dhcp},
     };
     if (parser.isSet(QStringLiteral("card")) && parser.isSet(QStringLiteral("card10")))
-        return QStringLiteral("--card 和 --card10 只能给一个");
+        return QCoreApplication::translate("CommandLine", "--card 和 --card10 只能给一个");
     for (const auto& [name, field] : fields) {
         std::optional<QString> value;
         if (auto refusal = single(parser, name, value))
@@ -226,7 +229,7 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
             return QString::fromStdString(refusalMessage(field, changeFieldInfo(field).option, value->toStdString()));
     }
     if (changes.empty())
-        return QStringLiteral("没有要修改的参数（见 korvane write --help）");
+        return QCoreApplication::translate("CommandLine", "没有要修改的参数（见 korvane write --help）");
     return std::nullopt;
 }
 
@@ -239,15 +242,15 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     QStringList positional = parser.positionalArguments();
     const auto takeFile = [&](const QString& what) -> Refusal {
         if (positional.isEmpty())
-            return QStringLiteral("缺少%1").arg(what);
+            return QCoreApplication::translate("CommandLine", "缺少%1").arg(what);
         invocation.file = positional.takeFirst();
         return std::nullopt;
     };
     const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) -> Refusal {
         if (positional.size() < atLeast)
-            return QStringLiteral("缺少设备地址");
+            return QCoreApplication::translate("CommandLine", "缺少设备地址");
         for (qsizetype taken = 0; !positional.isEmpty() && taken < atMost; ++taken)
-            if (auto refusal = checkedAddress(positional.takeFirst(), QStringLiteral("设备地址"), invocation.addresses))
+            if (auto refusal = checkedAddress(positional.takeFirst(), QCoreApplication::translate("CommandLine", "设备地址"), invocation.addresses))
                 return refusal;
         return std::nullopt;
     };
@@ -267,13 +270,13 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
             refusal = interpretChanges(parser, invocation.changes);
         break;
     case Command::Apply:
-        refusal = takeFile(QStringLiteral("计划文件"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "计划文件"));
         break;
     case Command::Backup:
-        refusal = takeFile(QStringLiteral("备份文件名"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "备份文件名"));
         break;
     case Command::Restore:
-        refusal = takeFile(QStringLiteral("备份文件"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "备份文件"));
         if (!refusal)
             refusal = takeAddresses(0, kAny);
         break;
@@ -284,7 +287,7 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     if (refusal)
         return refusal;
     if (!positional.isEmpty())
-        return QStringLiteral("多余的参数：%1").arg(positional.join(QLatin1Char(' ')));
+        return QCoreApplication::translate("CommandLine", "多余的参数：%1").arg(positional.join(QLatin1Char(' ')));
     return std::nullopt;
 }
 
@@ -309,8 +312,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
                                    [&](const CommandSpec& s) { return first == text(s.name); });
     if (spec == commands().end()) {
         if (first.startsWith(QLatin1Char('-')))
-            return UsageError{QStringLiteral("未知选项：%1（先写命令，见 korvane --help）").arg(first)};
-        return UsageError{QStringLiteral("未知命令：%1（见 korvane --help）").arg(first)};
+            return UsageError{QCoreApplication::translate("CommandLine", "未知选项：%1（先写命令，见 korvane --help）").arg(first)};
+        return UsageError{QCoreApplication::translate("CommandLine", "未知命令：%1（见 korvane --help）").arg(first)};
     }
 
     QCommandLineParser parser;
@@ -335,11 +338,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     // the command's name.
     if (!parser.parse(arguments.mid(1))) {
         if (!parser.unknownOptionNames().isEmpty())
-            return UsageError{QStringLiteral("未知选项：%1（见 korvane %2 --help）")
+            return UsageError{QCoreApplication::translate("CommandLine", "未知选项：%1（见 korvane %2 --help）")
                                   .arg(QStringLiteral("--") + parser.unknownOptionNames().front(), text(spec->name))};
         // Qt names the option in quotes: "Missing value after '--wait'."
         const auto match = QRegularExpression(QStringLiteral("'([^']*)'")).match(parser.errorText());
-        return UsageError{QStringLiteral("选项缺少值：%1").arg(match.hasMatch() ? match.captured(1) : parser.errorText())};
+        return UsageError{QCoreApplication::translate("CommandLine", "选项缺少值：%1").arg(match.hasMatch() ? match.captured(1) : parser.errorText())};
     }
     if (parser.isSet(QStringLiteral("help")))
         return HelpRequest{commandHelp(*spec)};

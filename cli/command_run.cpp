@@ -28,7 +28,7 @@ CommandRun::CommandRun(const Invocation& invocation, DeviceLink& link, QObject* 
 
 void CommandRun::interrupt()
 {
-    printError(QStringLiteral("已中断"));
+    printError(QCoreApplication::translate("CommandLine", "已中断"));
     emit done(kExitInterrupted);
 }
 
@@ -67,11 +67,11 @@ int runCommand(const Invocation& invocation)
     link.bind();
     if (!link.isBound()) {
         // The window's words, so that both programs say the same.
-        printError(QStringLiteral("无法使用 UDP 端口 8888：") + bindFailure);
+        printError(QCoreApplication::translate("CommandLine", "无法使用 UDP 端口 8888：") + bindFailure);
         return kExitNoNetwork;
     }
     if (run->broadcastsEverywhere() && !hasBroadcastNetwork()) {
-        printError(QStringLiteral("没有可用的 IPv4 网络"));
+        printError(QCoreApplication::translate("CommandLine", "没有可用的 IPv4 网络"));
         return kExitNoNetwork;
     }
     if (const auto unreachable = firstUnreachable(run->unicastDestinations())) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -29,7 +30,7 @@ QStringList cardTexts(const DeviceRecord& record)
 
 struct Column {
     const char* key;
-    const char* heading;  // table heading: the window's field labels
+    const char* heading;  // table heading: the window's field labels, translated at use (context "Table")
     std::function<std::optional<QString>(const DeviceReading&)> value;
 };
 
@@ -43,28 +44,28 @@ std::optional<QString> optionalText(const std::optional<std::string>& value)
 const QList<Column>& columns()
 {
     static const QList<Column> list{
-        {"source", "设备地址", [](const DeviceReading& r) { return std::optional(r.source); }},
+        {"source", QT_TRANSLATE_NOOP("Table", "设备地址"), [](const DeviceReading& r) { return std::optional(r.source); }},
         {"mac", "MAC", [](const DeviceReading& r) { return optionalText(r.record.mac); }},
-        {"ip", "IP 地址", [](const DeviceReading& r) { return optionalText(r.record.addr); }},
+        {"ip", QT_TRANSLATE_NOOP("Table", "IP 地址"), [](const DeviceReading& r) { return optionalText(r.record.addr); }},
         {"mask", "Mask", [](const DeviceReading& r) { return optionalText(r.record.mask); }},
-        {"gateway", "网关", [](const DeviceReading& r) { return optionalText(r.record.gateway); }},
+        {"gateway", QT_TRANSLATE_NOOP("Table", "网关"), [](const DeviceReading& r) { return optionalText(r.record.gateway); }},
         {"dns", "DNS", [](const DeviceReading& r) { return optionalText(r.record.dns); }},
-        {"serverAddr", "服务器地址", [](const DeviceReading& r) { return optionalText(r.record.serverAddr()); }},
-        {"serverPort", "端口",
+        {"serverAddr", QT_TRANSLATE_NOOP("Table", "服务器地址"), [](const DeviceReading& r) { return optionalText(r.record.serverAddr()); }},
+        {"serverPort", QT_TRANSLATE_NOOP("Table", "端口"),
          [](const DeviceReading& r) {
              return r.record.port ? std::optional(QString::number(*r.record.port)) : std::nullopt;
          }},
-        {"deviceId", "设备编号", [](const DeviceReading& r) { return optionalText(r.record.deviceId); }},
-        {"card", "管理卡", [](const DeviceReading& r) { return optionalText(r.record.mCard); }},
+        {"deviceId", QT_TRANSLATE_NOOP("Table", "设备编号"), [](const DeviceReading& r) { return optionalText(r.record.deviceId); }},
+        {"card", QT_TRANSLATE_NOOP("Table", "管理卡"), [](const DeviceReading& r) { return optionalText(r.record.mCard); }},
         {"dhcp", "DHCP",
          [](const DeviceReading& r) {
              return r.record.dhcp ? std::optional(QString::fromLatin1(*r.record.dhcp ? "true" : "false")) : std::nullopt;
          }},
-        {"cardList", "卡数",
+        {"cardList", QT_TRANSLATE_NOOP("Table", "卡数"),
          [](const DeviceReading& r) {
              return r.record.cardList ? std::optional(cardTexts(r.record).join(QLatin1Char(' '))) : std::nullopt;
          }},
-        {"complete", "完整",
+        {"complete", QT_TRANSLATE_NOOP("Table", "完整"),
          [](const DeviceReading& r) { return std::optional(QString::fromLatin1(r.complete ? "true" : "false")); }},
     };
     return list;
@@ -83,7 +84,7 @@ QString tableCell(const Column& column, const DeviceReading& reading)
     if (key == QLatin1String("dhcp"))
         return reading.record.dhcp ? QString::fromLatin1(*reading.record.dhcp ? "on" : "off") : QStringLiteral("-");
     if (key == QLatin1String("complete"))
-        return reading.complete ? QStringLiteral("是") : QStringLiteral("否");
+        return reading.complete ? QCoreApplication::translate("CommandLine", "是") : QCoreApplication::translate("CommandLine", "否");
     const auto value = column.value(reading);
     return value && !value->isEmpty() ? *value : QStringLiteral("-");
 }
@@ -198,7 +199,7 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QList<QStringList> rows;
         QStringList header;
         for (const Column& column : columns())
-            header.append(QString::fromUtf8(column.heading));
+            header.append(QCoreApplication::translate("Table", column.heading));
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
@@ -228,25 +229,25 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (document.isNull())
-        return QStringLiteral("不是 JSON 文件：") + error.errorString();
+        return QCoreApplication::translate("CommandLine", "不是 JSON 文件：") + error.errorString();
     QJsonArray devices;
     if (document.isArray())
         devices = document.array();
     else if (document.isObject() && document.object().value(QStringLiteral("devices")).isArray())
         devices = document.object().value(QStringLiteral("devices")).toArray();
     else
-        return QStringLiteral("找不到设备列表（devices）");
+        return QCoreApplication::translate("CommandLine", "找不到设备列表（devices）");
 
     QList<SavedDevice> saved;
     for (qsizetype i = 0; i < devices.size(); ++i) {
-        const QString where = QStringLiteral("第 %1 个设备").arg(i + 1);
+        const QString where = QCoreApplication::translate("CommandLine", "第 %1 个设备").arg(i + 1);
         if (!devices[i].isObject())
-            return where + QStringLiteral("不是对象");
+            return where + QCoreApplication::translate("CommandLine", "不是对象");
         const QJsonObject object = devices[i].toObject();
         SavedDevice device;
         const auto source = Ipv4::parse(object.value(QStringLiteral("source")).toString().toStdString());
         if (!source)
-            return where + QStringLiteral("：source 不是设备地址");
+            return where + QCoreApplication::translate("CommandLine", "：source 不是设备地址");
         device.source = text(source->toString());
 
         const auto take = [&](const char* key, ChangeField field, const QJsonValue& value) -> std::optional<QString> {
@@ -258,9 +259,9 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             else if (value.isBool())
                 valueText = QString::fromLatin1(value.toBool() ? "on" : "off");
             else
-                return where + QStringLiteral("：%1 的值不对").arg(QLatin1String(key));
+                return where + QCoreApplication::translate("CommandLine", "：%1 的值不对").arg(QLatin1String(key));
             if (!setChangeField(device.values, field, valueText.toStdString()))
-                return where + QStringLiteral("（%1）：").arg(device.source)
+                return where + QCoreApplication::translate("CommandLine", "（%1）：").arg(device.source)
                      + text(refusalMessage(field, key, valueText.toStdString()));
             return std::nullopt;
         };

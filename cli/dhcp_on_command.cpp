@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "platform/byte_array_bridge.h"
 #include "protocol/write_block_request.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -11,7 +12,7 @@ std::optional<int> DhcpOnCommand::prepare()
 {
     if (invocation_.yes)
         return std::nullopt;
-    printError(QStringLiteral("dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes"));
+    printError(QCoreApplication::translate("CommandLine", "dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes"));
     return kExitBadInput;
 }
 
@@ -23,7 +24,7 @@ void DhcpOnCommand::start()
         link_.broadcast(datagram);
     for (const QString& address : invocation_.broadcasts)
         link_.send(address, datagram);
-    printOut(QStringLiteral("已广播 DHCP ON\n").toUtf8());
+    printOut(QCoreApplication::translate("CommandLine", "已广播 DHCP ON\n").toUtf8());
     emit done(kExitDone);
 }
 

@@ -4,6 +4,8 @@
 #include "protocol/ipv4.h"
 #include "form/text_util.h"
 #include "protocol/utf8_text.h"
+#include "form/wording.h"
+#include <QtGlobal>
 
 #include <algorithm>
 #include <array>
@@ -14,16 +16,16 @@ namespace korvane {
 namespace {
 
 constexpr std::array<ChangeFieldInfo, 10> kFields{{
-    {ChangeField::Ip, "--ip", "ip", "ip地址错误"},
-    {ChangeField::Mask, "--mask", "mask", "ip地址错误"},
-    {ChangeField::Gateway, "--gateway", "gateway", "ip地址错误"},
-    {ChangeField::Dns, "--dns", "dns", "ip地址错误"},
-    {ChangeField::ServerAddr, "--server-addr", "serverAddr", "服务器地址错误"},
-    {ChangeField::ServerPort, "--server-port", "serverPort", "端口错误"},
-    {ChangeField::DeviceId, "--device-id", "deviceId", "设备编号错误"},
-    {ChangeField::Card, "--card", "card", "卡号错误"},
-    {ChangeField::Card10, "--card10", "card10", "卡号错误"},
-    {ChangeField::Dhcp, "--dhcp", "dhcp", "DHCP 错误"},
+    {ChangeField::Ip, "--ip", "ip", QT_TRANSLATE_NOOP("CommandLine", "ip地址错误")},
+    {ChangeField::Mask, "--mask", "mask", QT_TRANSLATE_NOOP("CommandLine", "ip地址错误")},
+    {ChangeField::Gateway, "--gateway", "gateway", QT_TRANSLATE_NOOP("CommandLine", "ip地址错误")},
+    {ChangeField::Dns, "--dns", "dns", QT_TRANSLATE_NOOP("CommandLine", "ip地址错误")},
+    {ChangeField::ServerAddr, "--server-addr", "serverAddr", QT_TRANSLATE_NOOP("CommandLine", "服务器地址错误")},
+    {ChangeField::ServerPort, "--server-port", "serverPort", QT_TRANSLATE_NOOP("CommandLine", "端口错误")},
+    {ChangeField::DeviceId, "--device-id", "deviceId", QT_TRANSLATE_NOOP("CommandLine", "设备编号错误")},
+    {ChangeField::Card, "--card", "card", QT_TRANSLATE_NOOP("CommandLine", "卡号错误")},
+    {ChangeField::Card10, "--card10", "card10", QT_TRANSLATE_NOOP("CommandLine", "卡号错误")},
+    {ChangeField::Dhcp, "--dhcp", "dhcp", QT_TRANSLATE_NOOP("CommandLine", "DHCP 错误")},
 }};
 
 std::optional<bool> parseSwitch(std::string_view text)
@@ -131,12 +133,7 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
 
 std::string refusalMessage(ChangeField field, std::string_view where, std::string_view value)
 {
-    std::string message(changeFieldInfo(field).error);
-    message += "：";
-    message += where;
-    message += ' ';
-    message += value;
-    return message;
+    return fillIn(words("CommandLine", "%1：%2 %3"), {words("CommandLine", changeFieldInfo(field).error), where, value});
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "protocol/ipv4.h"
 #include "form/text_util.h"
 #include "protocol/device_record.h"
+#include "form/wording.h"
 
 #include <map>
 #include <optional>
@@ -88,10 +89,10 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
 {
     const auto split = splitCsv(text);
     if (const auto* failure = std::get_if<CsvFailure>(&split))
-        return std::vector<PlanError>{{failure->line, {}, {}, "引号没有结束"}};
+        return std::vector<PlanError>{{failure->line, {}, {}, words("CommandLine", "引号没有结束")}};
     const auto& records = std::get<std::vector<CsvRecord>>(split);
     if (records.empty())
-        return std::vector<PlanError>{{1, {}, {}, "计划是空的：第一行须是列名，其中有 device 列"}};
+        return std::vector<PlanError>{{1, {}, {}, words("CommandLine", "计划是空的：第一行须是列名，其中有 device 列")}};
 
     std::vector<PlanError> errors;
     const CsvRecord& header = records.front();
@@ -101,7 +102,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
         const std::string name(trimBlanks(header.cells[i]));
         if (seen.contains(name)) {
-            errors.push_back({header.line, name, name, "列名重复"});
+            errors.push_back({header.line, name, name, words("CommandLine", "列名重复")});
             continue;
         }
         seen.emplace(name, i);
@@ -111,14 +112,14 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             fields[i] = field;
         else
             errors.push_back({header.line, name, name,
-                              "未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）"});
+                              words("CommandLine", "未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）")});
     }
     if (!deviceColumn)
-        errors.push_back({header.line, "device", {}, "缺少 device 列"});
+        errors.push_back({header.line, "device", {}, words("CommandLine", "缺少 device 列")});
     if (!errors.empty())
         return errors;
     if (records.size() == 1)
-        return std::vector<PlanError>{{header.line, {}, {}, "计划里没有设备"}};
+        return std::vector<PlanError>{{header.line, {}, {}, words("CommandLine", "计划里没有设备")}};
 
     Plan plan;
     std::map<std::string, int, std::less<>> deviceLines;
@@ -127,8 +128,8 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         const CsvRecord& record = records[r];
         if (record.cells.size() != header.cells.size()) {
             errors.push_back({record.line, {}, {},
-                              "这一行有 " + std::to_string(record.cells.size()) + " 格，列名有 "
-                                  + std::to_string(header.cells.size()) + " 个"});
+                              fillIn(words("CommandLine", "这一行有 %1 格，列名有 %2 个"),
+                                     {std::to_string(record.cells.size()), std::to_string(header.cells.size())})});
             continue;
         }
         PlanRow row;
@@ -138,11 +139,11 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             row.device = address->toString();
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({record.line, "device", device,
-                                  "设备重复（第 " + std::to_string(earlier->second) + " 行已有）"});
+                                  fillIn(words("CommandLine", "设备重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 deviceLines.emplace(row.device, record.line);
         } else {
-            errors.push_back({record.line, "device", device, "ip地址错误"});
+            errors.push_back({record.line, "device", device, words("CommandLine", "ip地址错误")});
         }
         bool cardGiven = false;
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
@@ -155,20 +156,20 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
             const std::string column(changeFieldInfo(field).column);
             if (field == ChangeField::Card || field == ChangeField::Card10) {
                 if (cardGiven) {
-                    errors.push_back({record.line, column, std::string(cell), "card 和 card10 只能填一个"});
+                    errors.push_back({record.line, column, std::string(cell), words("CommandLine", "card 和 card10 只能填一个")});
                     continue;
                 }
                 cardGiven = true;
             }
             if (!setChangeField(row.changes, field, cell))
-                errors.push_back({record.line, column, std::string(cell), std::string(changeFieldInfo(field).error)});
+                errors.push_back({record.line, column, std::string(cell), words("CommandLine", changeFieldInfo(field).error)});
         }
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
             const std::string ip = row.changes.ip->toString();
             if (const auto earlier = newAddressLines.find(ip); earlier != newAddressLines.end())
                 errors.push_back({record.line, "ip", ip,
-                                  "新 IP 地址重复（第 " + std::to_string(earlier->second) + " 行已有）"});
+                                  fillIn(words("CommandLine", "新 IP 地址重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 newAddressLines.emplace(ip, record.line);
         }
@@ -184,10 +185,10 @@ std::string formatPlanError(std::string_view file, const PlanError& error)
     std::string text(file);
     text += ':' + std::to_string(error.line) + ": ";
     if (!error.column.empty())
-        text += error.column + " 列：";
+        text += fillIn(words("CommandLine", "%1 列："), {error.column});
     text += error.message;
     if (!error.value.empty() || !error.column.empty())
-        text += "：" + error.value;
+        text += fillIn(words("CommandLine", "：%1"), {error.value});
     return text;
 }
 

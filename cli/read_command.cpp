@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -16,7 +17,7 @@ void ReadCommand::start()
         const QString device = invocation_.addresses.front();
         const auto reading = reader_->reading(device);
         if (!reading) {
-            printError(QStringLiteral("设备没有应答：%1").arg(device));
+            printError(QCoreApplication::translate("CommandLine", "设备没有应答：%1").arg(device));
             emit done(kExitUnconfirmed);
             return;
         }

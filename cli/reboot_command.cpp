@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "platform/byte_array_bridge.h"
 #include "protocol/command_request.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -14,7 +15,7 @@ void RebootCommand::start()
     // Devices acknowledge no command: sent is all that can be said.
     for (const QString& device : invocation_.addresses) {
         link_.send(device, datagram);
-        printOut(QStringLiteral("%1  已发送重启命令\n").arg(device).toUtf8());
+        printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(device).toUtf8());
     }
     emit done(kExitDone);
 }

@@ -3,6 +3,7 @@
 #include "cli/address_cache.h"
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -23,7 +24,7 @@ void ScanCommand::start()
 int ScanCommand::deliver(const QList<DeviceReading>& readings)
 {
     if (readings.isEmpty()) {
-        printError(QStringLiteral("没有设备应答"));
+        printError(QCoreApplication::translate("CommandLine", "没有设备应答"));
         return kExitUnconfirmed;
     }
     rememberAddresses(readings);

@@ -20,10 +20,11 @@ void setWordingTranslator(WordingTranslator translator)
     installedTranslator() = std::move(translator);
 }
 
-std::string words(const char* context, const char* text)
+std::string words(const char* context, std::string_view text)
 {
     const WordingTranslator& translator = installedTranslator();
-    return translator ? translator(context, text) : std::string(text);
+    std::string source(text);
+    return translator ? translator(context, source.c_str()) : source;
 }
 
 std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> arguments)

@@ -14,9 +14,10 @@ namespace korvane {
 using WordingTranslator = std::function<std::string(const char* context, const char* text)>;
 void setWordingTranslator(WordingTranslator translator);
 
-// The text in the user's language. Context and text are string literals: the
-// translation tools find every call (they read it as QT_TRANSLATE_NOOP).
-std::string words(const char* context, const char* text);
+// The text in the user's language. Context and text are string literals, or
+// the text is one marked elsewhere: the translation tools find every call
+// with literals (they read it as QT_TRANSLATE_NOOP).
+std::string words(const char* context, std::string_view text);
 
 // The pattern with %1 to %9 replaced by the arguments in their order; a place
 // without an argument, and any other %, stays as it is.
