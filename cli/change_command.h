@@ -2,9 +2,9 @@
 
 #include "cli/command_run.h"
 #include "cli/console.h"
-#include "cli/device_change.h"
-#include "cli/device_reader.h"
+#include "cli/change_check.h"
 #include "cli/write_batch.h"
+#include "platform/device_reader.h"
 
 #include <QList>
 #include <QString>
@@ -21,24 +21,30 @@ struct ChangeTarget {
     QString origin;
 };
 
-// What write, apply and restore share: read every device, check every
-// device's new values with the window's rules, and only when all pass write
-// them, verified, a bounded number of devices at a time. A refused value
-// stops everything before the first write; a device that does not answer the
-// read is named and not written.
+// korvane write, apply and restore: the devices and their new values come
+// from the command line (write), a plan file (apply: one bad row refuses the
+// whole plan before anything is sent) or a backup (restore: the writable
+// values, back into the devices at their saved addresses). Then each is the
+// same: read every device, check every device's new values with the window's
+// rules, and only when all pass write them, verified, a bounded number of
+// devices at a time. A refused value stops everything before the first
+// write; a device that does not answer the read is named and not written.
 class ChangeCommand : public CommandRun {
     Q_OBJECT
 public:
     using CommandRun::CommandRun;
 
+    std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
     void start() override;
     void interrupt() override;
 
-protected:
-    QList<ChangeTarget> targets_;  // filled by prepare()
-
 private:
+    // Fill targets_ from the plan or the backup file; an exit status when
+    // the file is refused.
+    std::optional<int> takePlan();
+    std::optional<int> takeBackup();
+
     struct Checked {
         QString device;
         CheckedChange change;
@@ -48,6 +54,7 @@ private:
     void writeAll(const QList<Checked>& checked);
     QString progressText() const;
 
+    QList<ChangeTarget> targets_;
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;

@@ -4,10 +4,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>无法读取计划文件：%1（%2）</source>
-        <translation>Cannot read the plan file: %1 (%2)</translation>
-    </message>
-    <message>
         <source>计划有错，没有执行，什么也没有发送</source>
         <translation>The plan has errors: not carried out, nothing sent</translation>
     </message>
@@ -530,10 +526,6 @@ Options:
 </translation>
     </message>
     <message>
-        <source>无法读取备份文件：%1（%2）</source>
-        <translation>Cannot read the backup file: %1 (%2)</translation>
-    </message>
-    <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
@@ -552,6 +544,10 @@ Options:
     <message>
         <source>没有设备应答</source>
         <translation>No device answered</translation>
+    </message>
+    <message>
+        <source>无法读取%1：%2（%3）</source>
+        <translation>Cannot read the %1: %2 (%3)</translation>
     </message>
 </context>
 <context>
