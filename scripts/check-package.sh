@@ -44,10 +44,10 @@ echo "$help"
 grep -q -- '--version' <<<"$help"
 /usr/bin/korvane-device-emulator --help >/dev/null
 # The tool speaks English when the locale asks, and nothing else changes.
-english_help="$(env -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 /usr/bin/korvane --help)"
+english_help="$(env -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 unshare -n -- /usr/bin/korvane --help)"
 grep -q '^Usage: korvane' <<<"$english_help"
 ! grep -qP '[\x{4e00}-\x{9fff}]' <<<"$english_help"
-LC_ALL=C.UTF-8 /usr/bin/korvane --help | grep -q '^用法：korvane'
+LC_ALL=C.UTF-8 unshare -n -- /usr/bin/korvane --help | grep -q '^用法：korvane'
 man -w korvane-setup korvane-device-emulator korvane
 man -w -L zh_CN korvane-setup korvane | grep -c /zh_CN/ | grep -qx 2
 
