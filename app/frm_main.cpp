@@ -7,8 +7,10 @@
 #include "form/defaults.h"
 #include "form/form_view.h"
 #include "form/numeric_value.h"
+#include "form/messages.h"
+#include "form/wording.h"
 #include "form/write_check.h"
-#include "form/write_wording.h"
+#include "form/messages.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
@@ -55,10 +57,16 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// A caption or name from the control table, in the user's language.
+// A caption or name from the control table, in the user's language: the
+// window's own words, or a field's label as the fields table words it.
 QString windowText(const char* utf8)
 {
-    return utf8 ? QCoreApplication::translate("Window", utf8) : QString();
+    if (!utf8)
+        return {};
+    const QString translated = QCoreApplication::translate("Window", utf8);
+    if (translated != QString::fromUtf8(utf8))
+        return translated;
+    return fromStdUtf8(words("Fields", utf8));
 }
 
 // The card list: five columns, the first 40 pixels wide and the other four

@@ -4,12 +4,12 @@
 #include "cli/exit_status.h"
 #include "cli/plan.h"
 #include "cli/read_report.h"
-#include "form/write_wording.h"
-#include <QCoreApplication>
+#include "form/messages.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <QCoreApplication>
 
 namespace korvane {
 

@@ -19,6 +19,11 @@ void setWordingTranslator(WordingTranslator translator);
 // with literals (they read it as QT_TRANSLATE_NOOP).
 std::string words(const char* context, std::string_view text);
 
+// Marks a text in a table for the translation tools without translating it
+// (they read it as QT_TRANSLATE_NOOP); whoever shows the text passes it to
+// words() with the same context.
+#define KORVANE_WORDS_NOOP(context, text) text
+
 // The pattern with %1 to %9 replaced by the arguments in their order; a place
 // without an argument, and any other %, stays as it is.
 std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> arguments);

@@ -36,7 +36,7 @@ inline constexpr std::array<WriteArea, kWriteAreaCount> kReadBackOrder{
     WriteArea::Settings, WriteArea::Addresses, WriteArea::DeviceId, WriteArea::ServerAddrLow,
     WriteArea::ServerAddrHigh};
 
-// One form field whose read-back differs (form/write_wording.h names it).
+// One written value whose read-back differs, in the order messages name them.
 enum class WriteField : std::uint8_t { ServerAddr, Port, ManageCard, Dhcp, IpAddr, Gateway, Mask, Dns, DeviceId };
 inline constexpr std::size_t kWriteFieldCount = 9;
 

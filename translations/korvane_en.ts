@@ -94,38 +94,6 @@
         <translation>only read and list the parameters that would change; write nothing</translation>
     </message>
     <message>
-        <source>文本</source>
-        <translation>TEXT</translation>
-    </message>
-    <message>
-        <source>服务器地址（最多 32 个字符）</source>
-        <translation>server address (at most 32 characters)</translation>
-    </message>
-    <message>
-        <source>端口（0 到 65535）</source>
-        <translation>port (0 to 65535)</translation>
-    </message>
-    <message>
-        <source>管理卡，8 位十六进制</source>
-        <translation>management card, 8 hexadecimal digits</translation>
-    </message>
-    <message>
-        <source>管理卡，10 位十进制</source>
-        <translation>management card, 10 decimal digits</translation>
-    </message>
-    <message>
-        <source>IP 地址</source>
-        <translation>IP address</translation>
-    </message>
-    <message>
-        <source>网关</source>
-        <translation>gateway</translation>
-    </message>
-    <message>
-        <source>设备编号（最多 12 个字符）</source>
-        <translation>device ID (at most 12 characters)</translation>
-    </message>
-    <message>
         <source>[--wait 秒] [--broadcast 地址]... [--json | --csv]</source>
         <translation>[--wait SECONDS] [--broadcast ADDRESS]... [--json | --csv]</translation>
     </message>
@@ -168,10 +136,6 @@
     <message>
         <source>按计划文件修改多台设备</source>
         <translation>change many devices after a plan file</translation>
-    </message>
-    <message>
-        <source>计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp；空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；然后逐台下发并回读核对，每台设备输出一行结果。</source>
-        <translation>The plan is a CSV file: the first line names the columns, the device column is the device&apos;s present address, and the other columns may be ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp; an empty cell keeps the device&apos;s present value. Every line is read and checked first, and if any line is wrong the whole plan is not carried out (exit code 2, nothing sent); then each device is written and read back to verify, one line of result per device.</translation>
     </message>
     <message>
         <source>文件.json [--broadcast 地址]... [--wait 秒]</source>
@@ -296,10 +260,6 @@ Options:
     <message>
         <source>--json 和 --csv 只能选一个</source>
         <translation>Give only one of --json and --csv</translation>
-    </message>
-    <message>
-        <source>--card 和 --card10 只能给一个</source>
-        <translation>Give only one of --card and --card10</translation>
     </message>
     <message>
         <source>没有要修改的参数（见 korvane write --help）</source>
@@ -436,26 +396,6 @@ Options:
         <translation>Wrong IP address</translation>
     </message>
     <message>
-        <source>服务器地址错误</source>
-        <translation>Wrong server address</translation>
-    </message>
-    <message>
-        <source>端口错误</source>
-        <translation>Wrong port</translation>
-    </message>
-    <message>
-        <source>设备编号错误</source>
-        <translation>Wrong device ID</translation>
-    </message>
-    <message>
-        <source>卡号错误</source>
-        <translation>Wrong card number</translation>
-    </message>
-    <message>
-        <source>DHCP 错误</source>
-        <translation>Wrong DHCP</translation>
-    </message>
-    <message>
         <source>地址不可达：%1（%2）</source>
         <translation>Address unreachable: %1 (%2)</translation>
     </message>
@@ -472,10 +412,6 @@ Options:
         <translation>Column named twice</translation>
     </message>
     <message>
-        <source>未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）</source>
-        <translation>Unknown column (known: device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp)</translation>
-    </message>
-    <message>
         <source>缺少 device 列</source>
         <translation>No device column</translation>
     </message>
@@ -490,10 +426,6 @@ Options:
     <message>
         <source>设备重复（第 %1 行已有）</source>
         <translation>Device given twice (already on line %1)</translation>
-    </message>
-    <message>
-        <source>card 和 card10 只能填一个</source>
-        <translation>Fill in only one of card and card10</translation>
     </message>
     <message>
         <source>新 IP 地址重复（第 %1 行已有）</source>
@@ -549,36 +481,103 @@ Options:
         <source>无法读取%1：%2（%3）</source>
         <translation>Cannot read the %1: %2 (%3)</translation>
     </message>
+    <message>
+        <source>（最多 %1 个字符）</source>
+        <translation> (at most %1 characters)</translation>
+    </message>
+    <message>
+        <source>计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；然后逐台下发并回读核对，每台设备输出一行结果。</source>
+        <translation>The plan is a CSV file: the first line names the columns, the device column is the device&apos;s present address, and the other columns may be %1; an empty cell keeps the device&apos;s present value. Every line is read and checked first, and if any line is wrong the whole plan is not carried out (exit code 2, nothing sent); then each device is written and read back to verify, one line of result per device.</translation>
+    </message>
+    <message>
+        <source>--%1 和 --%2 只能给一个</source>
+        <translation>Give only one of --%1 and --%2</translation>
+    </message>
+    <message>
+        <source>未知的列（可用：%1）</source>
+        <translation>Unknown column (known: %1)</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能填一个</source>
+        <translation>Fill in only one of %1 and %2</translation>
+    </message>
 </context>
 <context>
-    <name>Table</name>
+    <name>Fields</name>
     <message>
-        <source>设备地址</source>
-        <translation>Address</translation>
+        <source>地址</source>
+        <translation>ADDRESS</translation>
     </message>
     <message>
         <source>IP 地址</source>
         <translation>IP address</translation>
     </message>
     <message>
+        <source>ip地址错误</source>
+        <translation>Wrong IP address</translation>
+    </message>
+    <message>
         <source>网关</source>
         <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>TEXT</translation>
     </message>
     <message>
         <source>服务器地址</source>
         <translation>Server</translation>
     </message>
     <message>
+        <source>服务器地址错误</source>
+        <translation>Wrong server address</translation>
+    </message>
+    <message>
         <source>端口</source>
         <translation>Port</translation>
+    </message>
+    <message>
+        <source>（0 到 65535）</source>
+        <translation> (0 to 65535)</translation>
+    </message>
+    <message>
+        <source>端口错误</source>
+        <translation>Wrong port</translation>
     </message>
     <message>
         <source>设备编号</source>
         <translation>Device ID</translation>
     </message>
     <message>
+        <source>设备编号错误</source>
+        <translation>Wrong device ID</translation>
+    </message>
+    <message>
         <source>管理卡</source>
-        <translation>Card</translation>
+        <translation>Admin card</translation>
+    </message>
+    <message>
+        <source>，8 位十六进制</source>
+        <translation>, 8 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>卡号错误</source>
+        <translation>Wrong card number</translation>
+    </message>
+    <message>
+        <source>，10 位十进制</source>
+        <translation>, 10 decimal digits</translation>
+    </message>
+    <message>
+        <source>DHCP 错误</source>
+        <translation>Wrong DHCP</translation>
+    </message>
+</context>
+<context>
+    <name>Table</name>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
     </message>
     <message>
         <source>卡数</source>
@@ -606,32 +605,8 @@ Options:
 Operations</translation>
     </message>
     <message>
-        <source>服务器地址</source>
-        <translation>Server</translation>
-    </message>
-    <message>
-        <source>端口</source>
-        <translation>Port</translation>
-    </message>
-    <message>
         <source>下发参数</source>
         <translation>Write</translation>
-    </message>
-    <message>
-        <source>管理卡</source>
-        <translation>Admin card</translation>
-    </message>
-    <message>
-        <source>设备编号</source>
-        <translation>Device ID</translation>
-    </message>
-    <message>
-        <source>网关</source>
-        <translation>Gateway</translation>
-    </message>
-    <message>
-        <source>IP 地址</source>
-        <translation>IP address</translation>
     </message>
     <message>
         <source>清除</source>
@@ -705,30 +680,6 @@ Operations</translation>
         <translation>Wrong IP address</translation>
     </message>
     <message>
-        <source>服务器地址</source>
-        <translation>server address</translation>
-    </message>
-    <message>
-        <source>端口</source>
-        <translation>port</translation>
-    </message>
-    <message>
-        <source>管理卡</source>
-        <translation>management card</translation>
-    </message>
-    <message>
-        <source>IP 地址</source>
-        <translation>IP address</translation>
-    </message>
-    <message>
-        <source>网关</source>
-        <translation>gateway</translation>
-    </message>
-    <message>
-        <source>设备编号</source>
-        <translation>device ID</translation>
-    </message>
-    <message>
         <source>设备没有应答</source>
         <translation>the device did not answer</translation>
     </message>
@@ -745,6 +696,10 @@ Operations</translation>
 %2</source>
         <translation>Write not confirmed by the device: %1
 %2</translation>
+    </message>
+    <message>
+        <source>%1：%2 %3</source>
+        <translation>%1: %2 %3</translation>
     </message>
 </context>
 <context>

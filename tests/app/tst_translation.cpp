@@ -5,7 +5,7 @@
 #include "app/control_table.h"
 #include "app/main_menu_bar.h"
 #include "form/write_check.h"
-#include "form/write_wording.h"
+#include "form/messages.h"
 #include "platform/translation.h"
 #include "window_test_support.h"
 

@@ -1,24 +1,9 @@
-#include "write_wording.h"
+#include "messages.h"
 
+#include "form/fields.h"
 #include "form/wording.h"
 
 namespace korvane {
-
-std::string formLabel(WriteField field)
-{
-    switch (field) {
-    case WriteField::ServerAddr: return words("Wording", "服务器地址");
-    case WriteField::Port: return words("Wording", "端口");
-    case WriteField::ManageCard: return words("Wording", "管理卡");
-    case WriteField::Dhcp: return "DHCP";
-    case WriteField::IpAddr: return words("Wording", "IP 地址");
-    case WriteField::Gateway: return words("Wording", "网关");
-    case WriteField::Mask: return "Mask";
-    case WriteField::Dns: return "DNS";
-    case WriteField::DeviceId: return words("Wording", "设备编号");
-    }
-    return {};
-}
 
 std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verdict)
 {
@@ -32,7 +17,7 @@ std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verd
         for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
             if (i > 0)
                 labels += words("Wording", "、");
-            labels += formLabel(verdict.differing[i]);
+            labels += words("Fields", formLabel(verdict.differing[i]));
         }
         reason = fillIn(words("Wording", "不一致：%1"), {labels});
     }
