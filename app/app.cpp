@@ -2,13 +2,15 @@
 
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
+#include "platform/translation.h"
 
 namespace korvane {
 
 App::App(int& argc, char** argv, UdpLink::Options linkOptions)
     : QApplication(argc, argv), linkOptions_(std::move(linkOptions))
 {
-    setApplicationName(QStringLiteral("Korvane 设置"));
+    installTranslation(*this);
+    setApplicationName(tr("Korvane 设置"));
     setApplicationVersion(QString::fromLatin1(kVersion));
     setProperty("releaseStage", QString::fromLatin1(kReleaseStage));
     // Built now so that it is the application's menu bar where the system

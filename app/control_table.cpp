@@ -2,6 +2,8 @@
 
 #include "form/fields.h"
 
+#include <QtGlobal>
+
 namespace korvane {
 
 namespace {
@@ -23,14 +25,16 @@ constexpr int limit(Field field)
     return static_cast<int>(fieldInfo(field).limit);
 }
 
-// The tab panel's caption holds both tab captions, one per line.
+// The tab panel's caption holds both tab captions, one per line. Captions
+// are in the program's own Chinese; the window shows them in the user's
+// language (translations/), the field labels as the fields table words them.
 constexpr ControlSpec kControls[] = {
-    {.name = "btnRead", .kind = PushButton, .page = Window, .geometry = {396, 17, 80, 21}, .tab = 18, .caption = "读取参数"},
+    {.name = "btnRead", .kind = PushButton, .page = Window, .geometry = {396, 17, 80, 21}, .tab = 18, .caption = QT_TRANSLATE_NOOP("Window", "读取参数")},
     {.name = "pmuBoxAddr", .kind = PopUp, .page = Window, .geometry = {83, 19, 301, 20}, .tab = 26},
-    {.name = "Label9", .kind = Label, .page = Window, .geometry = {16, 20, 65, 20}, .tab = 27, .caption = "设备地址",
+    {.name = "Label9", .kind = Label, .page = Window, .geometry = {16, 20, 65, 20}, .tab = 27, .caption = QT_TRANSLATE_NOOP("Window", "设备地址"),
      .buddy = "pmuBoxAddr"},
     {.name = "TabPanel1", .kind = TabPanel, .page = Window, .geometry = {10, 50, 480, 340}, .tab = 28,
-     .caption = "基本参数\r\n操作功能"},
+     .caption = QT_TRANSLATE_NOOP("Window", "基本参数\r\n操作功能")},
     {.name = "Label7", .kind = Label, .page = Basic, .geometry = {30, 88, 74, 20}, .tab = 0,
      .caption = label(Field::ServerAddr), .buddy = "txtServerAddr"},
     {.name = "txtServerAddr", .kind = TextField, .page = Basic, .geometry = {116, 87, 272, 22}, .tab = 1,
@@ -39,7 +43,7 @@ constexpr ControlSpec kControls[] = {
      .caption = label(Field::ServerPort), .buddy = "txtServerPort"},
     {.name = "txtServerPort", .kind = TextField, .page = Basic, .geometry = {116, 120, 73, 22}, .tab = 3,
      .alignment = kCentred},
-    {.name = "btnUp", .kind = PushButton, .page = Basic, .geometry = {400, 88, 80, 20}, .tab = 4, .caption = "下发参数"},
+    {.name = "btnUp", .kind = PushButton, .page = Basic, .geometry = {400, 88, 80, 20}, .tab = 4, .caption = QT_TRANSLATE_NOOP("Window", "下发参数")},
     {.name = "txtMac", .kind = TextField, .page = Basic, .geometry = {116, 349, 185, 22}, .tab = 6, .alignment = kCentred,
      .readOnly = true},
     {.name = "Label6", .kind = Label, .page = Basic, .geometry = {30, 186, 74, 20}, .tab = 7,
@@ -65,41 +69,41 @@ constexpr ControlSpec kControls[] = {
     {.name = "chkDhcp", .kind = CheckBox, .page = Basic, .geometry = {313, 219, 80, 20}, .tab = 19,
      .caption = label(Field::Dhcp)},
     {.name = "btnDelPlug", .kind = PushButton, .page = Operations, .geometry = {298, 97, 80, 20}, .tab = 0,
-     .caption = "清除", .visible = false},
+     .caption = QT_TRANSLATE_NOOP("Window", "清除"), .visible = false},
     {.name = "txtPlugNo", .kind = TextField, .page = Operations, .geometry = {103, 96, 67, 22}, .tab = 1, .caption = "1",
      .visible = false, .alignment = kCentred},
     {.name = "btnUp1", .kind = PushButton, .page = Operations, .geometry = {400, 97, 80, 20}, .tab = 2, .caption = "DHCP ON"},
     {.name = "btnReboot2", .kind = PushButton, .page = Operations, .geometry = {400, 129, 80, 20}, .tab = 3,
-     .caption = "重启"},
+     .caption = QT_TRANSLATE_NOOP("Window", "重启")},
     {.name = "btnClearCard", .kind = PushButton, .page = Operations, .geometry = {400, 193, 80, 20}, .tab = 4,
-     .caption = "清除卡号", .visible = false},
+     .caption = QT_TRANSLATE_NOOP("Window", "清除卡号"), .visible = false},
     {.name = "lbxCardList", .kind = ListBox, .page = Operations, .geometry = {20, 225, 460, 152}, .tab = 5,
-     .accessibleName = "卡号列表"},
+     .accessibleName = QT_TRANSLATE_NOOP("Window", "卡号列表")},
     {.name = "btnSetFrequency", .kind = PushButton, .page = Operations, .geometry = {298, 129, 80, 20}, .tab = 6,
-     .caption = "信道设定", .visible = false},
-    {.name = "Label11", .kind = Label, .page = Operations, .geometry = {30, 96, 61, 20}, .tab = 7, .caption = "通道号",
+     .caption = QT_TRANSLATE_NOOP("Window", "信道设定"), .visible = false},
+    {.name = "Label11", .kind = Label, .page = Operations, .geometry = {30, 96, 61, 20}, .tab = 7, .caption = QT_TRANSLATE_NOOP("Window", "通道号"),
      .visible = false, .buddy = "txtPlugNo"},
-    {.name = "Label12", .kind = Label, .page = Operations, .geometry = {30, 129, 61, 20}, .tab = 8, .caption = "信道道号",
+    {.name = "Label12", .kind = Label, .page = Operations, .geometry = {30, 129, 61, 20}, .tab = 8, .caption = QT_TRANSLATE_NOOP("Window", "信道道号"),
      .visible = false, .buddy = "pmuFrequency"},
     {.name = "pmuFrequency", .kind = PopUp, .page = Operations, .geometry = {103, 130, 67, 20}, .tab = 9, .visible = false},
     {.name = "pmuTtyDevcie", .kind = PopUp, .page = Operations, .geometry = {30, 161, 164, 20}, .tab = 10,
-     .visible = false, .accessibleName = "串口"},
+     .visible = false, .accessibleName = QT_TRANSLATE_NOOP("Window", "串口")},
     {.name = "pmuCnlFrequency", .kind = PopUp, .page = Operations, .geometry = {206, 161, 80, 20}, .tab = 11,
-     .visible = false, .accessibleName = "串口信道"},
+     .visible = false, .accessibleName = QT_TRANSLATE_NOOP("Window", "串口信道")},
     {.name = "btnSetUsbFrequency", .kind = PushButton, .page = Operations, .geometry = {298, 161, 80, 20}, .tab = 12,
-     .caption = "信道设定", .visible = false},
-    {.name = "btnReboot1", .kind = PushButton, .page = Basic, .geometry = {400, 121, 80, 20}, .tab = 20, .caption = "重启"},
+     .caption = QT_TRANSLATE_NOOP("Window", "信道设定"), .visible = false},
+    {.name = "btnReboot1", .kind = PushButton, .page = Basic, .geometry = {400, 121, 80, 20}, .tab = 20, .caption = QT_TRANSLATE_NOOP("Window", "重启")},
     {.name = "Label1", .kind = Label, .page = Basic, .geometry = {30, 350, 74, 20}, .tab = 5, .caption = "MAC",
      .buddy = "txtMac"},
     {.name = "btnDefaultSet", .kind = PushButton, .page = Basic, .geometry = {400, 152, 80, 20}, .tab = 21,
-     .caption = "默认值"},
+     .caption = QT_TRANSLATE_NOOP("Window", "默认值")},
     {.name = "btnSearchUsb", .kind = PushButton, .page = Operations, .geometry = {400, 162, 80, 20}, .tab = 13,
-     .caption = "搜索", .visible = false},
+     .caption = QT_TRANSLATE_NOOP("Window", "搜索"), .visible = false},
     {.name = "btnSetUsbFrequency2", .kind = PushButton, .page = Operations, .geometry = {298, 194, 80, 20}, .tab = 14,
-     .caption = "锁定", .visible = false, .enabled = false, .defaultButton = true},
+     .caption = QT_TRANSLATE_NOOP("Window", "锁定"), .visible = false, .enabled = false, .defaultButton = true},
     {.name = "TextField1", .kind = TextField, .page = Operations, .geometry = {30, 192, 256, 22}, .tab = 15,
-     .visible = false, .accessibleName = "备用文本"},
-    {.name = "chk10bit", .kind = CheckBox, .page = Basic, .geometry = {252, 186, 58, 20}, .tab = 22, .caption = "10位"},
+     .visible = false, .accessibleName = QT_TRANSLATE_NOOP("Window", "备用文本")},
+    {.name = "chk10bit", .kind = CheckBox, .page = Basic, .geometry = {252, 186, 58, 20}, .tab = 22, .caption = QT_TRANSLATE_NOOP("Window", "10位")},
 };
 
 } // namespace

@@ -20,7 +20,7 @@ struct ControlSpec {
     ControlPage page = ControlPage::Window;
     QRect geometry;
     int tab = 0;                     // focus order within its page
-    const char* caption = nullptr;   // UTF-8; a text field's initial text
+    const char* caption = nullptr;   // UTF-8, to be translated in context "Window"; a text field's initial text
     bool visible = true;
     bool enabled = true;
     int maxLength = 0;               // 0: no limit
@@ -28,7 +28,7 @@ struct ControlSpec {
     bool readOnly = false;
     bool defaultButton = false;
     const char* buddy = nullptr;     // a label: the control it names
-    const char* accessibleName = nullptr;  // UTF-8; for a control that no label names
+    const char* accessibleName = nullptr;  // UTF-8, as caption; for a control that no label names
 };
 
 // Every control of the window, in the order of creation.

@@ -9,7 +9,9 @@
 #include "form/form_view.h"
 #include "form/numeric_value.h"
 #include "form/messages.h"
+#include "form/wording.h"
 #include "form/write_check.h"
+#include "form/messages.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
@@ -24,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +60,18 @@ constexpr std::chrono::milliseconds kConflictSettle{1000};
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// A caption or name from the control table, in the user's language: the
+// window's own words, or a field's label as the fields table words it.
+QString windowText(const char* utf8)
+{
+    if (!utf8)
+        return {};
+    const QString translated = QCoreApplication::translate("Window", utf8);
+    if (translated != QString::fromUtf8(utf8))
+        return translated;
+    return fromStdUtf8(words("Fields", utf8));
 }
 
 // The card list: five columns, the first 40 pixels wide and the other four
@@ -95,7 +110,7 @@ QLineEdit* textField(const ControlSpec& spec)
 
 QPushButton* pushButton(const ControlSpec& spec)
 {
-    auto* button = new QPushButton(text(spec.caption));
+    auto* button = new QPushButton(windowText(spec.caption));
     button->setDefault(spec.defaultButton);
     return button;
 }
@@ -137,7 +152,7 @@ void frmMain::buildWindow()
 {
     setMenuBar(MainMenuBar::instance());
 
-    setWindowTitle(QStringLiteral("Korvane 设置"));
+    setWindowTitle(tr("Korvane 设置"));
     // A fixed-size document window: close and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -157,7 +172,7 @@ void frmMain::buildControls()
         QWidget* control = createControl(spec);
         control->setObjectName(QLatin1String(spec.name));
         if (spec.accessibleName)
-            control->setAccessibleName(text(spec.accessibleName));
+            control->setAccessibleName(windowText(spec.accessibleName));
         placeControl(control, spec);
         if (!spec.visible)
             control->hide();
@@ -173,18 +188,18 @@ QWidget* frmMain::createControl(const ControlSpec& spec)
     case ControlKind::PopUp:
         return new QComboBox;
     case ControlKind::Label:
-        return new QLabel(text(spec.caption));
+        return new QLabel(windowText(spec.caption));
     case ControlKind::TextField:
         return textField(spec);
     case ControlKind::CheckBox:
-        return new QCheckBox(text(spec.caption));
+        return new QCheckBox(windowText(spec.caption));
     case ControlKind::ListBox:
         return cardList();
     case ControlKind::TabPanel:
         break;
     }
     auto* panel = new QTabWidget;
-    const QStringList captions = text(spec.caption).split(QStringLiteral("\r\n"));
+    const QStringList captions = windowText(spec.caption).split(QStringLiteral("\r\n"));
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         pages_[i] = new TabPage(clientArea_);
         pages_[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i + 1));

@@ -20,20 +20,20 @@ MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent)
 {
     setObjectName(QStringLiteral("MainMenuBar"));
 
-    QMenu* fileMenu = addNamedMenu(QStringLiteral("FileMenu"), QStringLiteral("文件"));
-    QAction* quit = addNamedItem(fileMenu, QStringLiteral("FileQuit"), QStringLiteral("退出"), {});
+    QMenu* fileMenu = addNamedMenu(QStringLiteral("FileMenu"), tr("文件"));
+    QAction* quit = addNamedItem(fileMenu, QStringLiteral("FileQuit"), tr("退出"), {});
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    QMenu* editMenu = addNamedMenu(QStringLiteral("EditMenu"), QStringLiteral("编辑"));
-    editUndo_ = addNamedItem(editMenu, QStringLiteral("EditUndo"), QStringLiteral("还原"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QMenu* editMenu = addNamedMenu(QStringLiteral("EditMenu"), tr("编辑"));
+    editUndo_ = addNamedItem(editMenu, QStringLiteral("EditUndo"), tr("还原"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     addNamedSeparator(editMenu, QStringLiteral("EditSeparator1"));
-    editCut_ = addNamedItem(editMenu, QStringLiteral("EditCut"), QStringLiteral("剪切"), QKeySequence(Qt::CTRL | Qt::Key_X));
-    editCopy_ = addNamedItem(editMenu, QStringLiteral("EditCopy"), QStringLiteral("拷贝"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    editPaste_ = addNamedItem(editMenu, QStringLiteral("EditPaste"), QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    editClear_ = addNamedItem(editMenu, QStringLiteral("EditClear"), QStringLiteral("删除"), {});
+    editCut_ = addNamedItem(editMenu, QStringLiteral("EditCut"), tr("剪切"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    editCopy_ = addNamedItem(editMenu, QStringLiteral("EditCopy"), tr("拷贝"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    editPaste_ = addNamedItem(editMenu, QStringLiteral("EditPaste"), tr("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    editClear_ = addNamedItem(editMenu, QStringLiteral("EditClear"), tr("删除"), {});
     addNamedSeparator(editMenu, QStringLiteral("EditSeparator2"));
-    editSelectAll_ = addNamedItem(editMenu, QStringLiteral("EditSelectAll"), QStringLiteral("全选"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    editSelectAll_ = addNamedItem(editMenu, QStringLiteral("EditSelectAll"), tr("全选"), QKeySequence(Qt::CTRL | Qt::Key_A));
 
     const auto onField = [this](auto command) {
         return [this, command] {

@@ -3,6 +3,7 @@
 #include "protocol/ipv4.h"
 #include "form/form_view.h"
 #include "form/text_util.h"
+#include "form/wording.h"
 
 namespace korvane {
 
@@ -79,28 +80,28 @@ std::variant<CheckedChange, std::string> checkChange(std::string_view device, co
 
     if (changes.deviceId && startsWithLetters(before.deviceId, 'Q', 'Z')
         && trimBlanks(before.deviceId) != trimBlanks(*changes.deviceId))
-        return "设备编号已锁定：" + deviceText + " 的设备编号 " + before.deviceId + " 不能修改";
+        return fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {deviceText, before.deviceId});
 
     auto checked = checkWrite(after);
     if (const auto* error = std::get_if<WriteError>(&checked)) {
-        std::string message(writeErrorMessage(*error));
-        message += "：" + deviceText + " ";
+        std::string detail;
         switch (*error) {
         case WriteError::NoDevice:
-            message += "不是设备地址";
+            detail = words("CommandLine", "不是设备地址");
             break;
         case WriteError::CardNumber:
-            message += "现有管理卡 " + (after.manageCard.empty() ? std::string("（无）") : after.manageCard)
-                     + "，请用 card 或 card10 给出新卡号";
+            detail = fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
+                            {after.manageCard.empty() ? words("CommandLine", "（无）") : after.manageCard});
             break;
         case WriteError::ServerPort:
             message += "现有端口 " + after.serverPort;
             break;
         case WriteError::IpAddress:
-            message += "现有地址 " + after.ipAddr + " " + after.mask + " " + after.gateway + " " + after.dns;
+            detail = fillIn(words("CommandLine", "现有地址 %1"),
+                            {after.ipAddr + " " + after.mask + " " + after.gateway + " " + after.dns});
             break;
         }
-        return message;
+        return fillIn(words("CommandLine", "%1：%2 %3"), {writeErrorMessage(*error), deviceText, detail});
     }
     return CheckedChange{std::get<WritePlan>(std::move(checked)), formDifferences(before, after)};
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -22,7 +23,7 @@ std::optional<QByteArray> readInputFile(const QString& path, const QString& what
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("无法读取%1：%2（%3）").arg(what, path, file.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法读取%1：%2（%3）").arg(what, path, file.errorString()));
         return std::nullopt;
     }
     return file.readAll();
@@ -45,7 +46,7 @@ std::optional<int> ChangeCommand::prepare()
 
 std::optional<int> ChangeCommand::takePlan()
 {
-    const auto text = readInputFile(invocation_.file, QStringLiteral("计划文件"));
+    const auto text = readInputFile(invocation_.file, QCoreApplication::translate("CommandLine", "计划文件"));
     if (!text)
         return kExitBadInput;
     const auto parsed = parsePlan(std::string_view(text->constData(), static_cast<std::size_t>(text->size())));
@@ -53,7 +54,7 @@ std::optional<int> ChangeCommand::takePlan()
         const std::string name = invocation_.file.toStdString();
         for (const PlanError& error : *errors)
             printError(QString::fromStdString(formatPlanError(name, error)));
-        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
     }
     for (const PlanRow& row : std::get<Plan>(parsed).rows)
@@ -64,19 +65,19 @@ std::optional<int> ChangeCommand::takePlan()
 
 std::optional<int> ChangeCommand::takeBackup()
 {
-    const auto text = readInputFile(invocation_.file, QStringLiteral("备份文件"));
+    const auto text = readInputFile(invocation_.file, QCoreApplication::translate("CommandLine", "备份文件"));
     if (!text)
         return kExitBadInput;
     const auto parsed = parseSavedDevices(*text);
     if (const auto* failure = std::get_if<QString>(&parsed)) {
-        printError(QStringLiteral("%1：%2").arg(invocation_.file, *failure));
+        printError(QCoreApplication::translate("CommandLine", "%1：%2").arg(invocation_.file, *failure));
         return kExitBadInput;
     }
     const auto& saved = std::get<QList<SavedDevice>>(parsed);
     for (const QString& wanted : invocation_.addresses) {
         const bool found = std::any_of(saved.begin(), saved.end(), [&](const SavedDevice& d) { return d.source == wanted; });
         if (!found) {
-            printError(QStringLiteral("备份里没有这台设备：%1").arg(wanted));
+            printError(QCoreApplication::translate("CommandLine", "备份里没有这台设备：%1").arg(wanted));
             return kExitBadInput;
         }
     }
@@ -84,13 +85,13 @@ std::optional<int> ChangeCommand::takeBackup()
         if (!invocation_.addresses.isEmpty() && !invocation_.addresses.contains(device.source))
             continue;
         if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.device == device.source; })) {
-            printError(QStringLiteral("%1：设备重复：%2").arg(invocation_.file, device.source));
+            printError(QCoreApplication::translate("CommandLine", "%1：设备重复：%2").arg(invocation_.file, device.source));
             return kExitBadInput;
         }
         targets_.append({device.source, device.values, invocation_.file});
     }
     if (targets_.isEmpty()) {
-        printError(QStringLiteral("%1：备份里没有设备").arg(invocation_.file));
+        printError(QCoreApplication::translate("CommandLine", "%1：备份里没有设备").arg(invocation_.file));
         return kExitBadInput;
     }
     return std::nullopt;
@@ -144,22 +145,22 @@ void ChangeCommand::interrupt()
         return;
     interrupted_ = true;
     const QStringList skipped = batch_->stopStarting();
-    printError(QStringLiteral("已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
+    printError(QCoreApplication::translate("CommandLine", "已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
     for (const QString& device : skipped)
-        printError(QStringLiteral("没有写入：%1").arg(device));
+        printError(QCoreApplication::translate("CommandLine", "没有写入：%1").arg(device));
 }
 
 QString ChangeCommand::progressText() const
 {
     if (!batch_)
-        return QStringLiteral("读取：") + readProgressText(reader_->progress());
-    const QString writes = QStringLiteral("下发：已完成 %1/%2，已确认 %3")
+        return QCoreApplication::translate("CommandLine", "读取：") + readProgressText(reader_->progress());
+    const QString writes = QCoreApplication::translate("CommandLine", "下发：已完成 %1/%2，已确认 %3")
                                .arg(batch_->finishedCount())
                                .arg(batch_->total())
                                .arg(batch_->confirmedCount());
     if (!follower_ || follower_->active() == 0)
         return writes;
-    return writes + QStringLiteral("；等待重启后应答 %1 台").arg(follower_->active());
+    return writes + QCoreApplication::translate("CommandLine", "；等待重启后应答 %1 台").arg(follower_->active());
 }
 
 void ChangeCommand::checkAll()
@@ -169,8 +170,8 @@ void ChangeCommand::checkAll()
     for (const ChangeTarget& target : targets_) {
         const auto reading = reader_->reading(target.device);
         if (!reading || !reader_->hasWanted(target.device)) {
-            printError(reading ? QStringLiteral("设备应答不完整，没有写入：%1").arg(target.device)
-                               : QStringLiteral("设备没有应答，没有写入：%1").arg(target.device));
+            printError(reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
+                               : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device));
             ++failures_;
             continue;
         }
@@ -213,7 +214,7 @@ void ChangeCommand::checkAll()
         progress_->stop();
         for (const QString& refusal : refusals)
             printError(refusal);
-        printError(QStringLiteral("有参数错误，没有写入任何设备"));
+        printError(QCoreApplication::translate("CommandLine", "有参数错误，没有写入任何设备"));
         emit done(kExitBadInput);
         return;
     }
@@ -223,7 +224,7 @@ void ChangeCommand::checkAll()
         QString out;
         for (const Checked& device : checked) {
             if (device.change.differences.empty())
-                out += QStringLiteral("%1  无需修改\n").arg(device.device);
+                out += QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device);
             for (const FieldDifference& difference : device.change.differences)
                 out += QStringLiteral("%1  %2: %3 -> %4\n")
                            .arg(device.device, QString::fromUtf8(difference.column.data(),
@@ -265,7 +266,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
         // The device holds these values already: writing them again would
         // only cost time.
         if (device.change.differences.empty()) {
-            printOut(QStringLiteral("%1  无需修改\n").arg(device.device).toUtf8());
+            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device).toUtf8());
             rebootAndFollow(device);
         } else {
             writes.append({device.device, device.change.plan.parameters});
@@ -275,7 +276,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
                 if (verdict.confirmed) {
-                    printOut(QStringLiteral("%1  已写入并核对\n").arg(device).toUtf8());
+                    printOut(QCoreApplication::translate("CommandLine", "%1  已写入并核对\n").arg(device).toUtf8());
                     rebootAndFollow(byDevice_[device]);
                     return;
                 }

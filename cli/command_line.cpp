@@ -1,10 +1,13 @@
 #include "command_line.h"
 
+#include "form/wording.h"
+
 #include "cli/program_version.h"
 #include "form/fields.h"
 #include "protocol/ipv4.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -34,27 +37,41 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-const OptionSpec kJson{"json", "", "输出 JSON 数组"};
-const OptionSpec kCsv{"csv", "", "输出 CSV：一行列名，每台设备一行"};
-const OptionSpec kWait{"wait", "秒", "最后一个请求之后再等多少秒收迟到的应答（默认 1）"};
-const OptionSpec kBroadcast{"broadcast", "地址", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）"};
-const OptionSpec kParallel{"parallel", "N", "同时读写的设备数（默认 256）"};
-const OptionSpec kDryRun{"dry-run", "", "只读取并列出会修改的参数，不下发"};
-const OptionSpec kForce{"force", "", "新 IP 地址本机到不了时也写入（本机会失去这台设备）"};
-const OptionSpec kReboot{"reboot", "", "核对写入后重启设备，找到它重新应答的地址并读回核对"};
-const OptionSpec kRebootWait{"reboot-wait", "秒", "重启后最多等多少秒设备重新应答（默认 30）"};
-const OptionSpec kAt{"at", "地址", "新设备出厂时共用的地址"};
-const OptionSpec kLog{"log", "文件", "日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）"};
-const OptionSpec kKeepGoing{"keep-going", "", "一台设备失败后继续用下一行"};
+// A text of the tables below in the user's language: they keep the program's
+// own Chinese and are translated where they are shown. A text with no
+// translation (a name, or one already translated) comes back as it is.
+QString translated(const QString& chinese)
+{
+    return QCoreApplication::translate("CommandLine", chinese.toUtf8().constData());
+}
+
+// A text of the fields table in the user's language.
+QString fieldText(std::string_view chinese)
+{
+    return text(words("Fields", chinese));
+}
+
+const OptionSpec kJson{"json", "", QT_TRANSLATE_NOOP("CommandLine", "输出 JSON 数组")};
+const OptionSpec kCsv{"csv", "", QT_TRANSLATE_NOOP("CommandLine", "输出 CSV：一行列名，每台设备一行")};
+const OptionSpec kWait{"wait", QT_TRANSLATE_NOOP("CommandLine", "秒"), QT_TRANSLATE_NOOP("CommandLine", "最后一个请求之后再等多少秒收迟到的应答（默认 1）")};
+const OptionSpec kBroadcast{"broadcast", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）")};
+const OptionSpec kParallel{"parallel", "N", QT_TRANSLATE_NOOP("CommandLine", "同时读写的设备数（默认 256）")};
+const OptionSpec kDryRun{"dry-run", "", QT_TRANSLATE_NOOP("CommandLine", "只读取并列出会修改的参数，不下发")};
+const OptionSpec kForce{"force", "", QT_TRANSLATE_NOOP("CommandLine", "新 IP 地址本机到不了时也写入（本机会失去这台设备）")};
+const OptionSpec kReboot{"reboot", "", QT_TRANSLATE_NOOP("CommandLine", "核对写入后重启设备，找到它重新应答的地址并读回核对")};
+const OptionSpec kRebootWait{"reboot-wait", QT_TRANSLATE_NOOP("CommandLine", "秒"), QT_TRANSLATE_NOOP("CommandLine", "重启后最多等多少秒设备重新应答（默认 30）")};
+const OptionSpec kAt{"at", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "新设备出厂时共用的地址")};
+const OptionSpec kLog{"log", QT_TRANSLATE_NOOP("CommandLine", "文件"), QT_TRANSLATE_NOOP("CommandLine", "日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）")};
+const OptionSpec kKeepGoing{"keep-going", "", QT_TRANSLATE_NOOP("CommandLine", "一台设备失败后继续用下一行")};
 
 QList<OptionSpec> fieldOptions()
 {
     QList<OptionSpec> options;
     for (const FieldInfo& info : kFields) {
-        QString help = text(info.label) + text(info.note);
+        QString help = fieldText(info.label) + fieldText(info.note);
         if (info.limit > 0)
-            help += QStringLiteral("（最多 %1 个字符）").arg(info.limit);
-        options.append({text(info.option), text(info.valueName), help});
+            help += QCoreApplication::translate("CommandLine", "（最多 %1 个字符）").arg(info.limit);
+        options.append({text(info.option), fieldText(info.valueName), help});
     }
     return options;
 }
@@ -71,37 +88,37 @@ QString planColumns()
 const QList<CommandSpec>& commands()
 {
     static const QList<CommandSpec> list{
-        {Command::Scan, "scan", "[--wait 秒] [--broadcast 地址]... [--json | --csv]", "读取网络上所有设备的参数",
-         "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
-         "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。",
+        {Command::Scan, "scan", QT_TRANSLATE_NOOP("CommandLine", "[--wait 秒] [--broadcast 地址]... [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取网络上所有设备的参数"),
+         QT_TRANSLATE_NOOP("CommandLine", "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
+         "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。"),
          {kWait, kBroadcast, kJson, kCsv}},
-        {Command::Read, "read", "地址 [--wait 秒] [--json | --csv]", "读取一台设备的参数",
-         "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。", {kWait, kJson, kCsv}},
-        {Command::Write, "write", "地址 [选项]...", "修改一台设备的参数并核对",
-         "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
-         "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
+        {Command::Read, "read", QT_TRANSLATE_NOOP("CommandLine", "地址 [--wait 秒] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取一台设备的参数"),
+         QT_TRANSLATE_NOOP("CommandLine", "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。"), {kWait, kJson, kCsv}},
+        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址 [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
+         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
+         "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。"),
          fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait}},
-        {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
-         QStringLiteral("计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
+        {Command::Apply, "apply", QT_TRANSLATE_NOOP("CommandLine", "计划.csv [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "按计划文件修改多台设备"),
+         translated(QT_TRANSLATE_NOOP("CommandLine", "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
                         "空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
-                        "然后逐台下发并回读核对，每台设备输出一行结果。")
+                        "然后逐台下发并回读核对，每台设备输出一行结果。"))
              .arg(planColumns()),
          {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
-        {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
-         "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
-        {Command::Restore, "restore", "文件.json [地址]... [--dry-run] [--parallel N]", "把备份写回设备",
-         "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。",
+        {Command::Backup, "backup", QT_TRANSLATE_NOOP("CommandLine", "文件.json [--broadcast 地址]... [--wait 秒]"), QT_TRANSLATE_NOOP("CommandLine", "把 scan 的结果存成 JSON 文件"),
+         QT_TRANSLATE_NOOP("CommandLine", "与 scan --json 相同，另记下时间和程序版本。"), {kBroadcast, kWait}},
+        {Command::Restore, "restore", QT_TRANSLATE_NOOP("CommandLine", "文件.json [地址]... [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "把备份写回设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。"),
          {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
-        {Command::Reboot, "reboot", "地址...", "重启设备", "向每个给出的地址发送一次重启命令。", {}},
-        {Command::DhcpOn, "dhcp-on", "--yes [--broadcast 地址]...", "打开网络上所有设备的 DHCP",
-         "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。",
-         {{"yes", "", "确认要改动网络上的所有设备"}, kBroadcast}},
-        {Command::Commission, "commission", "计划.csv --at 地址 [--log 文件] [--keep-going]", "给出厂地址相同的新设备逐台分配地址",
-         "每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
+        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址..."), QT_TRANSLATE_NOOP("CommandLine", "重启设备"), QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。"), {}},
+        {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
+         QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
+         {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")}, kBroadcast}},
+        {Command::Commission, "commission", QT_TRANSLATE_NOOP("CommandLine", "计划.csv --at 地址 [--log 文件] [--keep-going]"), QT_TRANSLATE_NOOP("CommandLine", "给出厂地址相同的新设备逐台分配地址"),
+         QT_TRANSLATE_NOOP("CommandLine", "每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
          "重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，"
          "每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。"
          "计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1"
-         "（没有 --keep-going 时在第一次失败后停止）。",
+         "（没有 --keep-going 时在第一次失败后停止）。"),
          {kAt, kLog, kKeepGoing, kForce, kRebootWait, kWait}},
     };
     return list;
@@ -109,11 +126,11 @@ const QList<CommandSpec>& commands()
 
 QString generalHelp()
 {
-    QString help = QStringLiteral("用法：korvane 命令 [选项]...\n\n"
-                                  "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
+    QString help = QCoreApplication::translate("CommandLine", "用法：korvane 命令 [选项]...\n\n"
+                                                              "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
     for (const CommandSpec& spec : commands())
-        help += QStringLiteral("  %1%2\n").arg(text(spec.name), -10).arg(text(spec.summary));
-    help += QStringLiteral("\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
+        help += QStringLiteral("  %1%2\n").arg(text(spec.name), -10).arg(translated(text(spec.summary)));
+    help += QCoreApplication::translate("CommandLine", "\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
                            "  --version  显示版本\n\n"
                            "退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；"
                            "2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）；130 被 Ctrl-C 中断。\n");
@@ -122,22 +139,22 @@ QString generalHelp()
 
 QString commandHelp(const CommandSpec& spec)
 {
-    QString help = QStringLiteral("用法：korvane %1 %2\n\n%3\n\n选项：\n").arg(text(spec.name), text(spec.usage),
-                                                                          spec.description);
+    QString help = QCoreApplication::translate("CommandLine", "用法：korvane %1 %2\n\n%3\n\n选项：\n")
+                       .arg(text(spec.name), translated(text(spec.usage)), translated(spec.description));
     QList<OptionSpec> options = spec.options;
-    options.append({"help", "", "显示帮助"});
-    options.append({"version", "", "显示版本"});
+    options.append({"help", "", QT_TRANSLATE_NOOP("CommandLine", "显示帮助")});
+    options.append({"version", "", QT_TRANSLATE_NOOP("CommandLine", "显示版本")});
     QStringList names;
     for (const OptionSpec& option : options)
         names.append(QStringLiteral("--%1%2").arg(option.name, option.valueName.isEmpty()
                                                                    ? QString()
-                                                                   : QStringLiteral(" ") + option.valueName));
+                                                                   : QStringLiteral(" ") + translated(option.valueName)));
     int width = 0;
     for (const QString& name : names)
         width = std::max(width, displayWidth(name));
     for (qsizetype i = 0; i < options.size(); ++i)
         help += QStringLiteral("  ") + names[i] + QString(width - displayWidth(names[i]) + 2, QLatin1Char(' '))
-              + options[i].description + QLatin1Char('\n');
+              + translated(options[i].description) + QLatin1Char('\n');
     return help;
 }
 
@@ -149,7 +166,7 @@ Refusal single(const QCommandLineParser& parser, const QString& name, std::optio
 {
     const QStringList values = parser.values(name);
     if (values.size() > 1)
-        return QStringLiteral("选项重复：--%1").arg(name);
+        return QCoreApplication::translate("CommandLine", "选项重复：--%1").arg(name);
     if (!values.isEmpty())
         value = values.front();
     return std::nullopt;
@@ -159,7 +176,7 @@ Refusal checkedAddress(const QString& value, const QString& where, QStringList& 
 {
     const auto address = Ipv4::parse(value.toStdString());
     if (!address)
-        return QStringLiteral("ip地址错误：%1 %2").arg(where, value);
+        return QCoreApplication::translate("CommandLine", "ip地址错误：%1 %2").arg(where, value);
     const QString dotted = QString::fromStdString(address->toString());
     if (!addresses.contains(dotted))
         addresses.append(dotted);
@@ -171,7 +188,7 @@ Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
     bool ok = false;
     const double seconds = value.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
-        return QStringLiteral("等待时间错误：--wait %1（0 到 3600 秒）").arg(value);
+        return QCoreApplication::translate("CommandLine", "等待时间错误：--wait %1（0 到 3600 秒）").arg(value);
     wait = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
     return std::nullopt;
 }
@@ -181,7 +198,7 @@ Refusal checkedParallel(const QString& value, int& count)
     bool ok = false;
     const int parsed = value.toInt(&ok);
     if (!ok || parsed < 1 || parsed > 100000)
-        return QStringLiteral("并发数错误：--parallel %1（1 到 100000）").arg(value);
+        return QCoreApplication::translate("CommandLine", "并发数错误：--parallel %1（1 到 100000）").arg(value);
     count = parsed;
     return std::nullopt;
 }
@@ -193,7 +210,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
                            [&](const OptionSpec& o) { return o.name == option.name; });
     };
     if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
-        return QStringLiteral("--json 和 --csv 只能选一个");
+        return QCoreApplication::translate("CommandLine", "--json 和 --csv 只能选一个");
     if (has(kJson) && parser.isSet(QStringLiteral("json")))
         invocation.format = OutputFormat::Json;
     if (has(kCsv) && parser.isSet(QStringLiteral("csv")))
@@ -266,7 +283,7 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
     const QString card = text(fieldInfo(Field::Card).option);
     const QString card10 = text(fieldInfo(Field::Card10).option);
     if (parser.isSet(card) && parser.isSet(card10))
-        return QStringLiteral("--%1 和 --%2 只能给一个").arg(card, card10);
+        return QCoreApplication::translate("CommandLine", "--%1 和 --%2 只能给一个").arg(card, card10);
     for (const FieldInfo& info : kFields) {
         const QString option = text(info.option);
         std::optional<QString> value;
@@ -277,7 +294,7 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
                 refusalMessage(info.id, "--" + std::string(info.option), value->toStdString()));
     }
     if (changes.empty())
-        return QStringLiteral("没有要修改的参数（见 korvane write --help）");
+        return QCoreApplication::translate("CommandLine", "没有要修改的参数（见 korvane write --help）");
     return std::nullopt;
 }
 
@@ -290,15 +307,15 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     QStringList positional = parser.positionalArguments();
     const auto takeFile = [&](const QString& what) -> Refusal {
         if (positional.isEmpty())
-            return QStringLiteral("缺少%1").arg(what);
+            return QCoreApplication::translate("CommandLine", "缺少%1").arg(what);
         invocation.file = positional.takeFirst();
         return std::nullopt;
     };
     const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) -> Refusal {
         if (positional.size() < atLeast)
-            return QStringLiteral("缺少设备地址");
+            return QCoreApplication::translate("CommandLine", "缺少设备地址");
         for (qsizetype taken = 0; !positional.isEmpty() && taken < atMost; ++taken)
-            if (auto refusal = checkedAddress(positional.takeFirst(), QStringLiteral("设备地址"), invocation.addresses))
+            if (auto refusal = checkedAddress(positional.takeFirst(), QCoreApplication::translate("CommandLine", "设备地址"), invocation.addresses))
                 return refusal;
         return std::nullopt;
     };
@@ -318,13 +335,13 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
             refusal = interpretChanges(parser, invocation.changes);
         break;
     case Command::Apply:
-        refusal = takeFile(QStringLiteral("计划文件"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "计划文件"));
         break;
     case Command::Backup:
-        refusal = takeFile(QStringLiteral("备份文件名"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "备份文件名"));
         break;
     case Command::Restore:
-        refusal = takeFile(QStringLiteral("备份文件"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "备份文件"));
         if (!refusal)
             refusal = takeAddresses(0, kAny);
         break;
@@ -338,7 +355,7 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     if (refusal)
         return refusal;
     if (!positional.isEmpty())
-        return QStringLiteral("多余的参数：%1").arg(positional.join(QLatin1Char(' ')));
+        return QCoreApplication::translate("CommandLine", "多余的参数：%1").arg(positional.join(QLatin1Char(' ')));
     return std::nullopt;
 }
 
@@ -363,8 +380,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
                                    [&](const CommandSpec& s) { return first == text(s.name); });
     if (spec == commands().end()) {
         if (first.startsWith(QLatin1Char('-')))
-            return UsageError{QStringLiteral("未知选项：%1（先写命令，见 korvane --help）").arg(first)};
-        return UsageError{QStringLiteral("未知命令：%1（见 korvane --help）").arg(first)};
+            return UsageError{QCoreApplication::translate("CommandLine", "未知选项：%1（先写命令，见 korvane --help）").arg(first)};
+        return UsageError{QCoreApplication::translate("CommandLine", "未知命令：%1（见 korvane --help）").arg(first)};
     }
 
     QCommandLineParser parser;
@@ -389,11 +406,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     // the command's name.
     if (!parser.parse(arguments.mid(1))) {
         if (!parser.unknownOptionNames().isEmpty())
-            return UsageError{QStringLiteral("未知选项：%1（见 korvane %2 --help）")
+            return UsageError{QCoreApplication::translate("CommandLine", "未知选项：%1（见 korvane %2 --help）")
                                   .arg(QStringLiteral("--") + parser.unknownOptionNames().front(), text(spec->name))};
         // Qt names the option in quotes: "Missing value after '--wait'."
         const auto match = QRegularExpression(QStringLiteral("'([^']*)'")).match(parser.errorText());
-        return UsageError{QStringLiteral("选项缺少值：%1").arg(match.hasMatch() ? match.captured(1) : parser.errorText())};
+        return UsageError{QCoreApplication::translate("CommandLine", "选项缺少值：%1").arg(match.hasMatch() ? match.captured(1) : parser.errorText())};
     }
     if (parser.isSet(QStringLiteral("help")))
         return HelpRequest{commandHelp(*spec)};

@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -12,7 +13,7 @@ CommandRun::CommandRun(const Invocation& invocation, DeviceLink& link, QObject* 
 
 void CommandRun::interrupt()
 {
-    printError(QStringLiteral("已中断"));
+    printError(QCoreApplication::translate("CommandLine", "已中断"));
     emit done(kExitInterrupted);
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/command_request.h"
 #include "protocol/memory_map.h"
 #include "protocol/write_block_request.h"
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -36,7 +37,7 @@ void RebootCommand::sendReboots()
             continue;
         }
         link_.send(device, datagram);
-        printOut(QStringLiteral("%1  已发送重启命令\n").arg(device).toUtf8());
+        printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(device).toUtf8());
     }
     emit done(status);
 }
@@ -45,7 +46,7 @@ std::optional<int> DhcpOnCommand::prepare()
 {
     if (invocation_.yes)
         return std::nullopt;
-    printError(QStringLiteral("dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes"));
+    printError(QCoreApplication::translate("CommandLine", "dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes"));
     return kExitBadInput;
 }
 
@@ -57,7 +58,7 @@ void DhcpOnCommand::start()
         link_.broadcast(datagram);
     for (const QString& address : invocation_.broadcasts)
         link_.send(address, datagram);
-    printOut(QStringLiteral("已广播 DHCP ON\n").toUtf8());
+    printOut(QCoreApplication::translate("CommandLine", "已广播 DHCP ON\n").toUtf8());
     emit done(kExitDone);
 }
 

@@ -1,6 +1,7 @@
 #include "device_output.h"
 
 #include "form/fields.h"
+#include "form/wording.h"
 #include "protocol/ipv4.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -104,15 +106,17 @@ const QList<Column>& columns()
     static const QList<Column> list = [] {
         QList<Column> list{
             // The MACs of a shared address are too long for a cell; stderr names them.
-            {QStringLiteral("source"), QStringLiteral("设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); },
-             [](const DeviceReading& r) { return r.conflict ? r.source + QStringLiteral("（地址冲突）") : r.source; }},
+            {QStringLiteral("source"), QCoreApplication::translate("Table", "设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); },
+             [](const DeviceReading& r) {
+                 return r.conflict ? r.source + QCoreApplication::translate("Table", "（地址冲突）") : r.source;
+             }},
             {QStringLiteral("mac"), QStringLiteral("MAC"), [](const DeviceReading& r) { return optionalText(r.record.mac); }, {}},
         };
         for (const FieldInfo& info : kFields) {
             if (!hasOwnColumn(info))
                 continue;
             Column column{QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size())),
-                          QString::fromUtf8(info.label.data(), static_cast<qsizetype>(info.label.size())),
+                          QString::fromStdString(words("Fields", info.label)),
                           [field = info.id](const DeviceReading& r) { return fieldValue(r.record, field); },
                           {}};
             if (info.kind == FieldKind::Switch)
@@ -123,7 +127,7 @@ const QList<Column>& columns()
             list.append(column);
         }
         // The table shows how many cards a device holds rather than 128 numbers.
-        list.append({QStringLiteral("cardList"), QStringLiteral("卡数"),
+        list.append({QStringLiteral("cardList"), QCoreApplication::translate("Table", "卡数"),
                      [](const DeviceReading& r) {
                          return r.record.cardList ? QJsonValue(QJsonArray::fromStringList(cardTexts(r.record)))
                                                   : QJsonValue(QJsonValue::Undefined);
@@ -135,12 +139,12 @@ const QList<Column>& columns()
                          return QString::number(
                              std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
                      }});
-        list.append({QStringLiteral("complete"), QStringLiteral("完整"),
+        list.append({QStringLiteral("complete"), QCoreApplication::translate("Table", "完整"),
                      [](const DeviceReading& r) { return QJsonValue(r.complete); },
-                     [](const DeviceReading& r) { return r.complete ? QStringLiteral("是") : QStringLiteral("否"); }});
+                     [](const DeviceReading& r) { return r.complete ? QCoreApplication::translate("CommandLine", "是") : QCoreApplication::translate("CommandLine", "否"); }});
         // An address more than one device answers from: the CSV names the
         // MACs heard in one cell, JSON in a list of its own.
-        list.append({QStringLiteral("conflict"), QStringLiteral("地址冲突"),
+        list.append({QStringLiteral("conflict"), QCoreApplication::translate("Table", "地址冲突"),
                      [](const DeviceReading& r) { return r.conflict ? QJsonValue(true) : QJsonValue(QJsonValue::Undefined); },
                      {},
                      [](const DeviceReading& r) { return r.conflict ? macTexts(r).join(QLatin1Char(' ')) : QString(); },
@@ -288,25 +292,25 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (document.isNull())
-        return QStringLiteral("不是 JSON 文件：") + error.errorString();
+        return QCoreApplication::translate("CommandLine", "不是 JSON 文件：") + error.errorString();
     QJsonArray devices;
     if (document.isArray())
         devices = document.array();
     else if (document.isObject() && document.object().value(QStringLiteral("devices")).isArray())
         devices = document.object().value(QStringLiteral("devices")).toArray();
     else
-        return QStringLiteral("找不到设备列表（devices）");
+        return QCoreApplication::translate("CommandLine", "找不到设备列表（devices）");
 
     QList<SavedDevice> saved;
     for (qsizetype i = 0; i < devices.size(); ++i) {
-        const QString where = QStringLiteral("第 %1 个设备").arg(i + 1);
+        const QString where = QCoreApplication::translate("CommandLine", "第 %1 个设备").arg(i + 1);
         if (!devices[i].isObject())
-            return where + QStringLiteral("不是对象");
+            return where + QCoreApplication::translate("CommandLine", "不是对象");
         const QJsonObject object = devices[i].toObject();
         SavedDevice device;
         const auto source = Ipv4::parse(object.value(QStringLiteral("source")).toString().toStdString());
         if (!source)
-            return where + QStringLiteral("：source 不是设备地址");
+            return where + QCoreApplication::translate("CommandLine", "：source 不是设备地址");
         device.source = text(source->toString());
 
         // An entry saved with a block missing may hold half a server address
@@ -333,9 +337,9 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             else if (value.isBool())
                 valueText = QString::fromLatin1(value.toBool() ? "on" : "off");
             else
-                return where + QStringLiteral("：%1 的值不对").arg(key);
+                return where + QCoreApplication::translate("CommandLine", "：%1 的值不对").arg(key);
             if (!setChangeField(device.values, info.id, valueText.toStdString()))
-                return where + QStringLiteral("（%1）：").arg(device.source)
+                return where + QCoreApplication::translate("CommandLine", "（%1）：").arg(device.source)
                      + text(refusalMessage(info.id, info.key, valueText.toStdString()));
         }
         saved.append(device);

@@ -6,6 +6,7 @@
 #include "cli/network_check.h"
 #include "cli/program_version.h"
 #include "form/messages.h"
+#include "platform/translation.h"
 #include "platform/udp_link.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ int runCommand(const Invocation& invocation)
         return kExitNoNetwork;
     }
     if (run->broadcastsEverywhere() && !hasBroadcastNetwork()) {
-        printError(QStringLiteral("没有可用的 IPv4 网络"));
+        printError(QCoreApplication::translate("CommandLine", "没有可用的 IPv4 网络"));
         return kExitNoNetwork;
     }
     if (const auto unreachable = firstUnreachable(run->unicastDestinations())) {
@@ -62,6 +63,7 @@ int runCommand(const Invocation& invocation)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    korvane::installTranslation(application);
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationVersion(korvane::programVersion());
 

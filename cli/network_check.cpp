@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -22,7 +23,7 @@ std::optional<QString> firstUnreachable(const QStringList& addresses)
 {
     for (const QString& address : addresses)
         if (const auto reason = unreachableReason(address))
-            return QStringLiteral("地址不可达：%1（%2）").arg(address, *reason);
+            return QCoreApplication::translate("CommandLine", "地址不可达：%1（%2）").arg(address, *reason);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "form/text_util.h"
 #include "protocol/ipv4.h"
+#include "form/wording.h"
 
 #include <algorithm>
 #include <map>
@@ -86,10 +87,10 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
 
 std::string unknownColumnMessage()
 {
-    std::string message = "未知的列（可用：device";
+    std::string columns = "device";
     for (const FieldInfo& info : kFields)
-        message += ", " + std::string(info.key);
-    return message + "）";
+        columns += ", " + std::string(info.key);
+    return fillIn(words("CommandLine", "未知的列（可用：%1）"), {columns});
 }
 
 } // namespace
@@ -99,10 +100,10 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
     const bool inOrder = targets == PlanTargets::RowsInOrder;
     const auto split = splitCsv(text);
     if (const auto* failure = std::get_if<CsvFailure>(&split))
-        return std::vector<PlanError>{{failure->line, {}, {}, "引号没有结束"}};
+        return std::vector<PlanError>{{failure->line, {}, {}, words("CommandLine", "引号没有结束")}};
     const auto& records = std::get<std::vector<CsvRecord>>(split);
     if (records.empty())
-        return std::vector<PlanError>{{1, {}, {}, "计划是空的：第一行须是列名，其中有 device 列"}};
+        return std::vector<PlanError>{{1, {}, {}, words("CommandLine", "计划是空的：第一行须是列名，其中有 device 列")}};
 
     std::vector<PlanError> errors;
     const CsvRecord& header = records.front();
@@ -112,7 +113,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
         const std::string name(trimBlanks(header.cells[i]));
         if (seen.contains(name)) {
-            errors.push_back({header.line, name, name, "列名重复"});
+            errors.push_back({header.line, name, name, words("CommandLine", "列名重复")});
             continue;
         }
         seen.emplace(name, i);
@@ -124,16 +125,16 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
             errors.push_back({header.line, name, name, unknownColumnMessage()});
     }
     if (!deviceColumn && !inOrder)
-        errors.push_back({header.line, "device", {}, "缺少 device 列"});
+        errors.push_back({header.line, "device", {}, words("CommandLine", "缺少 device 列")});
     if (deviceColumn && inOrder)
-        errors.push_back({header.line, "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"});
+        errors.push_back({header.line, "device", "device", words("CommandLine", "这个计划按行的顺序用于依次出现的设备，不要 device 列")});
     const bool ipColumn = std::any_of(fields.begin(), fields.end(), [](const FieldInfo* f) { return f && f->id == Field::Ip; });
     if (inOrder && !ipColumn)
-        errors.push_back({header.line, "ip", {}, "缺少 ip 列：每台设备都要离开出厂地址"});
+        errors.push_back({header.line, "ip", {}, words("CommandLine", "缺少 ip 列：每台设备都要离开出厂地址")});
     if (!errors.empty())
         return errors;
     if (records.size() == 1)
-        return std::vector<PlanError>{{header.line, {}, {}, "计划里没有设备"}};
+        return std::vector<PlanError>{{header.line, {}, {}, words("CommandLine", "计划里没有设备")}};
 
     Plan plan;
     std::map<std::string, int, std::less<>> deviceLines;
@@ -142,8 +143,8 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
         const CsvRecord& record = records[r];
         if (record.cells.size() != header.cells.size()) {
             errors.push_back({record.line, {}, {},
-                              "这一行有 " + std::to_string(record.cells.size()) + " 格，列名有 "
-                                  + std::to_string(header.cells.size()) + " 个"});
+                              fillIn(words("CommandLine", "这一行有 %1 格，列名有 %2 个"),
+                                     {std::to_string(record.cells.size()), std::to_string(header.cells.size())})});
             continue;
         }
         PlanRow row;
@@ -155,11 +156,11 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
             row.device = address->toString();
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({record.line, "device", device,
-                                  "设备重复（第 " + std::to_string(earlier->second) + " 行已有）"});
+                                  fillIn(words("CommandLine", "设备重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 deviceLines.emplace(row.device, record.line);
         } else {
-            errors.push_back({record.line, "device", device, "ip地址错误"});
+            errors.push_back({record.line, "device", device, words("CommandLine", "ip地址错误")});
         }
         bool cardGiven = false;
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
@@ -173,14 +174,14 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
             if (field.kind == FieldKind::Card) {
                 if (cardGiven) {
                     errors.push_back({record.line, column, std::string(cell),
-                                      std::string(fieldInfo(Field::Card).key) + " 和 "
-                                          + std::string(fieldInfo(Field::Card10).key) + " 只能填一个"});
+                                      fillIn(words("CommandLine", "%1 和 %2 只能填一个"),
+                                             {fieldInfo(Field::Card).key, fieldInfo(Field::Card10).key})});
                     continue;
                 }
                 cardGiven = true;
             }
             if (!setChangeField(row.changes, field.id, cell))
-                errors.push_back({record.line, column, std::string(cell), std::string(field.refusal)});
+                errors.push_back({record.line, column, std::string(cell), words("Fields", field.refusal)});
         }
         if (inOrder && !row.changes.ip)
             errors.push_back({record.line, "ip", {}, "每一行都要有新 IP 地址"});
@@ -189,7 +190,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
             const std::string ip = row.changes.ip->toString();
             if (const auto earlier = newAddressLines.find(ip); earlier != newAddressLines.end())
                 errors.push_back({record.line, "ip", ip,
-                                  "新 IP 地址重复（第 " + std::to_string(earlier->second) + " 行已有）"});
+                                  fillIn(words("CommandLine", "新 IP 地址重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 newAddressLines.emplace(ip, record.line);
         }
@@ -205,10 +206,10 @@ std::string formatPlanError(std::string_view file, const PlanError& error)
     std::string text(file);
     text += ':' + std::to_string(error.line) + ": ";
     if (!error.column.empty())
-        text += error.column + " 列：";
+        text += fillIn(words("CommandLine", "%1 列："), {error.column});
     text += error.message;
     if (!error.value.empty() || !error.column.empty())
-        text += "：" + error.value;
+        text += fillIn(words("CommandLine", "：%1"), {error.value});
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "read_commands.h"
 
+#include "cli/address_cache.h"
 #include "cli/device_output.h"
 #include "cli/exit_status.h"
 #include "cli/program_version.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QCoreApplication>
 
 namespace korvane {
 
@@ -52,9 +54,10 @@ void ReadCommand::start()
 int ReadCommand::printScan(const QList<DeviceReading>& readings) const
 {
     if (readings.isEmpty()) {
-        printError(QStringLiteral("没有设备应答"));
+        printError(QCoreApplication::translate("CommandLine", "没有设备应答"));
         return kExitUnconfirmed;
     }
+    rememberAddresses(readings);
     printOut(formatReadings(readings, invocation_.format));
     const int incomplete = reportIncomplete(readings);
     const int conflicts = reportConflicts(readings);
@@ -66,7 +69,7 @@ int ReadCommand::printDevice() const
     const QString device = invocation_.addresses.front();
     const auto reading = reader_->reading(device);
     if (!reading) {
-        printError(QStringLiteral("设备没有应答：%1").arg(device));
+        printError(QCoreApplication::translate("CommandLine", "设备没有应答：%1").arg(device));
         return kExitUnconfirmed;
     }
     printOut(formatReadings({*reading}, invocation_.format));
@@ -78,7 +81,7 @@ int ReadCommand::printDevice() const
 int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
 {
     if (readings.isEmpty()) {
-        printError(QStringLiteral("没有设备应答，没有写备份文件"));
+        printError(QCoreApplication::translate("CommandLine", "没有设备应答，没有写备份文件"));
         return kExitUnconfirmed;
     }
     // Kept in the order a person reads it: what made the file, when, then
@@ -96,10 +99,10 @@ int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
     QSaveFile file(invocation_.file);
     if (!file.open(QIODevice::WriteOnly) || file.write(backup) < 0
         || !file.commit()) {
-        printError(QStringLiteral("无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitUnconfirmed;
     }
-    printOut(QStringLiteral("已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
+    printOut(QCoreApplication::translate("CommandLine", "已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
     const int incomplete = reportIncomplete(readings);
     const int conflicts = reportConflicts(readings);
     return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;

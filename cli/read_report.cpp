@@ -1,6 +1,7 @@
 #include "read_report.h"
 
 #include "cli/console.h"
+#include <QCoreApplication>
 
 #include <QStringList>
 
@@ -8,7 +9,7 @@ namespace korvane {
 
 QString readProgressText(const DeviceReader::Progress& progress)
 {
-    return QStringLiteral("已发送请求 %1，已应答设备 %2，缺少数据块 %3")
+    return QCoreApplication::translate("CommandLine", "已发送请求 %1，已应答设备 %2，缺少数据块 %3")
         .arg(progress.requestsSent)
         .arg(progress.devicesHeard)
         .arg(progress.blocksMissing);
@@ -21,7 +22,7 @@ int reportIncomplete(const QList<DeviceReading>& readings)
         if (reading.complete)
             continue;
         ++incomplete;
-        printError(QStringLiteral("设备应答不完整：%1").arg(reading.source));
+        printError(QCoreApplication::translate("CommandLine", "设备应答不完整：%1").arg(reading.source));
     }
     return incomplete;
 }

@@ -88,12 +88,7 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
 
 std::string refusalMessage(Field field, std::string_view where, std::string_view value)
 {
-    std::string message(fieldInfo(field).refusal);
-    message += "：";
-    message += where;
-    message += ' ';
-    message += value;
-    return message;
+    return fillIn(words("Wording", "%1：%2 %3"), {words("Fields", fieldInfo(field).refusal), where, value});
 }
 
 } // namespace korvane

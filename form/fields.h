@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/wording.h"
 #include "protocol/write_verification.h"
 
 #include <array>
@@ -12,7 +13,9 @@
 // options and their help, the table, JSON and CSV columns, the plan columns,
 // the backup keys, the labels of a write that did not read back, the lengths
 // of the window's text fields and of the tool's values are all read from this
-// table; adding a field is one row here and its value in FieldValues.
+// table; adding a field is one row here and its value in FieldValues. The
+// texts are the program's own Chinese; whoever shows one asks for it with
+// words("Fields", text), which gives it in the user's language.
 namespace korvane {
 
 enum class Field : std::uint8_t { Ip, Mask, Gateway, Dns, ServerAddr, ServerPort, DeviceId, Card, Card10, Dhcp };
@@ -37,21 +40,21 @@ struct FieldInfo {
 };
 
 inline constexpr std::array<FieldInfo, 10> kFields{{
-    {Field::Ip, FieldKind::Address, "ip", "ip", "地址", "IP 地址", "", "txtIPaddr", 0, "ip地址错误", WriteField::IpAddr},
-    {Field::Mask, FieldKind::Address, "mask", "mask", "地址", "Mask", "", "txtMask", 0, "ip地址错误", WriteField::Mask},
-    {Field::Gateway, FieldKind::Address, "gateway", "gateway", "地址", "网关", "", "txtGateway", 0, "ip地址错误", WriteField::Gateway},
-    {Field::Dns, FieldKind::Address, "dns", "dns", "地址", "DNS", "", "txtDNS", 0, "ip地址错误", WriteField::Dns},
-    {Field::ServerAddr, FieldKind::Text, "serverAddr", "server-addr", "文本", "服务器地址", "", "txtServerAddr", 32, "服务器地址错误",
+    {Field::Ip, FieldKind::Address, "ip", "ip", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "IP 地址"), "", "txtIPaddr", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::IpAddr},
+    {Field::Mask, FieldKind::Address, "mask", "mask", KORVANE_WORDS_NOOP("Fields", "地址"), "Mask", "", "txtMask", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Mask},
+    {Field::Gateway, FieldKind::Address, "gateway", "gateway", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "网关"), "", "txtGateway", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Gateway},
+    {Field::Dns, FieldKind::Address, "dns", "dns", KORVANE_WORDS_NOOP("Fields", "地址"), "DNS", "", "txtDNS", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Dns},
+    {Field::ServerAddr, FieldKind::Text, "serverAddr", "server-addr", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "服务器地址"), "", "txtServerAddr", 32, KORVANE_WORDS_NOOP("Fields", "服务器地址错误"),
      WriteField::ServerAddr},
-    {Field::ServerPort, FieldKind::Number, "serverPort", "server-port", "N", "端口", "（0 到 65535）", "txtServerPort", 0, "端口错误",
+    {Field::ServerPort, FieldKind::Number, "serverPort", "server-port", "N", KORVANE_WORDS_NOOP("Fields", "端口"), KORVANE_WORDS_NOOP("Fields", "（0 到 65535）"), "txtServerPort", 0, KORVANE_WORDS_NOOP("Fields", "端口错误"),
      WriteField::Port},
-    {Field::DeviceId, FieldKind::Text, "deviceId", "device-id", "文本", "设备编号", "", "txtDeviceId", 12, "设备编号错误",
+    {Field::DeviceId, FieldKind::Text, "deviceId", "device-id", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "设备编号"), "", "txtDeviceId", 12, KORVANE_WORDS_NOOP("Fields", "设备编号错误"),
      WriteField::DeviceId},
-    {Field::Card, FieldKind::Card, "card", "card", "HEX8", "管理卡", "，8 位十六进制", "txtManageCard", 0, "卡号错误",
+    {Field::Card, FieldKind::Card, "card", "card", "HEX8", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，8 位十六进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误"),
      WriteField::ManageCard},
-    {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", "管理卡", "，10 位十进制", "txtManageCard", 0, "卡号错误",
+    {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，10 位十进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误"),
      std::nullopt},
-    {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, "DHCP 错误", WriteField::Dhcp},
+    {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, KORVANE_WORDS_NOOP("Fields", "DHCP 错误"), WriteField::Dhcp},
 }};
 
 constexpr const FieldInfo& fieldInfo(Field field)

@@ -2,6 +2,7 @@
 
 #include "form/fields.h"
 #include "protocol/memory_map.h"
+#include "form/wording.h"
 
 namespace korvane {
 
@@ -9,23 +10,24 @@ std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verd
 {
     if (verdict.confirmed || verdict.superseded)
         return {};
-    std::string text = "下发参数未被设备确认：";
-    text += device;
-    text += '\n';
-    if (!verdict.anyReply)
-        return text + "设备没有应答";
-    text += "不一致：";
-    for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
-        if (i > 0)
-            text += "、";
-        text += formLabel(verdict.differing[i]);
+    std::string reason;
+    if (!verdict.anyReply) {
+        reason = words("Wording", "设备没有应答");
+    } else {
+        std::string labels;
+        for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
+            if (i > 0)
+                labels += words("Wording", "、");
+            labels += words("Fields", formLabel(verdict.differing[i]));
+        }
+        reason = fillIn(words("Wording", "不一致：%1"), {labels});
     }
-    return text;
+    return fillIn(words("Wording", "下发参数未被设备确认：%1\n%2"), {device, reason});
 }
 
 std::string bindFailedMessage(std::string_view reason)
 {
-    return "无法使用 UDP 端口 " + std::to_string(kDevicePort) + "：" + std::string(reason);
+    return fillIn(words("Wording", "无法使用 UDP 端口 %1："), {std::to_string(kDevicePort)}) + std::string(reason);
 }
 
 } // namespace korvane

@@ -3,21 +3,22 @@
 #include "form/card_number.h"
 #include "form/port_value.h"
 #include "form/text_util.h"
+#include "form/wording.h"
 #include "protocol/ipv4.h"
 
 namespace korvane {
 
-std::string_view writeErrorMessage(WriteError error)
+std::string writeErrorMessage(WriteError error)
 {
     switch (error) {
     case WriteError::NoDevice:
-        return "请选择设备地址";
+        return words("Wording", "请选择设备地址");
     case WriteError::CardNumber:
-        return "卡号错误";
+        return words("Wording", "卡号错误");
     case WriteError::ServerPort:
-        return "端口错误";
+        return words("Wording", "端口错误");
     case WriteError::IpAddress:
-        return "ip地址错误";
+        return words("Wording", "ip地址错误");
     }
     return {};
 }

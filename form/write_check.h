@@ -30,8 +30,8 @@ enum class WriteError {
     IpAddress,   // "ip地址错误"
 };
 
-// The message the window shows for a refused write.
-std::string_view writeErrorMessage(WriteError error);
+// The message the window shows for a refused write, in the user's language.
+std::string writeErrorMessage(WriteError error);
 
 struct WritePlan {
     std::string device;  // where the five datagrams go

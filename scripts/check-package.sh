@@ -43,7 +43,19 @@ help="$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen /usr/bin/kor
 echo "$help"
 grep -q -- '--version' <<<"$help"
 /usr/bin/korvane-device-emulator --help >/dev/null
-man -w korvane-setup korvane-device-emulator
+# The tool speaks English when the locale asks, and nothing else changes.
+english_help="$(env -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 unshare -n -- /usr/bin/korvane --help)"
+grep -q '^Usage: korvane' <<<"$english_help"
+! grep -qP '[\x{4e00}-\x{9fff}]' <<<"$english_help"
+LC_ALL=C.UTF-8 unshare -n -- /usr/bin/korvane --help | grep -q '^用法：korvane'
+man -w korvane-setup korvane-device-emulator korvane
+man -w -L zh_CN korvane-setup korvane | grep -c /zh_CN/ | grep -qx 2
+
+echo "-- completions of korvane"
+bash --norc --noprofile -c 'source /usr/share/bash-completion/bash_completion
+  source /usr/share/bash-completion/completions/korvane; complete -p korvane'
+zsh -n /usr/share/zsh/vendor-completions/_korvane
+fish -n /usr/share/fish/vendor_completions.d/korvane.fish
 
 echo "-- remove"
 apt-get remove -y -qq korvane-setup >/dev/null

@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # lupdate and lrelease for the English translation (Qt6::LinguistTools).
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
   iproute2 xvfb xauth jq
+  # The shells whose completions for korvane are checked.
+  bash-completion zsh fish
   # The Debian package and its checks; the Windows cross build of the core and
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db

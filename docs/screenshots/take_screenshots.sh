@@ -1,6 +1,7 @@
 #!/bin/bash
 # Retakes the pictures of the window: page1.png and page2.png (the two tab
-# pages at 100%) and page1-200.png (the first page at 200%). The window
+# pages at 100%) and page1-200.png (the first page at 200%), and the same in
+# English as page1-en.png, page2-en.png and page1-en-200.png. The window
 # draws them itself (tests/app/window_snapshot) on an in-memory link, so no
 # display, no socket and no network namespace is needed.
 # Usage: docs/screenshots/take_screenshots.sh [BUILD_DIR]   (default build)
@@ -15,10 +16,13 @@ fi
 cmake --build "$build" --target window_snapshot
 snapshot="$build/tests/app/window_snapshot"
 
-shoot() {  # shoot SCALE PAGE OUTPUT
-  QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$1" "$snapshot" "$2" "$out/$3"
-  echo "$out/$3"
+shoot() {  # shoot LOCALE SCALE PAGE OUTPUT
+  env -u LC_MESSAGES LC_ALL="$1" QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$2" "$snapshot" "$3" "$out/$4"
+  echo "$out/$4"
 }
-shoot 1 1 page1.png
-shoot 1 2 page2.png
-shoot 2 1 page1-200.png
+shoot C.UTF-8 1 1 page1.png
+shoot C.UTF-8 1 2 page2.png
+shoot C.UTF-8 2 1 page1-200.png
+shoot en_US.UTF-8 1 1 page1-en.png
+shoot en_US.UTF-8 1 2 page2-en.png
+shoot en_US.UTF-8 2 1 page1-en-200.png

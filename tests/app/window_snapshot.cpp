@@ -1,10 +1,12 @@
 // Shows the window on an in-memory link with a chosen tab page, for
 // screenshots of the layout: window_snapshot PAGE [OUTPUT.png]. With an
 // output file the window saves a picture of itself, as the screen would show
-// it at the present scale (QT_SCALE_FACTOR), and quits.
+// it at the present scale (QT_SCALE_FACTOR) and in the locale's language,
+// and quits.
 
 #include "app/frm_main.h"
 #include "tests/support/memory_link.h"
+#include "platform/translation.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
 {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
+    // In the language the locale asks for, as the program would be.
+    installTranslation(app);
     const int page = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
     const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 

@@ -11,6 +11,8 @@ case_scan() {
         || fail "not every device complete with 128 cards"
     [ "$(jq -r '[.[].source] | sort | join(" ")' "$work/out")" = "198.18.1.10 198.18.1.11 198.18.1.12 198.18.1.13 198.18.1.14" ] \
         || fail "scan lists $(jq -r '[.[].source] | join(" ")' "$work/out")"
+    [ "$(sort "$XDG_CACHE_HOME/korvane/addresses" | tr '\n' ' ')" = "198.18.1.10 198.18.1.11 198.18.1.12 198.18.1.13 198.18.1.14 " ] \
+        || fail "scan kept the addresses $(cat "$XDG_CACHE_HOME/korvane/addresses" 2>&1)"
     kv scan
     expect_status 0 "scan (table)"
     expect_in "$work/out" "设备地址" "scan (table)"

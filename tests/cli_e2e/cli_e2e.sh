@@ -36,6 +36,9 @@ dev=${run}-dev
 rtr=${run}-rtr
 far=${run}-far
 work=$(mktemp -d)
+# The tool's own Chinese whatever the caller's locale, and the addresses that
+# scan keeps for the shell completions kept here, not in the caller's home.
+export LC_ALL=C.UTF-8 XDG_CACHE_HOME="$work/cache"
 
 remove_work() {
     rm -rf "$work"

@@ -1,0 +1,762 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>计划有错，没有执行，什么也没有发送</source>
+        <translation>The plan has errors: not carried out, nothing sent</translation>
+    </message>
+    <message>
+        <source>没有设备应答，没有写备份文件</source>
+        <translation>No device answered; no backup file written</translation>
+    </message>
+    <message>
+        <source>无法写入备份文件：%1（%2）</source>
+        <translation>Cannot write the backup file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已备份 %1 台设备到 %2
+</source>
+        <translation>Backed up %1 devices to %2
+</translation>
+    </message>
+    <message>
+        <source>已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）</source>
+        <translation>Interrupted: writes already started are finished and verified (press Ctrl-C again to leave at once)</translation>
+    </message>
+    <message>
+        <source>没有写入：%1</source>
+        <translation>Not written: %1</translation>
+    </message>
+    <message>
+        <source>读取：</source>
+        <translation>Reading: </translation>
+    </message>
+    <message>
+        <source>下发：已完成 %1/%2，已确认 %3</source>
+        <translation>Writing: %1/%2 done, %3 confirmed</translation>
+    </message>
+    <message>
+        <source>设备应答不完整，没有写入：%1</source>
+        <translation>Incomplete answer from the device, not written: %1</translation>
+    </message>
+    <message>
+        <source>设备没有应答，没有写入：%1</source>
+        <translation>No answer from the device, not written: %1</translation>
+    </message>
+    <message>
+        <source>有参数错误，没有写入任何设备</source>
+        <translation>Wrong parameters: no device written</translation>
+    </message>
+    <message>
+        <source>%1  无需修改
+</source>
+        <translation>%1  nothing to change
+</translation>
+    </message>
+    <message>
+        <source>%1  已写入并核对
+</source>
+        <translation>%1  written and verified
+</translation>
+    </message>
+    <message>
+        <source>输出 JSON 数组</source>
+        <translation>print a JSON array</translation>
+    </message>
+    <message>
+        <source>输出 CSV：一行列名，每台设备一行</source>
+        <translation>print CSV: a line of column names, then one line per device</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>SECONDS</translation>
+    </message>
+    <message>
+        <source>最后一个请求之后再等多少秒收迟到的应答（默认 1）</source>
+        <translation>seconds to wait for late answers after the last request (default 1)</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>ADDRESS</translation>
+    </message>
+    <message>
+        <source>只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）</source>
+        <translation>send only to this broadcast address (may be repeated; e.g. the directed broadcast address of a network behind a router)</translation>
+    </message>
+    <message>
+        <source>同时读写的设备数（默认 256）</source>
+        <translation>devices read and written at the same time (default 256)</translation>
+    </message>
+    <message>
+        <source>只读取并列出会修改的参数，不下发</source>
+        <translation>only read and list the parameters that would change; write nothing</translation>
+    </message>
+    <message>
+        <source>[--wait 秒] [--broadcast 地址]... [--json | --csv]</source>
+        <translation>[--wait SECONDS] [--broadcast ADDRESS]... [--json | --csv]</translation>
+    </message>
+    <message>
+        <source>读取网络上所有设备的参数</source>
+        <translation>read the parameters of every device on the network</translation>
+    </message>
+    <message>
+        <source>向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。</source>
+        <translation>Broadcasts 37 read requests to every IPv4 network of this machine (or only to the broadcast addresses given with --broadcast), waits --wait seconds, then lists every device that answered, in the order of their answers. A device that missed blocks is asked again by unicast.</translation>
+    </message>
+    <message>
+        <source>地址 [--wait 秒] [--json | --csv]</source>
+        <translation>ADDRESS [--wait SECONDS] [--json | --csv]</translation>
+    </message>
+    <message>
+        <source>读取一台设备的参数</source>
+        <translation>read the parameters of one device</translation>
+    </message>
+    <message>
+        <source>向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。</source>
+        <translation>Sends 37 read requests by unicast to one device (across routers too); the output is as for scan.</translation>
+    </message>
+    <message>
+        <source>地址 [选项]...</source>
+        <translation>ADDRESS [OPTION]...</translation>
+    </message>
+    <message>
+        <source>修改一台设备的参数并核对</source>
+        <translation>change the parameters of one device and verify them</translation>
+    </message>
+    <message>
+        <source>先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。</source>
+        <translation>Reads the device by unicast, replaces the parameters given, checks all parameters by the window&apos;s rules, then writes them and reads them back to verify. Parameters not given keep the device&apos;s present values; a device that does not answer the first read is not written.</translation>
+    </message>
+    <message>
+        <source>计划.csv [--dry-run] [--parallel N]</source>
+        <translation>PLAN.csv [--dry-run] [--parallel N]</translation>
+    </message>
+    <message>
+        <source>按计划文件修改多台设备</source>
+        <translation>change many devices after a plan file</translation>
+    </message>
+    <message>
+        <source>文件.json [--broadcast 地址]... [--wait 秒]</source>
+        <translation>FILE.json [--broadcast ADDRESS]... [--wait SECONDS]</translation>
+    </message>
+    <message>
+        <source>把 scan 的结果存成 JSON 文件</source>
+        <translation>save what scan finds to a JSON file</translation>
+    </message>
+    <message>
+        <source>与 scan --json 相同，另记下时间和程序版本。</source>
+        <translation>As scan --json, together with the time and the program version.</translation>
+    </message>
+    <message>
+        <source>文件.json [地址]... [--dry-run] [--parallel N]</source>
+        <translation>FILE.json [ADDRESS]... [--dry-run] [--parallel N]</translation>
+    </message>
+    <message>
+        <source>把备份写回设备</source>
+        <translation>write a backup back to the devices</translation>
+    </message>
+    <message>
+        <source>把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。</source>
+        <translation>Writes the writable parameters of every device in the backup (or only of the devices given) back to the address it had at the time of the backup, and reads them back to verify.</translation>
+    </message>
+    <message>
+        <source>地址...</source>
+        <translation>ADDRESS...</translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation>reboot devices</translation>
+    </message>
+    <message>
+        <source>向每个给出的地址发送一次重启命令。</source>
+        <translation>Sends one reboot command to every address given.</translation>
+    </message>
+    <message>
+        <source>--yes [--broadcast 地址]...</source>
+        <translation>--yes [--broadcast ADDRESS]...</translation>
+    </message>
+    <message>
+        <source>打开网络上所有设备的 DHCP</source>
+        <translation>switch DHCP on in every device on the network</translation>
+    </message>
+    <message>
+        <source>广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。</source>
+        <translation>Broadcasts DHCP ON: every device that receives it switches DHCP on. Without --yes it refuses and sends nothing.</translation>
+    </message>
+    <message>
+        <source>确认要改动网络上的所有设备</source>
+        <translation>confirm that every device on the network is to change</translation>
+    </message>
+    <message>
+        <source>用法：korvane 命令 [选项]...
+
+配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。
+
+命令：
+</source>
+        <translation>Usage: korvane COMMAND [OPTION]...
+
+The command-line tool that configures Korvane field devices (UDP port 8888).
+
+Commands:
+</translation>
+    </message>
+    <message>
+        <source>
+选项：
+  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）
+  --version  显示版本
+
+退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；2 命令行或参数值错误，什么也没发送；3 网络不可用（端口 8888 被占用、没有 IPv4 网络、地址不可达）；130 被 Ctrl-C 中断。
+</source>
+        <translation>
+Options:
+  --help     show help (korvane COMMAND --help shows the help of that command)
+  --version  show the version
+
+Exit codes: 0 everything done and confirmed; 1 a device did not answer or was not confirmed (listed on stderr); 2 a fault in the command line or a parameter value, nothing sent; 3 no network (port 8888 in use, no IPv4 network, address unreachable); 130 interrupted with Ctrl-C.
+</translation>
+    </message>
+    <message>
+        <source>用法：korvane %1 %2
+
+%3
+
+选项：
+</source>
+        <translation>Usage: korvane %1 %2
+
+%3
+
+Options:
+</translation>
+    </message>
+    <message>
+        <source>显示帮助</source>
+        <translation>show help</translation>
+    </message>
+    <message>
+        <source>显示版本</source>
+        <translation>show the version</translation>
+    </message>
+    <message>
+        <source>选项重复：--%1</source>
+        <translation>Option given twice: --%1</translation>
+    </message>
+    <message>
+        <source>ip地址错误：%1 %2</source>
+        <translation>Wrong IP address: %1 %2</translation>
+    </message>
+    <message>
+        <source>等待时间错误：--wait %1（0 到 3600 秒）</source>
+        <translation>Wrong waiting time: --wait %1 (0 to 3600 seconds)</translation>
+    </message>
+    <message>
+        <source>并发数错误：--parallel %1（1 到 100000）</source>
+        <translation>Wrong number of devices at a time: --parallel %1 (1 to 100000)</translation>
+    </message>
+    <message>
+        <source>--json 和 --csv 只能选一个</source>
+        <translation>Give only one of --json and --csv</translation>
+    </message>
+    <message>
+        <source>没有要修改的参数（见 korvane write --help）</source>
+        <translation>No parameter to change (see korvane write --help)</translation>
+    </message>
+    <message>
+        <source>缺少%1</source>
+        <translation>Missing %1</translation>
+    </message>
+    <message>
+        <source>缺少设备地址</source>
+        <translation>Missing device address</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>device address</translation>
+    </message>
+    <message>
+        <source>计划文件</source>
+        <translation>plan file</translation>
+    </message>
+    <message>
+        <source>备份文件名</source>
+        <translation>backup file name</translation>
+    </message>
+    <message>
+        <source>备份文件</source>
+        <translation>backup file</translation>
+    </message>
+    <message>
+        <source>多余的参数：%1</source>
+        <translation>Extra arguments: %1</translation>
+    </message>
+    <message>
+        <source>未知选项：%1（先写命令，见 korvane --help）</source>
+        <translation>Unknown option: %1 (the command comes first, see korvane --help)</translation>
+    </message>
+    <message>
+        <source>未知命令：%1（见 korvane --help）</source>
+        <translation>Unknown command: %1 (see korvane --help)</translation>
+    </message>
+    <message>
+        <source>未知选项：%1（见 korvane %2 --help）</source>
+        <translation>Unknown option: %1 (see korvane %2 --help)</translation>
+    </message>
+    <message>
+        <source>选项缺少值：%1</source>
+        <translation>Option without a value: %1</translation>
+    </message>
+    <message>
+        <source>已中断</source>
+        <translation>Interrupted</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 8888：</source>
+        <translation>Cannot use UDP port 8888: </translation>
+    </message>
+    <message>
+        <source>没有可用的 IPv4 网络</source>
+        <translation>No IPv4 network to use</translation>
+    </message>
+    <message>
+        <source>设备编号已锁定：%1 的设备编号 %2 不能修改</source>
+        <translation>Device ID locked: the device ID %2 of %1 cannot be changed</translation>
+    </message>
+    <message>
+        <source>不是设备地址</source>
+        <translation>is not a device address</translation>
+    </message>
+    <message>
+        <source>现有管理卡 %1，请用 card 或 card10 给出新卡号</source>
+        <translation>present management card %1; give a new card number with card or card10</translation>
+    </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>现有地址 %1</source>
+        <translation>present addresses %1</translation>
+    </message>
+    <message>
+        <source>%1：%2 %3</source>
+        <translation>%1: %2 %3</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>不是 JSON 文件：</source>
+        <translation>Not a JSON file: </translation>
+    </message>
+    <message>
+        <source>找不到设备列表（devices）</source>
+        <translation>No list of devices (devices)</translation>
+    </message>
+    <message>
+        <source>第 %1 个设备</source>
+        <translation>Device %1</translation>
+    </message>
+    <message>
+        <source>不是对象</source>
+        <translation> is not an object</translation>
+    </message>
+    <message>
+        <source>：source 不是设备地址</source>
+        <translation>: source is not a device address</translation>
+    </message>
+    <message>
+        <source>：%1 的值不对</source>
+        <translation>: the value of %1 is wrong</translation>
+    </message>
+    <message>
+        <source>（%1）：</source>
+        <translation> (%1): </translation>
+    </message>
+    <message>
+        <source>dhcp-on 会打开网络上每一台设备的 DHCP，没有发送；确认请加 --yes</source>
+        <translation>dhcp-on switches DHCP on in every device on the network; nothing sent. Add --yes to confirm</translation>
+    </message>
+    <message>
+        <source>已广播 DHCP ON
+</source>
+        <translation>DHCP ON broadcast
+</translation>
+    </message>
+    <message>
+        <source>ip地址错误</source>
+        <translation>Wrong IP address</translation>
+    </message>
+    <message>
+        <source>地址不可达：%1（%2）</source>
+        <translation>Address unreachable: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>引号没有结束</source>
+        <translation>Unterminated quote</translation>
+    </message>
+    <message>
+        <source>计划是空的：第一行须是列名，其中有 device 列</source>
+        <translation>The plan is empty: the first line must name the columns, among them device</translation>
+    </message>
+    <message>
+        <source>列名重复</source>
+        <translation>Column named twice</translation>
+    </message>
+    <message>
+        <source>缺少 device 列</source>
+        <translation>No device column</translation>
+    </message>
+    <message>
+        <source>计划里没有设备</source>
+        <translation>No device in the plan</translation>
+    </message>
+    <message>
+        <source>这一行有 %1 格，列名有 %2 个</source>
+        <translation>This line has %1 cells, the column names %2</translation>
+    </message>
+    <message>
+        <source>设备重复（第 %1 行已有）</source>
+        <translation>Device given twice (already on line %1)</translation>
+    </message>
+    <message>
+        <source>新 IP 地址重复（第 %1 行已有）</source>
+        <translation>New IP address given twice (already on line %1)</translation>
+    </message>
+    <message>
+        <source>%1 列：</source>
+        <translation>column %1: </translation>
+    </message>
+    <message>
+        <source>：%1</source>
+        <translation>: %1</translation>
+    </message>
+    <message>
+        <source>设备没有应答：%1</source>
+        <translation>No answer from the device: %1</translation>
+    </message>
+    <message>
+        <source>已发送请求 %1，已应答设备 %2，缺少数据块 %3</source>
+        <translation>requests sent %1, devices answered %2, blocks missing %3</translation>
+    </message>
+    <message>
+        <source>设备应答不完整：%1</source>
+        <translation>Incomplete answer from the device: %1</translation>
+    </message>
+    <message>
+        <source>%1  已发送重启命令
+</source>
+        <translation>%1  reboot command sent
+</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>备份里没有这台设备：%1</source>
+        <translation>No such device in the backup: %1</translation>
+    </message>
+    <message>
+        <source>%1：设备重复：%2</source>
+        <translation>%1: device given twice: %2</translation>
+    </message>
+    <message>
+        <source>%1：备份里没有设备</source>
+        <translation>%1: no device in the backup</translation>
+    </message>
+    <message>
+        <source>没有设备应答</source>
+        <translation>No device answered</translation>
+    </message>
+    <message>
+        <source>无法读取%1：%2（%3）</source>
+        <translation>Cannot read the %1: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>（最多 %1 个字符）</source>
+        <translation> (at most %1 characters)</translation>
+    </message>
+    <message>
+        <source>计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；然后逐台下发并回读核对，每台设备输出一行结果。</source>
+        <translation>The plan is a CSV file: the first line names the columns, the device column is the device&apos;s present address, and the other columns may be %1; an empty cell keeps the device&apos;s present value. Every line is read and checked first, and if any line is wrong the whole plan is not carried out (exit code 2, nothing sent); then each device is written and read back to verify, one line of result per device.</translation>
+    </message>
+    <message>
+        <source>--%1 和 --%2 只能给一个</source>
+        <translation>Give only one of --%1 and --%2</translation>
+    </message>
+    <message>
+        <source>未知的列（可用：%1）</source>
+        <translation>Unknown column (known: %1)</translation>
+    </message>
+    <message>
+        <source>%1 和 %2 只能填一个</source>
+        <translation>Fill in only one of %1 and %2</translation>
+    </message>
+</context>
+<context>
+    <name>Fields</name>
+    <message>
+        <source>地址</source>
+        <translation>ADDRESS</translation>
+    </message>
+    <message>
+        <source>IP 地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>ip地址错误</source>
+        <translation>Wrong IP address</translation>
+    </message>
+    <message>
+        <source>网关</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>服务器地址</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>服务器地址错误</source>
+        <translation>Wrong server address</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>（0 到 65535）</source>
+        <translation> (0 to 65535)</translation>
+    </message>
+    <message>
+        <source>端口错误</source>
+        <translation>Wrong port</translation>
+    </message>
+    <message>
+        <source>设备编号</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>设备编号错误</source>
+        <translation>Wrong device ID</translation>
+    </message>
+    <message>
+        <source>管理卡</source>
+        <translation>Admin card</translation>
+    </message>
+    <message>
+        <source>，8 位十六进制</source>
+        <translation>, 8 hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>卡号错误</source>
+        <translation>Wrong card number</translation>
+    </message>
+    <message>
+        <source>，10 位十进制</source>
+        <translation>, 10 decimal digits</translation>
+    </message>
+    <message>
+        <source>DHCP 错误</source>
+        <translation>Wrong DHCP</translation>
+    </message>
+</context>
+<context>
+    <name>Table</name>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>卡数</source>
+        <translation>Cards</translation>
+    </message>
+    <message>
+        <source>完整</source>
+        <translation>Complete</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>读取参数</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>基本参数<byte value="xd"/>
+操作功能</source>
+        <translation>Settings<byte value="xd"/>
+Operations</translation>
+    </message>
+    <message>
+        <source>下发参数</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Reboot</translation>
+    </message>
+    <message>
+        <source>清除卡号</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>卡号列表</source>
+        <translation>Card list</translation>
+    </message>
+    <message>
+        <source>信道设定</source>
+        <translation>Set chan.</translation>
+    </message>
+    <message>
+        <source>通道号</source>
+        <translation>Plug</translation>
+    </message>
+    <message>
+        <source>信道道号</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>串口信道</source>
+        <translation>Serial port channel</translation>
+    </message>
+    <message>
+        <source>默认值</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>锁定</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>备用文本</source>
+        <translation>Spare text</translation>
+    </message>
+    <message>
+        <source>10位</source>
+        <translation>Dec</translation>
+    </message>
+</context>
+<context>
+    <name>Wording</name>
+    <message>
+        <source>请选择设备地址</source>
+        <translation>Please choose a device address</translation>
+    </message>
+    <message>
+        <source>卡号错误</source>
+        <translation>Wrong card number</translation>
+    </message>
+    <message>
+        <source>ip地址错误</source>
+        <translation>Wrong IP address</translation>
+    </message>
+    <message>
+        <source>设备没有应答</source>
+        <translation>the device did not answer</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>不一致：%1</source>
+        <translation>differs: %1</translation>
+    </message>
+    <message>
+        <source>下发参数未被设备确认：%1
+%2</source>
+        <translation>Write not confirmed by the device: %1
+%2</translation>
+    </message>
+    <message>
+        <source>%1：%2 %3</source>
+        <translation>%1: %2 %3</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::App</name>
+    <message>
+        <source>Korvane 设置</source>
+        <translation>Korvane Setup</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::MainMenuBar</name>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>剪切</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>拷贝</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::frmMain</name>
+    <message>
+        <source>无法使用 UDP 端口 %1：</source>
+        <translation>Cannot use UDP port %1: </translation>
+    </message>
+    <message>
+        <source>Korvane 设置</source>
+        <translation>Korvane Setup</translation>
+    </message>
+</context>
+</TS>
