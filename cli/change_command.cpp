@@ -13,8 +13,27 @@ QStringList ChangeCommand::unicastDestinations() const
     return devices;
 }
 
+DeviceResult& ChangeCommand::resultOf(const QString& device)
+{
+    for (DeviceResult& result : results_)
+        if (result.address == device)
+            return result;
+    results_.append({device, {}, QStringLiteral("skipped"), {}, {}});
+    return results_.last();
+}
+
+void ChangeCommand::finish(int status)
+{
+    progress_->stop();
+    if (json())
+        printOut(changeReportJson(results_));
+    emit done(status);
+}
+
 void ChangeCommand::start()
 {
+    for (const ChangeTarget& target : targets_)
+        resultOf(target.device);
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
     options.wait = invocation_.wait;
@@ -38,8 +57,10 @@ void ChangeCommand::interrupt()
     interrupted_ = true;
     const QStringList skipped = batch_->stopStarting();
     printError(QStringLiteral("已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
-    for (const QString& device : skipped)
+    for (const QString& device : skipped) {
         printError(QStringLiteral("没有写入：%1").arg(device));
+        resultOf(device).message = QStringLiteral("已中断，没有写入");
+    }
 }
 
 QString ChangeCommand::progressText() const
@@ -57,35 +78,48 @@ void ChangeCommand::checkAll()
     QList<Checked> checked;
     QStringList refusals;
     for (const ChangeTarget& target : targets_) {
+        DeviceResult& report = resultOf(target.device);
         const auto reading = reader_->reading(target.device);
         if (!reading || !reader_->hasWanted(target.device)) {
-            printError(reading ? QStringLiteral("设备应答不完整，没有写入：%1").arg(target.device)
-                               : QStringLiteral("设备没有应答，没有写入：%1").arg(target.device));
+            report.message = reading ? QStringLiteral("设备应答不完整，没有写入：%1").arg(target.device)
+                                     : QStringLiteral("设备没有应答，没有写入：%1").arg(target.device);
+            printError(report.message);
             ++failures_;
             continue;
         }
+        if (reading->record.mac)
+            report.mac = QString::fromStdString(*reading->record.mac);
         auto result = checkChange(target.device.toStdString(), reading->record, target.changes);
         if (const auto* refusal = std::get_if<std::string>(&result)) {
             const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
             refusals.append(origin + QString::fromStdString(*refusal));
+            report.result = QStringLiteral("refused");
+            report.message = refusals.last();
             continue;
         }
         checked.append({target.device, std::get<CheckedChange>(std::move(result))});
+        const CheckedChange& change = checked.last().change;
+        report.fields = writtenFields(&reading->record, change.plan.parameters);
+        if (change.differences.empty())
+            report.fields.clear();
+        written_.insert(target.device, {target.device, report.mac, report.fields});
     }
 
     if (!refusals.isEmpty()) {
-        progress_->stop();
         for (const QString& refusal : refusals)
             printError(refusal);
         printError(QStringLiteral("有参数错误，没有写入任何设备"));
-        emit done(kExitBadInput);
+        for (const Checked& device : checked)
+            resultOf(device.device).message = QStringLiteral("有参数错误，没有写入任何设备");
+        finish(kExitBadInput);
         return;
     }
 
-    if (invocation_.dryRun) {
-        progress_->stop();
+    if (dryRun()) {
         QString out;
         for (const Checked& device : checked) {
+            resultOf(device.device).result = device.change.differences.empty() ? QStringLiteral("unchanged")
+                                                                               : QStringLiteral("would-change");
             if (device.change.differences.empty())
                 out += QStringLiteral("%1  无需修改\n").arg(device.device);
             for (const FieldDifference& difference : device.change.differences)
@@ -94,8 +128,9 @@ void ChangeCommand::checkAll()
                                                                   static_cast<qsizetype>(difference.column.size())),
                                 QString::fromStdString(difference.before), QString::fromStdString(difference.after));
         }
-        printOut(out.toUtf8());
-        emit done(failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        if (!json())
+            printOut(out.toUtf8());
+        finish(failures_ > 0 ? kExitUnconfirmed : kExitDone);
         return;
     }
     writeAll(checked);
@@ -107,24 +142,32 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
     for (const Checked& device : checked) {
         // The device holds these values already: writing them again would
         // only cost time.
-        if (device.change.differences.empty())
-            printOut(QStringLiteral("%1  无需修改\n").arg(device.device).toUtf8());
-        else
+        if (!device.change.differences.empty()) {
             writes.append({device.device, device.change.plan.parameters});
+            continue;
+        }
+        resultOf(device.device).result = QStringLiteral("unchanged");
+        if (!json())
+            printOut(QStringLiteral("%1  无需修改\n").arg(device.device).toUtf8());
     }
     batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
+                log_.recordWrite(written_.take(device), verdict);
+                DeviceResult& report = resultOf(device);
                 if (verdict.confirmed) {
-                    printOut(QStringLiteral("%1  已写入并核对\n").arg(device).toUtf8());
+                    report.result = QStringLiteral("confirmed");
+                    if (!json())
+                        printOut(QStringLiteral("%1  已写入并核对\n").arg(device).toUtf8());
                     return;
                 }
                 ++failures_;
-                printError(QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict)));
+                report.result = QStringLiteral("unconfirmed");
+                report.message = QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict));
+                printError(report.message);
             });
     connect(batch_.get(), &WriteBatch::finished, this, [this] {
-        progress_->stop();
-        emit done(interrupted_ ? kExitInterrupted : failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        finish(interrupted_ ? kExitInterrupted : failures_ > 0 ? kExitUnconfirmed : kExitDone);
     });
     batch_->start(writes);
 }

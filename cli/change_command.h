@@ -1,10 +1,12 @@
 #pragma once
 
+#include "cli/change_report.h"
 #include "cli/command_run.h"
 #include "cli/console.h"
 #include "cli/device_change.h"
 #include "cli/device_reader.h"
 #include "cli/write_batch.h"
+#include "platform/change_log.h"
 
 #include <QList>
 #include <QString>
@@ -36,6 +38,9 @@ public:
     void interrupt() override;
 
 protected:
+    // Only read and show what would change.
+    virtual bool dryRun() const { return invocation_.dryRun; }
+
     QList<ChangeTarget> targets_;  // filled by prepare()
 
 private:
@@ -47,12 +52,19 @@ private:
     void checkAll();
     void writeAll(const QList<Checked>& checked);
     QString progressText() const;
+    bool json() const { return invocation_.format == OutputFormat::Json; }
+    DeviceResult& resultOf(const QString& device);
+    // Prints the --json report (nothing otherwise) and ends the run.
+    void finish(int status);
 
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
     int failures_ = 0;
     bool interrupted_ = false;
+    ChangeLog log_{QStringLiteral("korvane")};
+    QHash<QString, LoggedWrite> written_;  // by device, while its write is under way
+    QList<DeviceResult> results_;          // one per target, in their order
 };
 
 } // namespace korvane

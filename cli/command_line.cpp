@@ -35,6 +35,8 @@ const OptionSpec kWait{"wait", "秒", "最后一个请求之后再等多少秒�
 const OptionSpec kBroadcast{"broadcast", "地址", "只向这个广播地址发送（可重复；如路由另一侧网段的定向广播地址）"};
 const OptionSpec kParallel{"parallel", "N", "同时读写的设备数（默认 256）"};
 const OptionSpec kDryRun{"dry-run", "", "只读取并列出会修改的参数，不下发"};
+const OptionSpec kJsonReport{"json", "", "输出 JSON 数组：每台设备一个对象（address, mac, result, fields, message）"};
+const OptionSpec kYes{"yes", "", "确认执行"};
 
 QList<OptionSpec> fieldOptions()
 {
@@ -64,22 +66,31 @@ const QList<CommandSpec>& commands()
         {Command::Write, "write", "地址 [选项]...", "修改一台设备的参数并核对",
          "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
-         fieldOptions() + QList<OptionSpec>{kDryRun}},
+         fieldOptions() + QList<OptionSpec>{kDryRun, kJsonReport}},
         {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
          "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, "
          "serverAddr, serverPort, deviceId, card, card10, dhcp；空格保持设备现有的值。"
          "先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
          "然后逐台下发并回读核对，每台设备输出一行结果。",
-         {kDryRun, kParallel, kWait}},
+         {kDryRun, kParallel, kWait, kJsonReport}},
         {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
          "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
         {Command::Restore, "restore", "文件.json [地址]... [--dry-run] [--parallel N]", "把备份写回设备",
          "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。",
-         {kDryRun, kParallel, kWait}},
+         {kDryRun, kParallel, kWait, kJsonReport}},
         {Command::Reboot, "reboot", "地址...", "重启设备", "向每个给出的地址发送一次重启命令。", {}},
         {Command::DhcpOn, "dhcp-on", "--yes [--broadcast 地址]...", "打开网络上所有设备的 DHCP",
          "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。",
          {{"yes", "", "确认要改动网络上的所有设备"}, kBroadcast}},
+        {Command::History, "history", "[--device 地址|MAC] [--since 日期] [--json | --csv]", "列出修改记录",
+         "列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 "
+         "$XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。",
+         {{"device", "地址|MAC", "只列这台设备（按地址或 MAC）"},
+          {"since", "日期", "只列这个时间以后的（2026-12-13 或 2026-12-13T08:00，本地时间）"}, kJson, kCsv}},
+        {Command::Revert, "revert", "地址|MAC [--yes] [--wait 秒] [--json]", "撤销一台设备最近一次确认的修改",
+         "在修改记录里找这台设备最近一次已确认的下发，把改动过的参数写回修改前的值，并回读核对、记录。"
+         "没有 --yes 时只列出会写回的值，不下发。",
+         {kYes, kWait, kJsonReport}},
     };
     return list;
 }
@@ -148,6 +159,35 @@ Refusal checkedAddress(const QString& value, const QString& where, QStringList& 
     return std::nullopt;
 }
 
+// A device by its address or its MAC, kept as "198.18.1.10" or "00:1A:2B:3C:4D:5E".
+Refusal checkedDevice(const QString& value, const QString& where, QString& device)
+{
+    if (const auto mac = normalizedMac(value)) {
+        device = *mac;
+        return std::nullopt;
+    }
+    const auto address = Ipv4::parse(value.toStdString());
+    if (!address)
+        return QStringLiteral("ip地址错误：%1%2（要设备地址或 MAC）").arg(where, value);
+    device = QString::fromStdString(address->toString());
+    return std::nullopt;
+}
+
+// A day (from its local midnight) or a local time, or a time with its offset.
+Refusal checkedSince(const QString& value, QDateTime& since)
+{
+    const QString text = value.trimmed();
+    since = QDateTime::fromString(text, Qt::ISODate);
+    if (!since.isValid()) {
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (day.isValid())
+            since = day.startOfDay();
+    }
+    if (!since.isValid())
+        return QStringLiteral("日期错误：--since %1（如 2026-12-13 或 2026-12-13T08:00）").arg(value);
+    return std::nullopt;
+}
+
 Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
 {
     bool ok = false;
@@ -174,7 +214,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         return std::any_of(spec.options.begin(), spec.options.end(),
                            [&](const OptionSpec& o) { return qstrcmp(o.name, option.name) == 0; });
     };
-    if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
+    if (has(kJson) && has(kCsv) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
         return QStringLiteral("--json 和 --csv 只能选一个");
     if (has(kJson) && parser.isSet(QStringLiteral("json")))
         invocation.format = OutputFormat::Json;
@@ -202,8 +242,22 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
     }
     if (has(kDryRun))
         invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    if (spec.command == Command::DhcpOn)
+    if (spec.command == Command::DhcpOn || spec.command == Command::Revert)
         invocation.yes = parser.isSet(QStringLiteral("yes"));
+    if (spec.command == Command::History) {
+        std::optional<QString> device;
+        if (auto refusal = single(parser, "device", device))
+            return refusal;
+        if (device)
+            if (auto refusal = checkedDevice(*device, QStringLiteral("--device "), invocation.device))
+                return refusal;
+        std::optional<QString> since;
+        if (auto refusal = single(parser, "since", since))
+            return refusal;
+        if (since)
+            if (auto refusal = checkedSince(*since, invocation.since))
+                return refusal;
+    }
     return std::nullopt;
 }
 
@@ -280,6 +334,14 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     case Command::Reboot:
         refusal = takeAddresses(1, kAny);
         break;
+    case Command::History:
+        break;
+    case Command::Revert:
+        if (positional.isEmpty())
+            refusal = QStringLiteral("缺少设备地址或 MAC");
+        else
+            refusal = checkedDevice(positional.takeFirst(), QString(), invocation.device);
+        break;
     }
     if (refusal)
         return refusal;
@@ -289,6 +351,15 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
 }
 
 } // namespace
+
+std::optional<QString> normalizedMac(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toUpper().replace(QLatin1Char('-'), QLatin1Char(':'));
+}
 
 QString versionText()
 {

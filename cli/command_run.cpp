@@ -5,11 +5,13 @@
 #include "cli/console.h"
 #include "cli/dhcp_on_command.h"
 #include "cli/exit_status.h"
+#include "cli/history_command.h"
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
 #include "cli/read_command.h"
 #include "cli/reboot_command.h"
 #include "cli/restore_command.h"
+#include "cli/revert_command.h"
 #include "cli/scan_command.h"
 #include "cli/write_command.h"
 #include "platform/udp_link.h"
@@ -51,12 +53,18 @@ std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceL
         return std::make_unique<RebootCommand>(invocation, link);
     case Command::DhcpOn:
         return std::make_unique<DhcpOnCommand>(invocation, link);
+    case Command::Revert:
+        return std::make_unique<RevertCommand>(invocation, link);
+    case Command::History:
+        break;  // sends nothing: runHistory
     }
     return nullptr;
 }
 
 int runCommand(const Invocation& invocation)
 {
+    if (invocation.command == Command::History)
+        return runHistory(invocation);
     UdpLink link;
     const auto run = makeCommandRun(invocation, link);
     if (const auto status = run->prepare())

@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "platform/byte_array_bridge.h"
+#include "platform/change_log.h"
 #include "protocol/write_block_request.h"
 
 namespace korvane {
@@ -19,10 +20,15 @@ void DhcpOnCommand::start()
 {
     const auto request = encodeDhcpOnRequest();
     const QByteArray datagram = toByteArray(request);
-    if (invocation_.broadcasts.isEmpty())
+    ChangeLog log(QStringLiteral("korvane"));
+    if (invocation_.broadcasts.isEmpty()) {
         link_.broadcast(datagram);
-    for (const QString& address : invocation_.broadcasts)
+        log.recordCommand(QStringLiteral("dhcp-on"), QStringLiteral("broadcast"));
+    }
+    for (const QString& address : invocation_.broadcasts) {
         link_.send(address, datagram);
+        log.recordCommand(QStringLiteral("dhcp-on"), address);
+    }
     printOut(QStringLiteral("已广播 DHCP ON\n").toUtf8());
     emit done(kExitDone);
 }

@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   fonts-noto-cjk
   iproute2 xvfb xauth jq
+  # The Ansible collection's end-to-end test.
+  ansible-core
   # The Debian package and its checks; the Windows cross build of the core and
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db

@@ -70,6 +70,9 @@ dev=${run}-dev
 rtr=${run}-rtr
 far=${run}-far
 work=$(mktemp -d)
+# The tool records every change: here, not in root's home.
+export XDG_STATE_HOME="$work/state"
+changes="$XDG_STATE_HOME/korvane/changes.jsonl"
 
 cleanup() {
     for ns in "$prog" "$dev" "$rtr" "$far"; do
