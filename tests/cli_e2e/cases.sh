@@ -218,6 +218,9 @@ case_demo() {
     show apply plan.csv --dry-run
     show apply plan.csv
     show write 198.18.1.13 --device-id KV-SITE-13 --dhcp off
+    show history --device 198.18.1.13
+    show revert 198.18.1.13
+    show revert 198.18.1.13 --yes
     show write 198.18.1.20 --dns 198.18.1.1
     show restore site.json
     show reboot 198.18.1.10
