@@ -1,9 +1,96 @@
 #include "change_command.h"
 
+#include "cli/device_output.h"
 #include "cli/exit_status.h"
+#include "cli/plan.h"
 #include "cli/read_report.h"
 
+#include <QFile>
+
+#include <algorithm>
+
 namespace korvane {
+
+namespace {
+
+// The whole file, or nothing when it cannot be read (said on standard error).
+std::optional<QByteArray> readInputFile(const QString& path, const QString& what)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("无法读取%1：%2（%3）").arg(what, path, file.errorString()));
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+std::optional<int> ChangeCommand::prepare()
+{
+    switch (invocation_.command) {
+    case Command::Apply:
+        return takePlan();
+    case Command::Restore:
+        return takeBackup();
+    default:
+        targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
+        return std::nullopt;
+    }
+}
+
+std::optional<int> ChangeCommand::takePlan()
+{
+    const auto text = readInputFile(invocation_.file, QStringLiteral("计划文件"));
+    if (!text)
+        return kExitBadInput;
+    const auto parsed = parsePlan(std::string_view(text->constData(), static_cast<std::size_t>(text->size())));
+    if (const auto* errors = std::get_if<std::vector<PlanError>>(&parsed)) {
+        const std::string name = invocation_.file.toStdString();
+        for (const PlanError& error : *errors)
+            printError(QString::fromStdString(formatPlanError(name, error)));
+        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        return kExitBadInput;
+    }
+    for (const PlanRow& row : std::get<Plan>(parsed).rows)
+        targets_.append({QString::fromStdString(row.device), row.changes,
+                         QStringLiteral("%1:%2").arg(invocation_.file).arg(row.line)});
+    return std::nullopt;
+}
+
+std::optional<int> ChangeCommand::takeBackup()
+{
+    const auto text = readInputFile(invocation_.file, QStringLiteral("备份文件"));
+    if (!text)
+        return kExitBadInput;
+    const auto parsed = parseSavedDevices(*text);
+    if (const auto* failure = std::get_if<QString>(&parsed)) {
+        printError(QStringLiteral("%1：%2").arg(invocation_.file, *failure));
+        return kExitBadInput;
+    }
+    const auto& saved = std::get<QList<SavedDevice>>(parsed);
+    for (const QString& wanted : invocation_.addresses) {
+        const bool found = std::any_of(saved.begin(), saved.end(), [&](const SavedDevice& d) { return d.source == wanted; });
+        if (!found) {
+            printError(QStringLiteral("备份里没有这台设备：%1").arg(wanted));
+            return kExitBadInput;
+        }
+    }
+    for (const SavedDevice& device : saved) {
+        if (!invocation_.addresses.isEmpty() && !invocation_.addresses.contains(device.source))
+            continue;
+        if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.device == device.source; })) {
+            printError(QStringLiteral("%1：设备重复：%2").arg(invocation_.file, device.source));
+            return kExitBadInput;
+        }
+        targets_.append({device.source, device.values, invocation_.file});
+    }
+    if (targets_.isEmpty()) {
+        printError(QStringLiteral("%1：备份里没有设备").arg(invocation_.file));
+        return kExitBadInput;
+    }
+    return std::nullopt;
+}
 
 QStringList ChangeCommand::unicastDestinations() const
 {

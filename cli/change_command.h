@@ -3,10 +3,10 @@
 #include "cli/change_report.h"
 #include "cli/command_run.h"
 #include "cli/console.h"
-#include "cli/device_change.h"
-#include "cli/device_reader.h"
+#include "cli/change_check.h"
 #include "cli/write_batch.h"
 #include "platform/change_log.h"
+#include "platform/device_reader.h"
 
 #include <QList>
 #include <QString>
@@ -23,16 +23,20 @@ struct ChangeTarget {
     QString origin;
 };
 
-// What write, apply and restore share: read every device, check every
-// device's new values with the window's rules, and only when all pass write
-// them, verified, a bounded number of devices at a time. A refused value
-// stops everything before the first write; a device that does not answer the
-// read is named and not written.
+// korvane write, apply and restore: the devices and their new values come
+// from the command line (write), a plan file (apply: one bad row refuses the
+// whole plan before anything is sent) or a backup (restore: the writable
+// values, back into the devices at their saved addresses). Then each is the
+// same: read every device, check every device's new values with the window's
+// rules, and only when all pass write them, verified, a bounded number of
+// devices at a time. A refused value stops everything before the first
+// write; a device that does not answer the read is named and not written.
 class ChangeCommand : public CommandRun {
     Q_OBJECT
 public:
     using CommandRun::CommandRun;
 
+    std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
     void start() override;
     void interrupt() override;
@@ -44,6 +48,11 @@ protected:
     QList<ChangeTarget> targets_;  // filled by prepare()
 
 private:
+    // Fill targets_ from the plan or the backup file; an exit status when
+    // the file is refused.
+    std::optional<int> takePlan();
+    std::optional<int> takeBackup();
+
     struct Checked {
         QString device;
         CheckedChange change;

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 namespace korvane {
@@ -41,11 +40,5 @@ protected:
     const Invocation& invocation_;
     DeviceLink& link_;
 };
-
-std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceLink& link);
-
-// Runs the command to its end in the application's event loop; gives the
-// exit status.
-int runCommand(const Invocation& invocation);
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/device_reading.h"
+#include "platform/device_reader.h"
 #include "cli/field_change.h"
 
 #include <QByteArray>

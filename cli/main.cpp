@@ -1,10 +1,66 @@
 #include "cli/command_line.h"
-#include "cli/command_run.h"
+#include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/history_command.h"
+#include "cli/interrupt_signal.h"
+#include "cli/network_check.h"
 #include "cli/program_version.h"
+#include "platform/udp_link.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+using namespace korvane;
+
+// Runs the command to its end in the application's event loop; gives the
+// exit status.
+int runCommand(const Invocation& invocation)
+{
+    if (invocation.command == Command::History)
+        return runHistory(invocation);
+    UdpLink link;
+    const auto run = makeCommandRun(invocation, link);
+    if (const auto status = run->prepare())
+        return *status;
+
+    QString bindFailure;
+    QObject::connect(&link, &DeviceLink::bindFailed, [&](const QString& reason) { bindFailure = reason; });
+    link.bind();
+    if (!link.isBound()) {
+        // The window's words, so that both programs say the same.
+        printError(QStringLiteral("无法使用 UDP 端口 8888：") + bindFailure);
+        return kExitNoNetwork;
+    }
+    if (run->broadcastsEverywhere() && !hasBroadcastNetwork()) {
+        printError(QStringLiteral("没有可用的 IPv4 网络"));
+        return kExitNoNetwork;
+    }
+    if (const auto unreachable = firstUnreachable(run->unicastDestinations())) {
+        printError(*unreachable);
+        return kExitNoNetwork;
+    }
+
+    InterruptSignal interrupt;
+    QObject::connect(&interrupt, &InterruptSignal::interrupted, run.get(), &CommandRun::interrupt);
+    // The first status is the run's: an interrupted run may still report
+    // the end of what it was finishing.
+    bool ended = false;
+    QObject::connect(run.get(), &CommandRun::done, QCoreApplication::instance(),
+                     [&ended](int status) {
+                         if (!std::exchange(ended, true))
+                             QCoreApplication::exit(status);
+                     },
+                     Qt::QueuedConnection);
+    QTimer::singleShot(0, run.get(), &CommandRun::start);
+    return QCoreApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,5 +77,5 @@ int main(int argc, char** argv)
         korvane::printError(error->message.trimmed());
         return korvane::kExitBadInput;
     }
-    return korvane::runCommand(std::get<korvane::Invocation>(parsed));
+    return runCommand(std::get<korvane::Invocation>(parsed));
 }

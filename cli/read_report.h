@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/device_reader.h"
+#include "platform/device_reader.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/byte_array_bridge.h"
 #include "../app/memory_link.h"
 
-#include "cli/device_reader.h"
+#include "platform/device_reader.h"
 #include "protocol/byte_order.h"
 #include "protocol/parameter_memory.h"
 #include "protocol/read_block_request.h"

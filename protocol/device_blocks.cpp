@@ -1,4 +1,4 @@
-#include "device_reading.h"
+#include "device_blocks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "device_change.h"
+#include "change_check.h"
 
 #include "protocol/ipv4.h"
 #include "form/form_view.h"

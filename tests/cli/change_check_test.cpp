@@ -1,4 +1,4 @@
-#include "cli/device_change.h"
+#include "cli/change_check.h"
 
 #include <gtest/gtest.h>
 

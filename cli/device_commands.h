@@ -4,6 +4,16 @@
 
 namespace korvane {
 
+// korvane reboot: one reboot command to each device named.
+class RebootCommand : public CommandRun {
+    Q_OBJECT
+public:
+    using CommandRun::CommandRun;
+
+    QStringList unicastDestinations() const override { return invocation_.addresses; }
+    void start() override;
+};
+
 // korvane dhcp-on: "DHCP ON" broadcast to every device on the network.
 class DhcpOnCommand : public CommandRun {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/device_reading.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
+#include "protocol/device_blocks.h"
 #include "protocol/device_list.h"
 
 #include <QHash>
@@ -19,6 +19,13 @@
 #include <vector>
 
 namespace korvane {
+
+// One device as a read found it.
+struct DeviceReading {
+    QString source;  // the address its replies came from
+    DeviceRecord record;
+    bool complete = false;  // every one of the 37 blocks was heard
+};
 
 // Reads devices with the read requests of a read cycle, 40 ms apart, either
 // broadcast (a scan: whoever answers) or by unicast to given devices. A

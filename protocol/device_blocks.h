@@ -4,8 +4,6 @@
 #include "protocol/device_record.h"
 #include "protocol/read_sequence.h"
 
-#include <QString>
-
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -43,13 +41,6 @@ public:
 private:
     std::array<BlockData, kReadBlockCount> data_{};
     std::bitset<kReadBlockCount> heard_;
-};
-
-// One device as a read found it.
-struct DeviceReading {
-    QString source;  // the address its replies came from
-    DeviceRecord record;
-    bool complete = false;  // every one of the 37 blocks was heard
 };
 
 } // namespace korvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/command_run.h"
+#include "cli/console.h"
+#include "platform/device_reader.h"
+
+#include <memory>
+
+namespace korvane {
+
+// korvane scan, backup and read: the read requests of a read cycle, then the
+// devices that answered put out. scan broadcasts and prints in reply order;
+// backup is a scan kept in a JSON file with the time and the program's
+// version, for restore; read asks one device by unicast, so across routers
+// too.
+class ReadCommand : public CommandRun {
+    Q_OBJECT
+public:
+    using CommandRun::CommandRun;
+
+    QStringList unicastDestinations() const override;
+    bool broadcastsEverywhere() const override;
+    void start() override;
+
+private:
+    // Put the devices out; each gives the exit status.
+    int printScan(const QList<DeviceReading>& readings) const;
+    int saveBackup(const QList<DeviceReading>& readings) const;
+    int printDevice() const;
+
+    bool broadcasts() const { return invocation_.command != Command::Read; }
+
+    std::unique_ptr<DeviceReader> reader_;
+    std::unique_ptr<ProgressLine> progress_;
+};
+
+} // namespace korvane
