@@ -145,6 +145,12 @@ write_task() {  # the results of the write task's loop
     jq -c '.results' "$work/report.json"
 }
 
+# The modules' own documentation parses (a YAML slip there hides the module from ansible-doc).
+for module in korvane_device korvane_facts; do
+    ANSIBLE_COLLECTIONS_PATH="$collections" HOME="$work" ansible-doc "korvane.site.$module" >"$work/out" 2>"$work/err" \
+        && ! grep -q 'ERROR' "$work/err" || fail "ansible-doc korvane.site.$module: $(cat "$work/err")"
+done
+
 mac=$(ip netns exec "$prog" "$korvane" read 198.18.1.11 --json 2>/dev/null | jq -r '.[0].mac')
 [ -n "$mac" ] && [ "$mac" != null ] || fail "no MAC read from 198.18.1.11"
 # The second device by MAC when the tool can find devices that way.

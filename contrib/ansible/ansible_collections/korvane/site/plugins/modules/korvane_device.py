@@ -10,8 +10,8 @@ description:
     device, writes only when a value differs, reads back what it wrote and
     records the change in its change log.
   - Reports C(changed) only when something was written and confirmed. In check
-    mode the tool runs with C(--dry-run): nothing is sent but reads, and the
-    difference is returned as the diff that C(--diff) shows.
+    mode the tool runs with C(--dry-run), which sends nothing but reads, and
+    the difference is returned as the diff that C(--diff) shows.
   - A refused value, a device that does not answer, or a write the device did
     not confirm fails the task with the tool's message.
 options:
