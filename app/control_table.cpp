@@ -1,5 +1,7 @@
 #include "control_table.h"
 
+#include "form/fields.h"
+
 namespace korvane {
 
 namespace {
@@ -9,6 +11,18 @@ using enum ControlPage;
 
 constexpr Qt::Alignment kCentred = Qt::AlignCenter;
 
+// A field's label; the table's texts are literals, so data() ends in a zero.
+constexpr const char* label(Field field)
+{
+    return fieldInfo(field).label.data();
+}
+
+// The longest text a field's control takes.
+constexpr int limit(Field field)
+{
+    return static_cast<int>(fieldInfo(field).limit);
+}
+
 // The tab panel's caption holds both tab captions, one per line.
 constexpr ControlSpec kControls[] = {
     {.name = "btnRead", .kind = PushButton, .page = Window, .geometry = {396, 17, 80, 21}, .tab = 18, .caption = "读取参数"},
@@ -17,37 +31,39 @@ constexpr ControlSpec kControls[] = {
      .buddy = "pmuBoxAddr"},
     {.name = "TabPanel1", .kind = TabPanel, .page = Window, .geometry = {10, 50, 480, 340}, .tab = 28,
      .caption = "基本参数\r\n操作功能"},
-    {.name = "Label7", .kind = Label, .page = Basic, .geometry = {30, 88, 74, 20}, .tab = 0, .caption = "服务器地址",
-     .buddy = "txtServerAddr"},
-    {.name = "txtServerAddr", .kind = TextField, .page = Basic, .geometry = {116, 87, 272, 22}, .tab = 1, .maxLength = 32},
-    {.name = "Label10", .kind = Label, .page = Basic, .geometry = {30, 121, 74, 20}, .tab = 2, .caption = "端口",
-     .buddy = "txtServerPort"},
+    {.name = "Label7", .kind = Label, .page = Basic, .geometry = {30, 88, 74, 20}, .tab = 0,
+     .caption = label(Field::ServerAddr), .buddy = "txtServerAddr"},
+    {.name = "txtServerAddr", .kind = TextField, .page = Basic, .geometry = {116, 87, 272, 22}, .tab = 1,
+     .maxLength = limit(Field::ServerAddr)},
+    {.name = "Label10", .kind = Label, .page = Basic, .geometry = {30, 121, 74, 20}, .tab = 2,
+     .caption = label(Field::ServerPort), .buddy = "txtServerPort"},
     {.name = "txtServerPort", .kind = TextField, .page = Basic, .geometry = {116, 120, 73, 22}, .tab = 3,
      .alignment = kCentred},
     {.name = "btnUp", .kind = PushButton, .page = Basic, .geometry = {400, 88, 80, 20}, .tab = 4, .caption = "下发参数"},
     {.name = "txtMac", .kind = TextField, .page = Basic, .geometry = {116, 349, 185, 22}, .tab = 6, .alignment = kCentred,
      .readOnly = true},
-    {.name = "Label6", .kind = Label, .page = Basic, .geometry = {30, 186, 74, 20}, .tab = 7, .caption = "管理卡",
-     .buddy = "txtManageCard"},
+    {.name = "Label6", .kind = Label, .page = Basic, .geometry = {30, 186, 74, 20}, .tab = 7,
+     .caption = label(Field::Card), .buddy = "txtManageCard"},
     {.name = "txtManageCard", .kind = TextField, .page = Basic, .geometry = {116, 185, 124, 22}, .tab = 8,
      .alignment = kCentred},
-    {.name = "Label8", .kind = Label, .page = Basic, .geometry = {30, 154, 74, 20}, .tab = 9, .caption = "设备编号",
-     .buddy = "txtDeviceId"},
-    {.name = "txtDeviceId", .kind = TextField, .page = Basic, .geometry = {116, 153, 185, 22}, .tab = 10, .maxLength = 12,
-     .alignment = kCentred},
+    {.name = "Label8", .kind = Label, .page = Basic, .geometry = {30, 154, 74, 20}, .tab = 9,
+     .caption = label(Field::DeviceId), .buddy = "txtDeviceId"},
+    {.name = "txtDeviceId", .kind = TextField, .page = Basic, .geometry = {116, 153, 185, 22}, .tab = 10,
+     .maxLength = limit(Field::DeviceId), .alignment = kCentred},
     {.name = "txtDNS", .kind = TextField, .page = Basic, .geometry = {116, 315, 185, 22}, .tab = 11},
     {.name = "txtGateway", .kind = TextField, .page = Basic, .geometry = {116, 284, 185, 22}, .tab = 12},
     {.name = "txtMask", .kind = TextField, .page = Basic, .geometry = {116, 251, 185, 22}, .tab = 13},
     {.name = "txtIPaddr", .kind = TextField, .page = Basic, .geometry = {116, 218, 185, 22}, .tab = 14},
-    {.name = "Label5", .kind = Label, .page = Basic, .geometry = {30, 316, 74, 20}, .tab = 15, .caption = "DNS",
-     .buddy = "txtDNS"},
-    {.name = "Label4", .kind = Label, .page = Basic, .geometry = {30, 284, 74, 20}, .tab = 16, .caption = "网关",
-     .buddy = "txtGateway"},
-    {.name = "Label3", .kind = Label, .page = Basic, .geometry = {30, 252, 74, 20}, .tab = 17, .caption = "Mask",
-     .buddy = "txtMask"},
-    {.name = "Label2", .kind = Label, .page = Basic, .geometry = {30, 219, 74, 20}, .tab = 18, .caption = "IP 地址",
-     .buddy = "txtIPaddr"},
-    {.name = "chkDhcp", .kind = CheckBox, .page = Basic, .geometry = {313, 219, 80, 20}, .tab = 19, .caption = "DHCP"},
+    {.name = "Label5", .kind = Label, .page = Basic, .geometry = {30, 316, 74, 20}, .tab = 15,
+     .caption = label(Field::Dns), .buddy = "txtDNS"},
+    {.name = "Label4", .kind = Label, .page = Basic, .geometry = {30, 284, 74, 20}, .tab = 16,
+     .caption = label(Field::Gateway), .buddy = "txtGateway"},
+    {.name = "Label3", .kind = Label, .page = Basic, .geometry = {30, 252, 74, 20}, .tab = 17,
+     .caption = label(Field::Mask), .buddy = "txtMask"},
+    {.name = "Label2", .kind = Label, .page = Basic, .geometry = {30, 219, 74, 20}, .tab = 18,
+     .caption = label(Field::Ip), .buddy = "txtIPaddr"},
+    {.name = "chkDhcp", .kind = CheckBox, .page = Basic, .geometry = {313, 219, 80, 20}, .tab = 19,
+     .caption = label(Field::Dhcp)},
     {.name = "btnDelPlug", .kind = PushButton, .page = Operations, .geometry = {298, 97, 80, 20}, .tab = 0,
      .caption = "清除", .visible = false},
     {.name = "txtPlugNo", .kind = TextField, .page = Operations, .geometry = {103, 96, 67, 22}, .tab = 1, .caption = "1",

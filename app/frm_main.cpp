@@ -7,6 +7,7 @@
 #include "form/defaults.h"
 #include "form/form_view.h"
 #include "form/numeric_value.h"
+#include "form/messages.h"
 #include "form/write_check.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/datagram_sequence.h"
@@ -453,11 +454,11 @@ LoggedWrite frmMain::loggedWrite(const QString& device, const WriteParameters& p
 void frmMain::recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict)
 {
     if (const auto found = pendingWrites_.find(id); found != pendingWrites_.end()) {
-        changeLog_.recordWrite(found->second, verdict);
+        changeLog_.recordWrite(found->second, verdict, fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
         pendingWrites_.erase(found);
     } else if (startingWrite_ && startingWrite_->device == device) {
         // Ended before start() returned its id.
-        changeLog_.recordWrite(*startingWrite_, verdict);
+        changeLog_.recordWrite(*startingWrite_, verdict, fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
         startingWrite_.reset();
     }
 }

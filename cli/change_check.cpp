@@ -6,6 +6,38 @@
 
 namespace korvane {
 
+namespace {
+
+// A field of the form as the user writes it: on or off for DHCP, the
+// device ID without the blanks that the write drops.
+std::string formText(const WriteForm& form, Field field)
+{
+    switch (field) {
+    case Field::Ip:
+        return form.ipAddr;
+    case Field::Mask:
+        return form.mask;
+    case Field::Gateway:
+        return form.gateway;
+    case Field::Dns:
+        return form.dns;
+    case Field::ServerAddr:
+        return form.serverAddr;
+    case Field::ServerPort:
+        return form.serverPort;
+    case Field::DeviceId:
+        return std::string(trimBlanks(form.deviceId));
+    case Field::Card:
+    case Field::Card10:
+        return form.manageCard;
+    case Field::Dhcp:
+        return form.dhcp ? "on" : "off";
+    }
+    return {};
+}
+
+} // namespace
+
 WriteForm changedForm(std::string_view device, const DeviceRecord& current, const FieldChanges& changes)
 {
     const FormView shown = recordToForm(current, false);
@@ -26,26 +58,15 @@ WriteForm changedForm(std::string_view device, const DeviceRecord& current, cons
 
 std::vector<FieldDifference> formDifferences(const WriteForm& before, const WriteForm& after)
 {
-    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
-    const struct {
-        std::string_view column;
-        std::string before;
-        std::string after;
-    } fields[] = {
-        {"ip", before.ipAddr, after.ipAddr},
-        {"mask", before.mask, after.mask},
-        {"gateway", before.gateway, after.gateway},
-        {"dns", before.dns, after.dns},
-        {"serverAddr", before.serverAddr, after.serverAddr},
-        {"serverPort", before.serverPort, after.serverPort},
-        {"deviceId", std::string(trimBlanks(before.deviceId)), std::string(trimBlanks(after.deviceId))},
-        {"card", before.manageCard, after.manageCard},
-        {"dhcp", onOff(before.dhcp), onOff(after.dhcp)},
-    };
     std::vector<FieldDifference> differences;
-    for (const auto& field : fields)
-        if (field.before != field.after)
-            differences.push_back({field.column, field.before, field.after});
+    for (const FieldInfo& info : kFields) {
+        if (!hasOwnColumn(info))
+            continue;
+        std::string was = formText(before, info.id);
+        std::string is = formText(after, info.id);
+        if (was != is)
+            differences.push_back({info.key, std::move(was), std::move(is)});
+    }
     return differences;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/plan.h"
 #include "cli/read_report.h"
+#include "form/messages.h"
 
 #include <QFile>
 
@@ -240,7 +241,8 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
     batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
-                log_.recordWrite(written_.take(device), verdict);
+                const QString message = QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict));
+                log_.recordWrite(written_.take(device), verdict, message);
                 DeviceResult& report = resultOf(device);
                 if (verdict.confirmed) {
                     report.result = QStringLiteral("confirmed");
@@ -250,7 +252,7 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
                 }
                 ++failures_;
                 report.result = QStringLiteral("unconfirmed");
-                report.message = QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict));
+                report.message = message;
                 printError(report.message);
             });
     connect(batch_.get(), &WriteBatch::finished, this, [this] {

@@ -1,8 +1,8 @@
 #include "command_line.h"
 
 #include "cli/program_version.h"
+#include "form/fields.h"
 #include "protocol/ipv4.h"
-#include "protocol/device_record.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -15,9 +15,9 @@ namespace korvane {
 namespace {
 
 struct OptionSpec {
-    const char* name;
-    const char* valueName;  // empty: a switch
-    const char* description;
+    QString name;
+    QString valueName;  // empty: a switch
+    QString description;
 };
 
 struct CommandSpec {
@@ -25,9 +25,14 @@ struct CommandSpec {
     const char* name;
     const char* usage;  // after "korvane NAME "
     const char* summary;
-    const char* description;
+    QString description;
     QList<OptionSpec> options;
 };
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 const OptionSpec kJson{"json", "", "输出 JSON 数组"};
 const OptionSpec kCsv{"csv", "", "输出 CSV：一行列名，每台设备一行"};
@@ -40,18 +45,23 @@ const OptionSpec kYes{"yes", "", "确认执行"};
 
 QList<OptionSpec> fieldOptions()
 {
-    return {
-        {"server-addr", "文本", "服务器地址（最多 32 个字符）"},
-        {"server-port", "N", "端口（0 到 65535）"},
-        {"card", "HEX8", "管理卡，8 位十六进制"},
-        {"card10", "DEC10", "管理卡，10 位十进制"},
-        {"ip", "地址", "IP 地址"},
-        {"mask", "地址", "Mask"},
-        {"gateway", "地址", "网关"},
-        {"dns", "地址", "DNS"},
-        {"device-id", "文本", "设备编号（最多 12 个字符）"},
-        {"dhcp", "on|off", "DHCP"},
-    };
+    QList<OptionSpec> options;
+    for (const FieldInfo& info : kFields) {
+        QString help = text(info.label) + text(info.note);
+        if (info.limit > 0)
+            help += QStringLiteral("（最多 %1 个字符）").arg(info.limit);
+        options.append({text(info.option), text(info.valueName), help});
+    }
+    return options;
+}
+
+// "ip, mask, ..., dhcp": the plan's columns besides device.
+QString planColumns()
+{
+    QStringList keys;
+    for (const FieldInfo& info : kFields)
+        keys.append(text(info.key));
+    return keys.join(QStringLiteral(", "));
 }
 
 const QList<CommandSpec>& commands()
@@ -68,10 +78,10 @@ const QList<CommandSpec>& commands()
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。",
          fieldOptions() + QList<OptionSpec>{kDryRun, kJsonReport}},
         {Command::Apply, "apply", "计划.csv [--dry-run] [--parallel N]", "按计划文件修改多台设备",
-         "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 ip, mask, gateway, dns, "
-         "serverAddr, serverPort, deviceId, card, card10, dhcp；空格保持设备现有的值。"
-         "先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
-         "然后逐台下发并回读核对，每台设备输出一行结果。",
+         QStringLiteral("计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
+                        "空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
+                        "然后逐台下发并回读核对，每台设备输出一行结果。")
+             .arg(planColumns()),
          {kDryRun, kParallel, kWait, kJsonReport}},
         {Command::Backup, "backup", "文件.json [--broadcast 地址]... [--wait 秒]", "把 scan 的结果存成 JSON 文件",
          "与 scan --json 相同，另记下时间和程序版本。", {kBroadcast, kWait}},
@@ -95,11 +105,6 @@ const QList<CommandSpec>& commands()
     return list;
 }
 
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QString generalHelp()
 {
     QString help = QStringLiteral("用法：korvane 命令 [选项]...\n\n"
@@ -116,21 +121,21 @@ QString generalHelp()
 QString commandHelp(const CommandSpec& spec)
 {
     QString help = QStringLiteral("用法：korvane %1 %2\n\n%3\n\n选项：\n").arg(text(spec.name), text(spec.usage),
-                                                                          text(spec.description));
+                                                                          spec.description);
     QList<OptionSpec> options = spec.options;
     options.append({"help", "", "显示帮助"});
     options.append({"version", "", "显示版本"});
     QStringList names;
     for (const OptionSpec& option : options)
-        names.append(QStringLiteral("--%1%2").arg(text(option.name),
-                                                  *option.valueName ? QStringLiteral(" ") + text(option.valueName)
-                                                                    : QString()));
+        names.append(QStringLiteral("--%1%2").arg(option.name, option.valueName.isEmpty()
+                                                                   ? QString()
+                                                                   : QStringLiteral(" ") + option.valueName));
     int width = 0;
     for (const QString& name : names)
         width = std::max(width, displayWidth(name));
     for (qsizetype i = 0; i < options.size(); ++i)
         help += QStringLiteral("  ") + names[i] + QString(width - displayWidth(names[i]) + 2, QLatin1Char(' '))
-              + text(options[i].description) + QLatin1Char('\n');
+              + options[i].description + QLatin1Char('\n');
     return help;
 }
 
@@ -138,11 +143,11 @@ QString commandHelp(const CommandSpec& spec)
 using Refusal = std::optional<QString>;
 
 // The value of an option that may be given once.
-Refusal single(const QCommandLineParser& parser, const char* name, std::optional<QString>& value)
+Refusal single(const QCommandLineParser& parser, const QString& name, std::optional<QString>& value)
 {
-    const QStringList values = parser.values(text(name));
+    const QStringList values = parser.values(name);
     if (values.size() > 1)
-        return QStringLiteral("选项重复：--%1").arg(text(name));
+        return QStringLiteral("选项重复：--%1").arg(name);
     if (!values.isEmpty())
         value = values.front();
     return std::nullopt;
@@ -212,7 +217,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
 {
     const auto has = [&](const OptionSpec& option) {
         return std::any_of(spec.options.begin(), spec.options.end(),
-                           [&](const OptionSpec& o) { return qstrcmp(o.name, option.name) == 0; });
+                           [&](const OptionSpec& o) { return o.name == option.name; });
     };
     if (has(kJson) && has(kCsv) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
         return QStringLiteral("--json 和 --csv 只能选一个");
@@ -222,7 +227,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         invocation.format = OutputFormat::Csv;
     if (has(kWait)) {
         std::optional<QString> wait;
-        if (auto refusal = single(parser, "wait", wait))
+        if (auto refusal = single(parser, kWait.name, wait))
             return refusal;
         if (wait)
             if (auto refusal = checkedWait(*wait, invocation.wait))
@@ -234,7 +239,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
                 return refusal;
     if (has(kParallel)) {
         std::optional<QString> parallel;
-        if (auto refusal = single(parser, "parallel", parallel))
+        if (auto refusal = single(parser, kParallel.name, parallel))
             return refusal;
         if (parallel)
             if (auto refusal = checkedParallel(*parallel, invocation.parallel))
@@ -246,13 +251,13 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         invocation.yes = parser.isSet(QStringLiteral("yes"));
     if (spec.command == Command::History) {
         std::optional<QString> device;
-        if (auto refusal = single(parser, "device", device))
+        if (auto refusal = single(parser, QStringLiteral("device"), device))
             return refusal;
         if (device)
             if (auto refusal = checkedDevice(*device, QStringLiteral("--device "), invocation.device))
                 return refusal;
         std::optional<QString> since;
-        if (auto refusal = single(parser, "since", since))
+        if (auto refusal = single(parser, QStringLiteral("since"), since))
             return refusal;
         if (since)
             if (auto refusal = checkedSince(*since, invocation.since))
@@ -263,21 +268,18 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
 
 Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes)
 {
-    const std::pair<const char*, ChangeField> fields[] = {
-        {"server-addr", ChangeField::ServerAddr}, {"server-port", ChangeField::ServerPort},
-        {"card", ChangeField::Card},              {"card10", ChangeField::Card10},
-        {"ip", ChangeField::Ip},                  {"mask", ChangeField::Mask},
-        {"gateway", ChangeField::Gateway},        {"dns", ChangeField::Dns},
-        {"device-id", ChangeField::DeviceId},     {"dhcp", ChangeField::Dhcp},
-    };
-    if (parser.isSet(QStringLiteral("card")) && parser.isSet(QStringLiteral("card10")))
-        return QStringLiteral("--card 和 --card10 只能给一个");
-    for (const auto& [name, field] : fields) {
+    const QString card = text(fieldInfo(Field::Card).option);
+    const QString card10 = text(fieldInfo(Field::Card10).option);
+    if (parser.isSet(card) && parser.isSet(card10))
+        return QStringLiteral("--%1 和 --%2 只能给一个").arg(card, card10);
+    for (const FieldInfo& info : kFields) {
+        const QString option = text(info.option);
         std::optional<QString> value;
-        if (auto refusal = single(parser, name, value))
+        if (auto refusal = single(parser, option, value))
             return refusal;
-        if (value && !setChangeField(changes, field, value->toStdString()))
-            return QString::fromStdString(refusalMessage(field, changeFieldInfo(field).option, value->toStdString()));
+        if (value && !setChangeField(changes, info.id, value->toStdString()))
+            return QString::fromStdString(
+                refusalMessage(info.id, "--" + std::string(info.option), value->toStdString()));
     }
     if (changes.empty())
         return QStringLiteral("没有要修改的参数（见 korvane write --help）");
@@ -390,12 +392,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
     options.append({"help", "", ""});
     options.append({"version", "", ""});
     for (const OptionSpec& option : options) {
-        QStringList names{text(option.name)};
-        if (qstrcmp(option.name, "help") == 0)
+        QStringList names{option.name};
+        if (option.name == QLatin1String("help"))
             names.prepend(QStringLiteral("h"));
-        QCommandLineOption qtOption(names, text(option.description));
-        if (*option.valueName)
-            qtOption.setValueName(text(option.valueName));
+        QCommandLineOption qtOption(names, option.description);
+        if (!option.valueName.isEmpty())
+            qtOption.setValueName(option.valueName);
         parser.addOption(qtOption);
     }
     // Help is what someone lost needs, whatever else is on the line.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/device_output.h"
-#include "cli/field_change.h"
+#include "form/field_values.h"
 
 #include <QDateTime>
 #include <QString>

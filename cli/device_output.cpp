@@ -1,5 +1,6 @@
 #include "device_output.h"
 
+#include "form/fields.h"
 #include "protocol/ipv4.h"
 
 #include <QJsonDocument>
@@ -27,65 +28,113 @@ QStringList cardTexts(const DeviceRecord& record)
     return cards;
 }
 
+// One column of the table, the CSV and the JSON, in the order they show.
 struct Column {
-    const char* key;
-    const char* heading;  // table heading: the window's field labels
-    std::function<std::optional<QString>(const DeviceReading&)> value;
+    QString key;
+    QString heading;  // table heading: the window's field labels
+    std::function<QJsonValue(const DeviceReading&)> value;  // undefined: the block never came
+    std::function<QString(const DeviceReading&)> tableCell;  // none: the value's text, "-" for nothing
 };
 
-std::optional<QString> optionalText(const std::optional<std::string>& value)
+QJsonValue optionalText(const std::optional<std::string>& value)
 {
     if (!value)
-        return std::nullopt;
+        return QJsonValue::Undefined;
     return text(*value);
+}
+
+// A field of a device as the read found it.
+QJsonValue fieldValue(const DeviceRecord& r, Field field)
+{
+    switch (field) {
+    case Field::Ip:
+        return optionalText(r.addr);
+    case Field::Mask:
+        return optionalText(r.mask);
+    case Field::Gateway:
+        return optionalText(r.gateway);
+    case Field::Dns:
+        return optionalText(r.dns);
+    case Field::ServerAddr:
+        return optionalText(r.serverAddr());
+    case Field::ServerPort:
+        return r.port ? QJsonValue(static_cast<int>(*r.port)) : QJsonValue::Undefined;
+    case Field::DeviceId:
+        return optionalText(r.deviceId);
+    case Field::Card:
+    case Field::Card10:
+        return optionalText(r.mCard);
+    case Field::Dhcp:
+        return r.dhcp ? QJsonValue(*r.dhcp) : QJsonValue::Undefined;
+    }
+    return QJsonValue::Undefined;
+}
+
+// A value as a CSV cell: numbers in decimal, switches true or false, a list
+// of cards separated by blanks; nothing is empty.
+QString plainText(const QJsonValue& value)
+{
+    if (value.isBool())
+        return QString::fromLatin1(value.toBool() ? "true" : "false");
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    if (value.isArray()) {
+        QStringList items;
+        for (const QJsonValue& item : value.toArray())
+            items.append(item.toString());
+        return items.join(QLatin1Char(' '));
+    }
+    return value.toString();
 }
 
 const QList<Column>& columns()
 {
-    static const QList<Column> list{
-        {"source", "设备地址", [](const DeviceReading& r) { return std::optional(r.source); }},
-        {"mac", "MAC", [](const DeviceReading& r) { return optionalText(r.record.mac); }},
-        {"ip", "IP 地址", [](const DeviceReading& r) { return optionalText(r.record.addr); }},
-        {"mask", "Mask", [](const DeviceReading& r) { return optionalText(r.record.mask); }},
-        {"gateway", "网关", [](const DeviceReading& r) { return optionalText(r.record.gateway); }},
-        {"dns", "DNS", [](const DeviceReading& r) { return optionalText(r.record.dns); }},
-        {"serverAddr", "服务器地址", [](const DeviceReading& r) { return optionalText(r.record.serverAddr()); }},
-        {"serverPort", "端口",
-         [](const DeviceReading& r) {
-             return r.record.port ? std::optional(QString::number(*r.record.port)) : std::nullopt;
-         }},
-        {"deviceId", "设备编号", [](const DeviceReading& r) { return optionalText(r.record.deviceId); }},
-        {"card", "管理卡", [](const DeviceReading& r) { return optionalText(r.record.mCard); }},
-        {"dhcp", "DHCP",
-         [](const DeviceReading& r) {
-             return r.record.dhcp ? std::optional(QString::fromLatin1(*r.record.dhcp ? "true" : "false")) : std::nullopt;
-         }},
-        {"cardList", "卡数",
-         [](const DeviceReading& r) {
-             return r.record.cardList ? std::optional(cardTexts(r.record).join(QLatin1Char(' '))) : std::nullopt;
-         }},
-        {"complete", "完整",
-         [](const DeviceReading& r) { return std::optional(QString::fromLatin1(r.complete ? "true" : "false")); }},
-    };
+    static const QList<Column> list = [] {
+        QList<Column> list{
+            {QStringLiteral("source"), QStringLiteral("设备地址"), [](const DeviceReading& r) { return QJsonValue(r.source); }, {}},
+            {QStringLiteral("mac"), QStringLiteral("MAC"), [](const DeviceReading& r) { return optionalText(r.record.mac); }, {}},
+        };
+        for (const FieldInfo& info : kFields) {
+            if (!hasOwnColumn(info))
+                continue;
+            Column column{QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size())),
+                          QString::fromUtf8(info.label.data(), static_cast<qsizetype>(info.label.size())),
+                          [field = info.id](const DeviceReading& r) { return fieldValue(r.record, field); },
+                          {}};
+            if (info.kind == FieldKind::Switch)
+                column.tableCell = [field = info.id](const DeviceReading& r) {
+                    const QJsonValue value = fieldValue(r.record, field);
+                    return value.isBool() ? QString::fromLatin1(value.toBool() ? "on" : "off") : QStringLiteral("-");
+                };
+            list.append(column);
+        }
+        // The table shows how many cards a device holds rather than 128 numbers.
+        list.append({QStringLiteral("cardList"), QStringLiteral("卡数"),
+                     [](const DeviceReading& r) {
+                         return r.record.cardList ? QJsonValue(QJsonArray::fromStringList(cardTexts(r.record)))
+                                                  : QJsonValue(QJsonValue::Undefined);
+                     },
+                     [](const DeviceReading& r) {
+                         if (!r.record.cardList)
+                             return QStringLiteral("-");
+                         const auto& cards = *r.record.cardList;
+                         return QString::number(
+                             std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
+                     }});
+        list.append({QStringLiteral("complete"), QStringLiteral("完整"),
+                     [](const DeviceReading& r) { return QJsonValue(r.complete); },
+                     [](const DeviceReading& r) { return r.complete ? QStringLiteral("是") : QStringLiteral("否"); }});
+        return list;
+    }();
     return list;
 }
 
-// The table shows how many cards a device holds rather than 128 numbers.
 QString tableCell(const Column& column, const DeviceReading& reading)
 {
-    const QString key = QString::fromLatin1(column.key);
-    if (key == QLatin1String("cardList")) {
-        if (!reading.record.cardList)
-            return QStringLiteral("-");
-        const auto& cards = *reading.record.cardList;
-        return QString::number(std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
-    }
-    if (key == QLatin1String("dhcp"))
-        return reading.record.dhcp ? QString::fromLatin1(*reading.record.dhcp ? "on" : "off") : QStringLiteral("-");
-    if (key == QLatin1String("complete"))
-        return reading.complete ? QStringLiteral("是") : QStringLiteral("否");
-    const auto value = column.value(reading);
-    return value && !value->isEmpty() ? *value : QStringLiteral("-");
+    if (column.tableCell)
+        return column.tableCell(reading);
+    const QString value = plainText(column.value(reading));
+    return value.isEmpty() ? QStringLiteral("-") : value;
 }
 
 QString csvCell(const QString& value)
@@ -123,44 +172,25 @@ int displayWidth(const QString& value)
 QJsonObject readingToJson(const DeviceReading& reading)
 {
     QJsonObject object;
-    const DeviceRecord& r = reading.record;
-    object.insert(QStringLiteral("source"), reading.source);
-    const auto put = [&](const char* key, const std::optional<std::string>& value) {
-        if (value)
-            object.insert(QLatin1String(key), text(*value));
-    };
-    put("mac", r.mac);
-    put("ip", r.addr);
-    put("mask", r.mask);
-    put("gateway", r.gateway);
-    put("dns", r.dns);
-    put("serverAddr", r.serverAddr());
-    if (r.port)
-        object.insert(QStringLiteral("serverPort"), static_cast<int>(*r.port));
-    put("deviceId", r.deviceId);
-    put("card", r.mCard);
-    if (r.dhcp)
-        object.insert(QStringLiteral("dhcp"), *r.dhcp);
-    if (r.cardList)
-        object.insert(QStringLiteral("cardList"), QJsonArray::fromStringList(cardTexts(r)));
-    object.insert(QStringLiteral("complete"), reading.complete);
+    for (const Column& column : columns()) {
+        const QJsonValue value = column.value(reading);
+        if (!value.isUndefined())
+            object.insert(column.key, value);
+    }
     return object;
 }
 
 QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
 {
-    static const char* const keys[] = {"source", "mac", "ip", "mask", "gateway", "dns", "serverAddr",
-                                       "serverPort", "deviceId", "card", "dhcp", "cardList", "complete"};
     const QByteArray outer(indent, ' ');
     const QByteArray inner = outer + "    ";
     if (readings.isEmpty())
         return "[]";
     QByteArray text = "[\n";
     for (qsizetype i = 0; i < readings.size(); ++i) {
-        const QJsonObject object = readingToJson(readings[i]);
         QList<QByteArray> lines;
-        for (const char* key : keys) {
-            const QJsonValue value = object.value(QLatin1String(key));
+        for (const Column& column : columns()) {
+            const QJsonValue value = column.value(readings[i]);
             if (value.isUndefined())
                 continue;
             // A one-element array serialises any value with Qt's escaping.
@@ -168,7 +198,7 @@ QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
             compact = compact.mid(1, compact.size() - 2);
             if (value.isArray())
                 compact.replace("\",\"", "\", \"");
-            lines.append(inner + '"' + key + "\": " + compact);
+            lines.append(inner + '"' + column.key.toUtf8() + "\": " + compact);
         }
         text += outer + "  {\n" + lines.join(",\n") + '\n' + outer + "  }" + (i + 1 < readings.size() ? ",\n" : "\n");
     }
@@ -184,12 +214,12 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QStringList lines;
         QStringList header;
         for (const Column& column : columns())
-            header.append(QString::fromLatin1(column.key));
+            header.append(column.key);
         lines.append(header.join(QLatin1Char(',')));
         for (const DeviceReading& reading : readings) {
             QStringList cells;
             for (const Column& column : columns())
-                cells.append(csvCell(column.value(reading).value_or(QString())));
+                cells.append(csvCell(plainText(column.value(reading))));
             lines.append(cells.join(QLatin1Char(',')));
         }
         return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
@@ -198,7 +228,7 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         QList<QStringList> rows;
         QStringList header;
         for (const Column& column : columns())
-            header.append(QString::fromUtf8(column.heading));
+            header.append(column.heading);
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
@@ -249,7 +279,18 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             return where + QStringLiteral("：source 不是设备地址");
         device.source = text(source->toString());
 
-        const auto take = [&](const char* key, ChangeField field, const QJsonValue& value) -> std::optional<QString> {
+        for (const FieldInfo& info : kFields) {
+            if (!hasOwnColumn(info))
+                continue;
+            const QString key = QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size()));
+            const QJsonValue value = object.value(key);
+            if (value.isUndefined())
+                continue;
+            // A card number of 0 was never set and cannot be written back:
+            // the device keeps the card it has.
+            bool isNumber = false;
+            if (info.kind == FieldKind::Card && value.toString().toUInt(&isNumber, 16) == 0 && isNumber)
+                continue;
             QString valueText;
             if (value.isString())
                 valueText = value.toString();
@@ -258,37 +299,10 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             else if (value.isBool())
                 valueText = QString::fromLatin1(value.toBool() ? "on" : "off");
             else
-                return where + QStringLiteral("：%1 的值不对").arg(QLatin1String(key));
-            if (!setChangeField(device.values, field, valueText.toStdString()))
+                return where + QStringLiteral("：%1 的值不对").arg(key);
+            if (!setChangeField(device.values, info.id, valueText.toStdString()))
                 return where + QStringLiteral("（%1）：").arg(device.source)
-                     + text(refusalMessage(field, key, valueText.toStdString()));
-            return std::nullopt;
-        };
-        const struct {
-            const char* key;
-            ChangeField field;
-        } keys[] = {
-            {"ip", ChangeField::Ip},
-            {"mask", ChangeField::Mask},
-            {"gateway", ChangeField::Gateway},
-            {"dns", ChangeField::Dns},
-            {"serverAddr", ChangeField::ServerAddr},
-            {"serverPort", ChangeField::ServerPort},
-            {"deviceId", ChangeField::DeviceId},
-            {"card", ChangeField::Card},
-            {"dhcp", ChangeField::Dhcp},
-        };
-        for (const auto& [key, field] : keys) {
-            const QJsonValue value = object.value(QLatin1String(key));
-            if (value.isUndefined())
-                continue;
-            // A card number of 0 was never set and cannot be written back:
-            // the device keeps the card it has.
-            bool isNumber = false;
-            if (field == ChangeField::Card && value.toString().toUInt(&isNumber, 16) == 0 && isNumber)
-                continue;
-            if (const auto failure = take(key, field, value))
-                return *failure;
+                     + text(refusalMessage(info.id, info.key, valueText.toStdString()));
         }
         saved.append(device);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/device_reader.h"
-#include "cli/field_change.h"
+#include "form/field_values.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,8 +1,7 @@
 #include "plan.h"
 
-#include "protocol/ipv4.h"
 #include "form/text_util.h"
-#include "protocol/device_record.h"
+#include "protocol/ipv4.h"
 
 #include <map>
 #include <optional>
@@ -82,6 +81,14 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
     return records;
 }
 
+std::string unknownColumnMessage()
+{
+    std::string message = "未知的列（可用：device";
+    for (const FieldInfo& info : kFields)
+        message += ", " + std::string(info.key);
+    return message + "）";
+}
+
 } // namespace
 
 std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
@@ -96,7 +103,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
     std::vector<PlanError> errors;
     const CsvRecord& header = records.front();
     std::optional<std::size_t> deviceColumn;
-    std::vector<std::optional<ChangeField>> fields(header.cells.size());
+    std::vector<const FieldInfo*> fields(header.cells.size(), nullptr);
     std::map<std::string, std::size_t, std::less<>> seen;
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
         const std::string name(trimBlanks(header.cells[i]));
@@ -107,11 +114,10 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         seen.emplace(name, i);
         if (name == "device")
             deviceColumn = i;
-        else if (const auto field = changeFieldFromColumn(name))
+        else if (const FieldInfo* field = fieldByKey(name))
             fields[i] = field;
         else
-            errors.push_back({header.line, name, name,
-                              "未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）"});
+            errors.push_back({header.line, name, name, unknownColumnMessage()});
     }
     if (!deviceColumn)
         errors.push_back({header.line, "device", {}, "缺少 device 列"});
@@ -148,20 +154,22 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text)
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
             if (!fields[i])
                 continue;
-            const ChangeField field = *fields[i];
+            const FieldInfo& field = *fields[i];
             const std::string_view cell = trimBlanks(record.cells[i]);
             if (cell.empty())
                 continue;
-            const std::string column(changeFieldInfo(field).column);
-            if (field == ChangeField::Card || field == ChangeField::Card10) {
+            const std::string column(field.key);
+            if (field.kind == FieldKind::Card) {
                 if (cardGiven) {
-                    errors.push_back({record.line, column, std::string(cell), "card 和 card10 只能填一个"});
+                    errors.push_back({record.line, column, std::string(cell),
+                                      std::string(fieldInfo(Field::Card).key) + " 和 "
+                                          + std::string(fieldInfo(Field::Card10).key) + " 只能填一个"});
                     continue;
                 }
                 cardGiven = true;
             }
-            if (!setChangeField(row.changes, field, cell))
-                errors.push_back({record.line, column, std::string(cell), std::string(changeFieldInfo(field).error)});
+            if (!setChangeField(row.changes, field.id, cell))
+                errors.push_back({record.line, column, std::string(cell), std::string(field.refusal)});
         }
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/field_change.h"
+#include "form/field_values.h"
 
 #include <string>
 #include <string_view>

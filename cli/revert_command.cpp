@@ -1,6 +1,7 @@
 #include "revert_command.h"
 
 #include "cli/exit_status.h"
+#include "form/fields.h"
 #include "platform/change_log.h"
 
 namespace korvane {
@@ -21,12 +22,12 @@ std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, 
                                                                           .value(QStringLiteral("after"))))
             plan.device = *moved;
         for (auto field = fields.begin(); field != fields.end(); ++field) {
-            const auto which = changeFieldFromColumn(field.key().toStdString());
+            const FieldInfo* which = fieldByKey(field.key().toStdString());
             const auto before = ChangeLog::fieldText(field.key(), field.value().toObject().value(QStringLiteral("before")));
             // A value never read, or a card number of 0, cannot be written
             // back: the device keeps what it has there.
             if (which && before)
-                setChangeField(plan.changes, *which, before->toStdString());
+                setChangeField(plan.changes, which->id, before->toStdString());
         }
         if (plan.changes.empty())
             return QStringLiteral("%1 在 %2 的修改没有可以写回的值").arg(device, plan.time);

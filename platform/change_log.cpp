@@ -97,7 +97,7 @@ std::optional<QString> ChangeLog::fieldText(const QString& key, const QJsonValue
     return std::nullopt;
 }
 
-void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdict)
+void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdict, const QString& unconfirmed)
 {
     QJsonObject fields;
     for (const WrittenField& field : write.fields)
@@ -114,7 +114,7 @@ void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdic
         entry.insert(QStringLiteral("verdict"), QStringLiteral("superseded"));
     } else {
         entry.insert(QStringLiteral("verdict"), QStringLiteral("unconfirmed"));
-        entry.insert(QStringLiteral("message"), fromStd(unconfirmedMessage(write.device.toStdString(), verdict)));
+        entry.insert(QStringLiteral("message"), unconfirmed);
     }
     append(entry);
 }

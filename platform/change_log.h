@@ -50,7 +50,9 @@ public:
     const QString& path() const { return path_; }
     void setRotateBytes(qint64 bytes) { rotateBytes_ = bytes; }
 
-    void recordWrite(const LoggedWrite& write, const WriteVerdict& verdict);
+    // unconfirmed: the message of an unconfirmed write, in the words the
+    // program showed.
+    void recordWrite(const LoggedWrite& write, const WriteVerdict& verdict, const QString& unconfirmed = {});
     // A command without a verdict: a reboot, "DHCP ON" (target: the
     // broadcast address, or "broadcast" for every network).
     void recordCommand(const QString& action, const QString& target, const QString& mac = {});

@@ -32,22 +32,6 @@ bool sameText(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 } // namespace
 
-std::string_view formLabel(WriteField field)
-{
-    switch (field) {
-    case WriteField::ServerAddr: return "服务器地址";
-    case WriteField::Port: return "端口";
-    case WriteField::ManageCard: return "管理卡";
-    case WriteField::Dhcp: return "DHCP";
-    case WriteField::IpAddr: return "IP 地址";
-    case WriteField::Gateway: return "网关";
-    case WriteField::Mask: return "Mask";
-    case WriteField::Dns: return "DNS";
-    case WriteField::DeviceId: return "设备编号";
-    }
-    return {};
-}
-
 std::uint16_t readBackOffset(WriteArea area)
 {
     switch (area) {
@@ -247,24 +231,6 @@ WriteVerdict WriteVerification::verdict() const
             verdict.differing.push_back(static_cast<WriteField>(i));
     }
     return verdict;
-}
-
-std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verdict)
-{
-    if (verdict.confirmed || verdict.superseded)
-        return {};
-    std::string text = "下发参数未被设备确认：";
-    text += device;
-    text += '\n';
-    if (!verdict.anyReply)
-        return text + "设备没有应答";
-    text += "不一致：";
-    for (std::size_t i = 0; i < verdict.differing.size(); ++i) {
-        if (i > 0)
-            text += "、";
-        text += formLabel(verdict.differing[i]);
-    }
-    return text;
 }
 
 } // namespace korvane

@@ -36,10 +36,9 @@ inline constexpr std::array<WriteArea, kWriteAreaCount> kReadBackOrder{
     WriteArea::Settings, WriteArea::Addresses, WriteArea::DeviceId, WriteArea::ServerAddrLow,
     WriteArea::ServerAddrHigh};
 
-// One form field whose read-back differs; the form label is what the message shows.
+// One written value whose read-back differs, in the order messages name them.
 enum class WriteField : std::uint8_t { ServerAddr, Port, ManageCard, Dhcp, IpAddr, Gateway, Mask, Dns, DeviceId };
 inline constexpr std::size_t kWriteFieldCount = 9;
-std::string_view formLabel(WriteField field);  // 服务器地址, 端口, 管理卡, DHCP, IP 地址, 网关, Mask, DNS, 设备编号
 
 // The block that is read back to check an area, and the form fields it holds.
 std::uint16_t readBackOffset(WriteArea area);
@@ -70,9 +69,9 @@ struct VerificationStep {
 // Final result.
 struct WriteVerdict {
     bool confirmed = false;
-    bool anyReply = false;              // false: "设备没有应答"
+    bool anyReply = false;              // false: the device never answered
     // Fields not confirmed: read back different, or their block never
-    // answered while others did. In the order of the formLabel list.
+    // answered while others did. In the order of WriteField.
     std::vector<WriteField> differing;
     int resendRounds = 0;               // how many rounds of resending it took
     // A newer write to the same device took over before this one was
@@ -141,10 +140,5 @@ private:
     bool anyReply_ = false;
     bool finished_ = false;
 };
-
-// The two-line message for an unconfirmed write:
-// "下发参数未被设备确认：" + device + "\n" + ("设备没有应答" | "不一致：" + labels joined by "、").
-// Empty for a confirmed or superseded write.
-std::string unconfirmedMessage(std::string_view device, const WriteVerdict& verdict);
 
 } // namespace korvane

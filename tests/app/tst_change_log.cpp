@@ -101,7 +101,7 @@ private slots:
     {
         ChangeLog log(QStringLiteral("window"));
         const LoggedWrite write{"198.18.1.10", {}, writtenFields(nullptr, someParameters())};
-        log.recordWrite(write, WriteVerdict{.anyReply = false});
+        log.recordWrite(write, WriteVerdict{.anyReply = false}, "下发参数未被设备确认：198.18.1.10\n设备没有应答");
         log.recordWrite(write, WriteVerdict{.superseded = true});
         log.recordCommand("reboot", "198.18.1.10", "00:1A:2B:3C:4D:5E");
         const QList<QJsonObject> entries = ChangeLog::readAll(log.path());

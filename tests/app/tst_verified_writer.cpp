@@ -3,6 +3,7 @@
 
 #include "memory_link.h"
 #include "platform/byte_array_bridge.h"
+#include "form/messages.h"
 #include "platform/verified_writer.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"

@@ -100,12 +100,12 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
 TEST(FieldChange, TextsAreCheckedInCharactersNotBytes)
 {
     FieldChanges changes;
-    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号"));  // 12 characters
-    EXPECT_FALSE(setChangeField(changes, ChangeField::DeviceId, "设备编号设备编号设备编号号"));
-    EXPECT_TRUE(setChangeField(changes, ChangeField::DeviceId, "  AB12 "));
+    EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "设备编号设备编号设备编号"));  // 12 characters
+    EXPECT_FALSE(setChangeField(changes, Field::DeviceId, "设备编号设备编号设备编号号"));
+    EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "  AB12 "));
     EXPECT_EQ(changes.deviceId, "AB12");
-    EXPECT_FALSE(setChangeField(changes, ChangeField::ServerAddr, "bad \xFF utf-8"));
-    EXPECT_TRUE(setChangeField(changes, ChangeField::ServerAddr, ""));
+    EXPECT_FALSE(setChangeField(changes, Field::ServerAddr, "bad \xFF utf-8"));
+    EXPECT_TRUE(setChangeField(changes, Field::ServerAddr, ""));
     EXPECT_EQ(changes.serverAddr, "");
 }
 

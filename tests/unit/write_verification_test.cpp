@@ -3,6 +3,8 @@
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
 #include "protocol/read_block_request.h"
+#include "form/fields.h"
+#include "form/messages.h"
 #include "protocol/write_verification.h"
 
 #include <gtest/gtest.h>

@@ -1,30 +1,15 @@
-#include "field_change.h"
+#include "field_values.h"
 
 #include "form/card_number.h"
-#include "protocol/ipv4.h"
 #include "form/text_util.h"
 #include "protocol/utf8_text.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace korvane {
 
 namespace {
-
-constexpr std::array<ChangeFieldInfo, 10> kFields{{
-    {ChangeField::Ip, "--ip", "ip", "ip地址错误"},
-    {ChangeField::Mask, "--mask", "mask", "ip地址错误"},
-    {ChangeField::Gateway, "--gateway", "gateway", "ip地址错误"},
-    {ChangeField::Dns, "--dns", "dns", "ip地址错误"},
-    {ChangeField::ServerAddr, "--server-addr", "serverAddr", "服务器地址错误"},
-    {ChangeField::ServerPort, "--server-port", "serverPort", "端口错误"},
-    {ChangeField::DeviceId, "--device-id", "deviceId", "设备编号错误"},
-    {ChangeField::Card, "--card", "card", "卡号错误"},
-    {ChangeField::Card10, "--card10", "card10", "卡号错误"},
-    {ChangeField::Dhcp, "--dhcp", "dhcp", "DHCP 错误"},
-}};
 
 std::optional<bool> parseSwitch(std::string_view text)
 {
@@ -58,25 +43,7 @@ std::optional<std::string> parseText(std::string_view text, std::size_t maxChars
 
 } // namespace
 
-std::span<const ChangeFieldInfo> changeFields()
-{
-    return kFields;
-}
-
-const ChangeFieldInfo& changeFieldInfo(ChangeField field)
-{
-    return kFields[static_cast<std::size_t>(field)];
-}
-
-std::optional<ChangeField> changeFieldFromColumn(std::string_view column)
-{
-    for (const auto& info : kFields)
-        if (info.column == column)
-            return info.field;
-    return std::nullopt;
-}
-
-bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view text)
+bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
 {
     const auto address = [&](std::optional<Ipv4>& target) {
         const auto parsed = Ipv4::parse(text);
@@ -85,41 +52,41 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
         return parsed.has_value();
     };
     switch (field) {
-    case ChangeField::Ip:
+    case Field::Ip:
         return address(changes.ip);
-    case ChangeField::Mask:
+    case Field::Mask:
         return address(changes.mask);
-    case ChangeField::Gateway:
+    case Field::Gateway:
         return address(changes.gateway);
-    case ChangeField::Dns:
+    case Field::Dns:
         return address(changes.dns);
-    case ChangeField::ServerAddr: {
-        const auto parsed = parseText(text, kServerAddrMaxChars);
+    case Field::ServerAddr: {
+        const auto parsed = parseText(text, fieldInfo(Field::ServerAddr).limit);
         if (parsed)
             changes.serverAddr = parsed;
         return parsed.has_value();
     }
-    case ChangeField::ServerPort: {
+    case Field::ServerPort: {
         const auto parsed = parseStrictPort(text);
         if (parsed)
             changes.serverPort = parsed;
         return parsed.has_value();
     }
-    case ChangeField::DeviceId: {
+    case Field::DeviceId: {
         // The write sends the ID without surrounding blanks; so is it checked.
-        const auto parsed = parseText(trimBlanks(text), kDeviceIdMaxChars);
+        const auto parsed = parseText(trimBlanks(text), fieldInfo(Field::DeviceId).limit);
         if (parsed)
             changes.deviceId = parsed;
         return parsed.has_value();
     }
-    case ChangeField::Card:
-    case ChangeField::Card10: {
-        const auto parsed = parseCardForWrite(text, field == ChangeField::Card10);
+    case Field::Card:
+    case Field::Card10: {
+        const auto parsed = parseCardForWrite(text, field == Field::Card10);
         if (parsed)
             changes.card = parsed;
         return parsed.has_value();
     }
-    case ChangeField::Dhcp: {
+    case Field::Dhcp: {
         const auto parsed = parseSwitch(text);
         if (parsed)
             changes.dhcp = parsed;
@@ -129,9 +96,9 @@ bool setChangeField(FieldChanges& changes, ChangeField field, std::string_view t
     return false;
 }
 
-std::string refusalMessage(ChangeField field, std::string_view where, std::string_view value)
+std::string refusalMessage(Field field, std::string_view where, std::string_view value)
 {
-    std::string message(changeFieldInfo(field).error);
+    std::string message(fieldInfo(field).refusal);
     message += "：";
     message += where;
     message += ' ';

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "protocol/write_verification.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The parameters a user can change, each declared once. The command-line
+// options and their help, the table, JSON and CSV columns, the plan columns,
+// the backup keys, the labels of a write that did not read back, the lengths
+// of the window's text fields and of the tool's values are all read from this
+// table; adding a field is one row here and its value in FieldValues.
+namespace korvane {
+
+enum class Field : std::uint8_t { Ip, Mask, Gateway, Dns, ServerAddr, ServerPort, DeviceId, Card, Card10, Dhcp };
+
+// What a value is, for the formats that tell numbers and switches from text.
+enum class FieldKind : std::uint8_t { Address, Text, Number, Card, Switch };
+
+struct FieldInfo {
+    Field id;
+    FieldKind kind;
+    std::string_view key;        // JSON and CSV key, plan column: "serverAddr"
+    std::string_view option;     // command-line option without its dashes: "server-addr"
+    std::string_view valueName;  // what the option's value is called in the help
+    std::string_view label;      // the window's label of the field; the table's heading
+    std::string_view note;       // after the label in the option's help (a limit adds its own)
+    const char* control;         // object name of the window's control
+    std::size_t limit;           // longest text, in characters (the memory holds as many bytes); 0: none
+    std::string_view refusal;    // the message that names a refused value
+    // The value as a write reads it back; none for a second written form of
+    // another row's value (card10 is the card in decimal).
+    std::optional<WriteField> written;
+};
+
+inline constexpr std::array<FieldInfo, 10> kFields{{
+    {Field::Ip, FieldKind::Address, "ip", "ip", "地址", "IP 地址", "", "txtIPaddr", 0, "ip地址错误", WriteField::IpAddr},
+    {Field::Mask, FieldKind::Address, "mask", "mask", "地址", "Mask", "", "txtMask", 0, "ip地址错误", WriteField::Mask},
+    {Field::Gateway, FieldKind::Address, "gateway", "gateway", "地址", "网关", "", "txtGateway", 0, "ip地址错误", WriteField::Gateway},
+    {Field::Dns, FieldKind::Address, "dns", "dns", "地址", "DNS", "", "txtDNS", 0, "ip地址错误", WriteField::Dns},
+    {Field::ServerAddr, FieldKind::Text, "serverAddr", "server-addr", "文本", "服务器地址", "", "txtServerAddr", 32, "服务器地址错误",
+     WriteField::ServerAddr},
+    {Field::ServerPort, FieldKind::Number, "serverPort", "server-port", "N", "端口", "（0 到 65535）", "txtServerPort", 0, "端口错误",
+     WriteField::Port},
+    {Field::DeviceId, FieldKind::Text, "deviceId", "device-id", "文本", "设备编号", "", "txtDeviceId", 12, "设备编号错误",
+     WriteField::DeviceId},
+    {Field::Card, FieldKind::Card, "card", "card", "HEX8", "管理卡", "，8 位十六进制", "txtManageCard", 0, "卡号错误",
+     WriteField::ManageCard},
+    {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", "管理卡", "，10 位十进制", "txtManageCard", 0, "卡号错误",
+     std::nullopt},
+    {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, "DHCP 错误", WriteField::Dhcp},
+}};
+
+constexpr const FieldInfo& fieldInfo(Field field)
+{
+    return kFields[static_cast<std::size_t>(field)];
+}
+
+// The row whose key is this, or nothing.
+constexpr const FieldInfo* fieldByKey(std::string_view key)
+{
+    for (const FieldInfo& info : kFields)
+        if (info.key == key)
+            return &info;
+    return nullptr;
+}
+
+// The row of the value a write reads back.
+constexpr const FieldInfo& fieldWritten(WriteField written)
+{
+    for (const FieldInfo& info : kFields)
+        if (info.written == written)
+            return info;
+    return kFields.front();
+}
+
+// The label a message gives the value a write reads back.
+constexpr std::string_view formLabel(WriteField written)
+{
+    return fieldWritten(written).label;
+}
+
+// Whether the field is a column of its own in the table, JSON, CSV and
+// backups (card10 is the card, only written otherwise).
+constexpr bool hasOwnColumn(const FieldInfo& info)
+{
+    return info.written.has_value();
+}
+
+// The table is in the order of the enumeration, so that fieldInfo is an index.
+static_assert([] {
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (static_cast<std::size_t>(kFields[i].id) != i)
+            return false;
+    return true;
+}());
+
+} // namespace korvane
