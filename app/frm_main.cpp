@@ -341,7 +341,8 @@ void frmMain::Event_Open()
     // list before its write is judged.
     writer_ = new VerifiedWriter(link_, this);
     connect(writer_, &VerifiedWriter::finished, this,
-            [this](quint64, const QString& device, const WriteVerdict& verdict) {
+            [this](quint64 id, const QString& device, const WriteVerdict& verdict) {
+                recordWrite(id, device, verdict);
                 // A superseded write says nothing: the newer one speaks for the device.
                 if (!verdict.confirmed && !verdict.superseded)
                     showMessage(fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
@@ -481,7 +482,40 @@ void frmMain::btnUp_Action()
     // The read-back answers with the new values, which is no sign of a
     // second device at the address.
     devices_.expectNewValues(plan.device);
-    writer_->start(fromStdUtf8(plan.device), plan.parameters);
+    startingWrite_ = loggedWrite(fromStdUtf8(plan.device), plan.parameters);
+    const quint64 id = writer_->start(fromStdUtf8(plan.device), plan.parameters);
+    if (startingWrite_)
+        pendingWrites_.emplace(id, std::move(*std::exchange(startingWrite_, std::nullopt)));
+}
+
+LoggedWrite frmMain::loggedWrite(const QString& device, const WriteParameters& parameters) const
+{
+    // The values before are the device's as last read, as the form showed them.
+    const DeviceRecord* read = nullptr;
+    if (const auto row = devices_.find(toStdUtf8(device)))
+        if (const auto& record = devices_.at(*row).record)
+            read = &*record;
+    return {device, read && read->mac ? fromStdUtf8(*read->mac) : QString(), writtenFields(read, parameters)};
+}
+
+void frmMain::recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict)
+{
+    if (const auto found = pendingWrites_.find(id); found != pendingWrites_.end()) {
+        changeLog_.recordWrite(found->second, verdict, fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
+        pendingWrites_.erase(found);
+    } else if (startingWrite_ && startingWrite_->device == device) {
+        // Ended before start() returned its id.
+        changeLog_.recordWrite(*startingWrite_, verdict, fromStdUtf8(unconfirmedMessage(toStdUtf8(device), verdict)));
+        startingWrite_.reset();
+    }
+}
+
+QString frmMain::chosenDeviceMac() const
+{
+    if (const auto row = devices_.find(toStdUtf8(pmuBoxAddr->currentText())))
+        if (const auto& record = devices_.at(*row).record; record && record->mac)
+            return fromStdUtf8(*record->mac);
+    return {};
 }
 
 void frmMain::chk10bit_Action()
@@ -528,7 +562,8 @@ void frmMain::btnDefaultSet_Action()
 
 void frmMain::reboot()
 {
-    sendToChosenDevice(toByteArray(encodeCommandRequest(CommandCode::Reboot)));
+    if (sendToChosenDevice(toByteArray(encodeCommandRequest(CommandCode::Reboot))))
+        changeLog_.recordCommand(QStringLiteral("reboot"), pmuBoxAddr->currentText(), chosenDeviceMac());
 }
 
 void frmMain::btnClearCard_Action()
@@ -561,16 +596,18 @@ void frmMain::btnSetUsbFrequency2_Action()
 void frmMain::btnUp1_Action()
 {
     link_.broadcast(toByteArray(encodeDhcpOnRequest()));
+    changeLog_.recordCommand(QStringLiteral("dhcp-on"), QStringLiteral("broadcast"));
 }
 
-void frmMain::sendToChosenDevice(const QByteArray& datagram)
+bool frmMain::sendToChosenDevice(const QByteArray& datagram)
 {
     const QString device = pmuBoxAddr->currentText();
     if (!isDeviceChosen(toStdUtf8(device))) {
         showMessage(fromStdUtf8(writeErrorMessage(WriteError::NoDevice)));
-        return;
+        return false;
     }
     link_.send(device, datagram);
+    return true;
 }
 
 void frmMain::showMessage(const QString& text)

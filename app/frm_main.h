@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/change_log.h"
 #include "protocol/device_list.h"
 
 #include <QDate>
@@ -9,6 +10,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 class QCheckBox;
 class QComboBox;
@@ -93,7 +97,11 @@ private:
     // btnSetFrequency_Action and btnSetUsbFrequency_Action.
     void setChannel();
 
-    void sendToChosenDevice(const QByteArray& datagram);
+    // False, after the message, when no device is chosen.
+    bool sendToChosenDevice(const QByteArray& datagram);
+    LoggedWrite loggedWrite(const QString& device, const WriteParameters& parameters) const;
+    void recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict);
+    QString chosenDeviceMac() const;
     // Lists rows first to the last of the device list in the pop-up.
     void addDeviceRows(std::size_t first);
     void reportConflicts();
@@ -109,6 +117,11 @@ private:
     // Runs once the replies to a read's last request have had time to come:
     // addresses that more than one device answers from are said then, once.
     QTimer* conflictCheck_ = nullptr;
+    // Every write and command sent is recorded; the window shows nothing of it.
+    ChangeLog changeLog_{QStringLiteral("window")};
+    std::unordered_map<quint64, LoggedWrite> pendingWrites_;
+    // The write being started, until its id is known.
+    std::optional<LoggedWrite> startingWrite_;
     // Set while the event that changed the selected row is being handled, so
     // that choosing a new row fills the form once, not again on activation.
     bool rowJustChanged_ = false;

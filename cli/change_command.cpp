@@ -105,8 +105,27 @@ QStringList ChangeCommand::unicastDestinations() const
     return devices;
 }
 
+DeviceResult& ChangeCommand::resultOf(const QString& device)
+{
+    for (DeviceResult& result : results_)
+        if (result.address == device)
+            return result;
+    results_.append({device, {}, QStringLiteral("skipped"), {}, {}});
+    return results_.last();
+}
+
+void ChangeCommand::finish(int status)
+{
+    progress_->stop();
+    if (json())
+        printOut(changeReportJson(results_));
+    emit done(status);
+}
+
 void ChangeCommand::start()
 {
+    for (const ChangeTarget& target : targets_)
+        resultOf(target.device);
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
     options.wait = invocation_.wait;
@@ -146,8 +165,10 @@ void ChangeCommand::interrupt()
     interrupted_ = true;
     const QStringList skipped = batch_->stopStarting();
     printError(QCoreApplication::translate("CommandLine", "已中断：已开始的下发会做完并核对（再按一次 Ctrl-C 立即退出）"));
-    for (const QString& device : skipped)
+    for (const QString& device : skipped) {
         printError(QCoreApplication::translate("CommandLine", "没有写入：%1").arg(device));
+        resultOf(device).message = QCoreApplication::translate("CommandLine", "已中断，没有写入");
+    }
 }
 
 QString ChangeCommand::progressText() const
@@ -168,24 +189,31 @@ void ChangeCommand::checkAll()
     QList<Checked> checked;
     QStringList refusals;
     for (const ChangeTarget& target : targets_) {
+        DeviceResult& report = resultOf(target.device);
         const auto reading = reader_->reading(target.device);
         if (!reading || !reader_->hasWanted(target.device)) {
-            printError(reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
-                               : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device));
+            report.message = reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
+                                     : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device);
+            printError(report.message);
             ++failures_;
             continue;
         }
         // Two devices answer from the address: a write would reach whichever
         // one the network picks, and their mixed record says nothing true.
         if (reading->conflict) {
-            printError(conflictText(*reading) + QStringLiteral("，没有写入"));
+            report.message = conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有写入");
+            printError(report.message);
             ++failures_;
             continue;
         }
+        if (reading->record.mac)
+            report.mac = QString::fromStdString(*reading->record.mac);
         auto result = checkChange(target.device.toStdString(), reading->record, target.changes);
         const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
         if (const auto* refusal = std::get_if<std::string>(&result)) {
             refusals.append(origin + QString::fromStdString(*refusal));
+            report.result = QStringLiteral("refused");
+            report.message = refusals.last();
             continue;
         }
         auto change = std::get<CheckedChange>(std::move(result));
@@ -205,24 +233,33 @@ void ChangeCommand::checkAll()
             invocation_.force};
         if (const auto refusal = checkAddressWrite(check)) {
             refusals.append(origin + *refusal);
+            report.result = QStringLiteral("refused");
+            report.message = refusals.last();
             continue;
         }
+        report.fields = writtenFields(&reading->record, change.plan.parameters);
+        if (change.differences.empty())
+            report.fields.clear();
+        written_.insert(target.device, {target.device, report.mac, report.fields});
         checked.append({target.device, std::move(change), QString::fromStdString(reading->record.mac.value_or(""))});
     }
 
     if (!refusals.isEmpty()) {
-        progress_->stop();
         for (const QString& refusal : refusals)
             printError(refusal);
-        printError(QCoreApplication::translate("CommandLine", "有参数错误，没有写入任何设备"));
-        emit done(kExitBadInput);
+        const QString refused = QCoreApplication::translate("CommandLine", "有参数错误，没有写入任何设备");
+        printError(refused);
+        for (const Checked& device : checked)
+            resultOf(device.device).message = refused;
+        finish(kExitBadInput);
         return;
     }
 
-    if (invocation_.dryRun) {
-        progress_->stop();
+    if (dryRun()) {
         QString out;
         for (const Checked& device : checked) {
+            resultOf(device.device).result = device.change.differences.empty() ? QStringLiteral("unchanged")
+                                                                               : QStringLiteral("would-change");
             if (device.change.differences.empty())
                 out += QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device);
             for (const FieldDifference& difference : device.change.differences)
@@ -231,8 +268,9 @@ void ChangeCommand::checkAll()
                                                                   static_cast<qsizetype>(difference.column.size())),
                                 QString::fromStdString(difference.before), QString::fromStdString(difference.after));
         }
-        printOut(out.toUtf8());
-        emit done(failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        if (!json())
+            printOut(out.toUtf8());
+        finish(failures_ > 0 ? kExitUnconfirmed : kExitDone);
         return;
     }
     writeAll(checked);
@@ -251,10 +289,15 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
                     const std::optional<QString> expected =
                         parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString()));
                     const RebootReport report = rebootReport(device, written.mac, expected, verdict, invocation_.rebootWait);
+                    DeviceResult& result = resultOf(device);
+                    result.message = report.line;
                     if (report.confirmed) {
-                        printOut((report.line + QLatin1Char('\n')).toUtf8());
+                        // The JSON report on standard output stays one document.
+                        if (!json())
+                            printOut((report.line + QLatin1Char('\n')).toUtf8());
                     } else {
                         ++failures_;
+                        result.result = QStringLiteral("unconfirmed");
                         printError(report.line);
                     }
                     finishIfDone();
@@ -265,23 +308,32 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
         byDevice_.insert(device.device, device);
         // The device holds these values already: writing them again would
         // only cost time.
-        if (device.change.differences.empty()) {
-            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device).toUtf8());
-            rebootAndFollow(device);
-        } else {
+        if (!device.change.differences.empty()) {
             writes.append({device.device, device.change.plan.parameters});
+            continue;
         }
+        resultOf(device.device).result = QStringLiteral("unchanged");
+        if (!json())
+            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device).toUtf8());
+        rebootAndFollow(device);
     }
     batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
+                const QString message = QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict));
+                log_.recordWrite(written_.take(device), verdict, message);
+                DeviceResult& report = resultOf(device);
                 if (verdict.confirmed) {
-                    printOut(QCoreApplication::translate("CommandLine", "%1  已写入并核对\n").arg(device).toUtf8());
+                    report.result = QStringLiteral("confirmed");
+                    if (!json())
+                        printOut(QCoreApplication::translate("CommandLine", "%1  已写入并核对\n").arg(device).toUtf8());
                     rebootAndFollow(byDevice_[device]);
                     return;
                 }
                 ++failures_;
-                printError(QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict)));
+                report.result = QStringLiteral("unconfirmed");
+                report.message = message;
+                printError(report.message);
             });
     connect(batch_.get(), &WriteBatch::finished, this, [this] {
         batchFinished_ = true;
@@ -306,8 +358,7 @@ void ChangeCommand::finishIfDone()
 {
     if (!batchFinished_ || (follower_ && follower_->active() > 0))
         return;
-    progress_->stop();
-    emit done(interrupted_ ? kExitInterrupted : failures_ > 0 ? kExitUnconfirmed : kExitDone);
+    finish(interrupted_ ? kExitInterrupted : failures_ > 0 ? kExitUnconfirmed : kExitDone);
 }
 
 } // namespace korvane

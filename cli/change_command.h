@@ -1,9 +1,11 @@
 #pragma once
 
+#include "cli/change_report.h"
 #include "cli/command_run.h"
 #include "cli/console.h"
 #include "cli/change_check.h"
 #include "cli/write_batch.h"
+#include "platform/change_log.h"
 #include "platform/device_reader.h"
 #include "platform/reboot_follower.h"
 
@@ -41,6 +43,12 @@ public:
     void start() override;
     void interrupt() override;
 
+protected:
+    // Only read and show what would change.
+    virtual bool dryRun() const { return invocation_.dryRun; }
+
+    QList<ChangeTarget> targets_;  // filled by prepare()
+
 private:
     // Fill targets_ from the plan or the backup file; an exit status when
     // the file is refused.
@@ -61,8 +69,11 @@ private:
     // The new IPs of the targets that no target answers from now: a device
     // answering there would make the address taken.
     QStringList probeAddresses() const;
+    bool json() const { return invocation_.format == OutputFormat::Json; }
+    DeviceResult& resultOf(const QString& device);
+    // Prints the --json report (nothing otherwise) and ends the run.
+    void finish(int status);
 
-    QList<ChangeTarget> targets_;
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
@@ -71,6 +82,9 @@ private:
     bool batchFinished_ = false;
     int failures_ = 0;
     bool interrupted_ = false;
+    ChangeLog log_{QStringLiteral("korvane")};
+    QHash<QString, LoggedWrite> written_;  // by device, while its write is under way
+    QList<DeviceResult> results_;          // one per target, in their order
 };
 
 } // namespace korvane

@@ -63,6 +63,8 @@ const OptionSpec kRebootWait{"reboot-wait", QT_TRANSLATE_NOOP("CommandLine", "�
 const OptionSpec kAt{"at", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "新设备出厂时共用的地址")};
 const OptionSpec kLog{"log", QT_TRANSLATE_NOOP("CommandLine", "文件"), QT_TRANSLATE_NOOP("CommandLine", "日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）")};
 const OptionSpec kKeepGoing{"keep-going", "", QT_TRANSLATE_NOOP("CommandLine", "一台设备失败后继续用下一行")};
+const OptionSpec kJsonReport{"json", "", QT_TRANSLATE_NOOP("CommandLine", "输出 JSON 数组：每台设备一个对象（address, mac, result, fields, message）")};
+const OptionSpec kYes{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认执行")};
 
 QList<OptionSpec> fieldOptions()
 {
@@ -97,18 +99,18 @@ const QList<CommandSpec>& commands()
         {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址 [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
          QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。"),
-         fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait}},
+         fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Apply, "apply", QT_TRANSLATE_NOOP("CommandLine", "计划.csv [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "按计划文件修改多台设备"),
          translated(QT_TRANSLATE_NOOP("CommandLine", "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
                         "空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
                         "然后逐台下发并回读核对，每台设备输出一行结果。"))
              .arg(planColumns()),
-         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
+         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Backup, "backup", QT_TRANSLATE_NOOP("CommandLine", "文件.json [--broadcast 地址]... [--wait 秒]"), QT_TRANSLATE_NOOP("CommandLine", "把 scan 的结果存成 JSON 文件"),
          QT_TRANSLATE_NOOP("CommandLine", "与 scan --json 相同，另记下时间和程序版本。"), {kBroadcast, kWait}},
         {Command::Restore, "restore", QT_TRANSLATE_NOOP("CommandLine", "文件.json [地址]... [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "把备份写回设备"),
          QT_TRANSLATE_NOOP("CommandLine", "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。"),
-         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait}},
+         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址..."), QT_TRANSLATE_NOOP("CommandLine", "重启设备"), QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。"), {}},
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
@@ -120,6 +122,15 @@ const QList<CommandSpec>& commands()
          "计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1"
          "（没有 --keep-going 时在第一次失败后停止）。"),
          {kAt, kLog, kKeepGoing, kForce, kRebootWait, kWait}},
+        {Command::History, "history", QT_TRANSLATE_NOOP("CommandLine", "[--device 地址|MAC] [--since 日期] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "列出修改记录"),
+         QT_TRANSLATE_NOOP("CommandLine", "列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 "
+         "$XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。"),
+         {{"device", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC"), QT_TRANSLATE_NOOP("CommandLine", "只列这台设备（按地址或 MAC）")},
+          {"since", QT_TRANSLATE_NOOP("CommandLine", "日期"), QT_TRANSLATE_NOOP("CommandLine", "只列这个时间以后的（2026-12-13 或 2026-12-13T08:00，本地时间）")}, kJson, kCsv}},
+        {Command::Revert, "revert", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC [--yes] [--wait 秒] [--json]"), QT_TRANSLATE_NOOP("CommandLine", "撤销一台设备最近一次确认的修改"),
+         QT_TRANSLATE_NOOP("CommandLine", "在修改记录里找这台设备最近一次已确认的下发，把改动过的参数写回修改前的值，并回读核对、记录。"
+         "没有 --yes 时只列出会写回的值，不下发。"),
+         {kYes, kWait, kJsonReport}},
     };
     return list;
 }
@@ -183,6 +194,35 @@ Refusal checkedAddress(const QString& value, const QString& where, QStringList& 
     return std::nullopt;
 }
 
+// A device by its address or its MAC, kept as "198.18.1.10" or "00:1A:2B:3C:4D:5E".
+Refusal checkedDevice(const QString& value, const QString& where, QString& device)
+{
+    if (const auto mac = normalizedMac(value)) {
+        device = *mac;
+        return std::nullopt;
+    }
+    const auto address = Ipv4::parse(value.toStdString());
+    if (!address)
+        return QStringLiteral("ip地址错误：%1%2（要设备地址或 MAC）").arg(where, value);
+    device = QString::fromStdString(address->toString());
+    return std::nullopt;
+}
+
+// A day (from its local midnight) or a local time, or a time with its offset.
+Refusal checkedSince(const QString& value, QDateTime& since)
+{
+    const QString text = value.trimmed();
+    since = QDateTime::fromString(text, Qt::ISODate);
+    if (!since.isValid()) {
+        const QDate day = QDate::fromString(text, Qt::ISODate);
+        if (day.isValid())
+            since = day.startOfDay();
+    }
+    if (!since.isValid())
+        return QStringLiteral("日期错误：--since %1（如 2026-12-13 或 2026-12-13T08:00）").arg(value);
+    return std::nullopt;
+}
+
 Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
 {
     bool ok = false;
@@ -209,7 +249,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         return std::any_of(spec.options.begin(), spec.options.end(),
                            [&](const OptionSpec& o) { return o.name == option.name; });
     };
-    if (has(kJson) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
+    if (has(kJson) && has(kCsv) && parser.isSet(QStringLiteral("json")) && parser.isSet(QStringLiteral("csv")))
         return QCoreApplication::translate("CommandLine", "--json 和 --csv 只能选一个");
     if (has(kJson) && parser.isSet(QStringLiteral("json")))
         invocation.format = OutputFormat::Json;
@@ -237,7 +277,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
     }
     if (has(kDryRun))
         invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    if (spec.command == Command::DhcpOn)
+    if (spec.command == Command::DhcpOn || spec.command == Command::Revert)
         invocation.yes = parser.isSet(QStringLiteral("yes"));
     if (has(kForce))
         invocation.force = parser.isSet(QStringLiteral("force"));
@@ -274,6 +314,20 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         if (log && log->isEmpty())
             return QStringLiteral("缺少日志文件名：--log");
         invocation.log = log.value_or(QString());
+    }
+    if (spec.command == Command::History) {
+        std::optional<QString> device;
+        if (auto refusal = single(parser, QStringLiteral("device"), device))
+            return refusal;
+        if (device)
+            if (auto refusal = checkedDevice(*device, QStringLiteral("--device "), invocation.device))
+                return refusal;
+        std::optional<QString> since;
+        if (auto refusal = single(parser, QStringLiteral("since"), since))
+            return refusal;
+        if (since)
+            if (auto refusal = checkedSince(*since, invocation.since))
+                return refusal;
     }
     return std::nullopt;
 }
@@ -351,6 +405,14 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     case Command::Commission:
         refusal = takeFile(QStringLiteral("计划文件"));
         break;
+    case Command::History:
+        break;
+    case Command::Revert:
+        if (positional.isEmpty())
+            refusal = QCoreApplication::translate("CommandLine", "缺少设备地址或 MAC");
+        else
+            refusal = checkedDevice(positional.takeFirst(), QString(), invocation.device);
+        break;
     }
     if (refusal)
         return refusal;
@@ -360,6 +422,15 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
 }
 
 } // namespace
+
+std::optional<QString> normalizedMac(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        return std::nullopt;
+    return trimmed.toUpper().replace(QLatin1Char('-'), QLatin1Char(':'));
+}
 
 QString versionText()
 {

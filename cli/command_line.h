@@ -3,15 +3,17 @@
 #include "cli/device_output.h"
 #include "form/field_values.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <variant>
 
 namespace korvane {
 
-enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission };
+enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission, History, Revert };
 
 // What the user asked for, every value already checked.
 struct Invocation {
@@ -22,6 +24,8 @@ struct Invocation {
     QStringList addresses;   // read, write, reboot: the devices; restore: only these
     QString file;            // apply: the plan; backup, restore: the JSON file
     FieldChanges changes;    // write
+    QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E")
+    QDateTime since;         // history --since; invalid: from the start
     bool dryRun = false;
     bool yes = false;
     int parallel = 256;
@@ -49,5 +53,9 @@ using ParsedCommandLine = std::variant<Invocation, HelpRequest, UsageError>;
 ParsedCommandLine parseCommandLine(const QStringList& arguments);
 
 QString versionText();
+
+// "00:1A:2B:3C:4D:5E" for a MAC written with colons or dashes in either
+// letter case; nothing for any other text.
+std::optional<QString> normalizedMac(const QString& text);
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 #include "cli/commission_command.h"
 #include "cli/device_commands.h"
 #include "cli/read_commands.h"
+#include "cli/revert_command.h"
 
 namespace korvane {
 
@@ -24,6 +25,10 @@ std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceL
         return std::make_unique<DhcpOnCommand>(invocation, link);
     case Command::Commission:
         return std::make_unique<CommissionCommand>(invocation, link);
+    case Command::Revert:
+        return std::make_unique<RevertCommand>(invocation, link);
+    case Command::History:
+        break;  // sends nothing: runHistory, before any link is made
     }
     return nullptr;
 }

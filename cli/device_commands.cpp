@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
 #include "platform/byte_array_bridge.h"
+#include "platform/change_log.h"
 #include "protocol/command_request.h"
 #include "protocol/memory_map.h"
 #include "protocol/write_block_request.h"
@@ -30,6 +31,7 @@ void RebootCommand::sendReboots()
     int status = kExitDone;
     // A device that did not answer the read is sent to all the same: it may
     // only have stopped answering reads.
+    ChangeLog log(QStringLiteral("korvane"));
     for (const QString& device : invocation_.addresses) {
         if (const auto reading = reader_->reading(device); reading && reading->conflict) {
             printError(conflictText(*reading) + QStringLiteral("，没有发送重启命令"));
@@ -37,6 +39,7 @@ void RebootCommand::sendReboots()
             continue;
         }
         link_.send(device, datagram);
+        log.recordCommand(QStringLiteral("reboot"), device);
         printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(device).toUtf8());
     }
     emit done(status);
@@ -54,10 +57,15 @@ void DhcpOnCommand::start()
 {
     const auto request = encodeDhcpOnRequest();
     const QByteArray datagram = toByteArray(request);
-    if (invocation_.broadcasts.isEmpty())
+    ChangeLog log(QStringLiteral("korvane"));
+    if (invocation_.broadcasts.isEmpty()) {
         link_.broadcast(datagram);
-    for (const QString& address : invocation_.broadcasts)
+        log.recordCommand(QStringLiteral("dhcp-on"), QStringLiteral("broadcast"));
+    }
+    for (const QString& address : invocation_.broadcasts) {
         link_.send(address, datagram);
+        log.recordCommand(QStringLiteral("dhcp-on"), address);
+    }
     printOut(QCoreApplication::translate("CommandLine", "已广播 DHCP ON\n").toUtf8());
     emit done(kExitDone);
 }

@@ -2,6 +2,7 @@
 #include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/history_command.h"
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
 #include "cli/program_version.h"
@@ -22,6 +23,8 @@ using namespace korvane;
 // exit status.
 int runCommand(const Invocation& invocation)
 {
+    if (invocation.command == Command::History)
+        return runHistory(invocation);
     UdpLink link;
     const auto run = makeCommandRun(invocation, link);
     if (const auto status = run->prepare())

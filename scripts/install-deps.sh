@@ -14,6 +14,8 @@ packages=(
   iproute2 xvfb xauth jq
   # The shells whose completions for korvane are checked.
   bash-completion zsh fish
+  # The Ansible collection's end-to-end test.
+  ansible-core
   # The Debian package and its checks; the Windows cross build of the core and
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db

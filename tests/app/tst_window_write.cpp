@@ -9,7 +9,11 @@
 #include "window_test_support.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -117,11 +121,35 @@ QList<QByteArray> writeSequenceOf(const korvane::WriteParameters& parameters)
 
 } // namespace
 
+// The lines of the change log under the test's own state directory.
+QList<QJsonObject> changeLogLines(const QTemporaryDir& state)
+{
+    QList<QJsonObject> lines;
+    QFile file(state.filePath("korvane/changes.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (!file.atEnd()) {
+        QJsonParseError error{};
+        const QJsonDocument line = QJsonDocument::fromJson(file.readLine(), &error);
+        if (!line.isObject())
+            qFatal("a change log line is not a JSON object: %s", qPrintable(error.errorString()));
+        lines.append(line.object());
+    }
+    return lines;
+}
+
 class WindowWriteTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(state.isValid());
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    }
+
     void init()
     {
+        QFile::remove(state.filePath("korvane/changes.jsonl"));
         ui = std::make_unique<WindowUnderTest>();
         answer(ui->link, "192.168.36.105", deviceMemory(sampleParameters()), {0});
     }
@@ -231,6 +259,73 @@ private slots:
         QCOMPARE(bytesSentTo(ui->link, "192.168.36.105").size(), 2 * writes);
         QTest::qWait(300);
         QCOMPARE(ui->messages.size(), 1);
+
+        const auto lines = changeLogLines(state);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0]["verdict"].toString(), "unconfirmed");
+        QCOMPARE(lines[0]["message"].toString(), message);
+    }
+
+    void aConfirmedWriteLeavesOneLineWithMacAndBeforeAfter()
+    {
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        answerRead(ui->link, "192.168.36.105", field.devices["192.168.36.105"].memory);
+        ui->choose(0);
+        fill(*ui, FormTexts{});
+        ui->control<QPushButton>("btnUp")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
+        QVERIFY(ui->messages.isEmpty());
+
+        const auto lines = changeLogLines(state);
+        QCOMPARE(lines.size(), 1);
+        QJsonObject line = lines[0];
+        QVERIFY(QDateTime::fromString(line.take("time").toString(), Qt::ISODate).isValid());
+        QVERIFY(line.contains("user"));
+        QCOMPARE(line.take("host").toString(), QSysInfo::machineHostName());
+        line.remove("user");
+        // Only what the write changed: the device held the same card, DHCP and addresses.
+        const auto expected = QJsonDocument::fromJson(R"({
+            "program": "window", "action": "write", "device": "192.168.36.105", "mac": "00:1A:2B:3C:4D:5E",
+            "fields": {
+                "serverAddr": {"before": "server.example.net", "after": "192.168.35.58"},
+                "serverPort": {"before": 40000, "after": 80},
+                "deviceId": {"before": "AB0012", "after": "AB12"}
+            },
+            "verdict": "confirmed"})");
+        QCOMPARE(line, expected.object());
+    }
+
+    void aSupersededWriteIsALineOfItsOwn()
+    {
+        DevicesOnLink field(ui->link);
+        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        ui->choose(0);
+        fill(*ui, FormTexts{});
+        ui->control<QPushButton>("btnUp")->click();
+        ui->control<QPushButton>("btnUp")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
+        const auto lines = changeLogLines(state);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0]["verdict"].toString(), "superseded");
+        QCOMPARE(lines[1]["verdict"].toString(), "confirmed");
+    }
+
+    void rebootAndDhcpOnSentAreLines()
+    {
+        ui->control<QPushButton>("btnReboot1")->click();  // no device chosen: nothing sent, no line
+        ui->choose(0);
+        ui->control<QPushButton>("btnReboot2")->click();
+        ui->control<QPushButton>("btnUp1")->click();
+        const auto lines = changeLogLines(state);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0]["action"].toString(), "reboot");
+        QCOMPARE(lines[0]["device"].toString(), "192.168.36.105");
+        QCOMPARE(lines[0]["mac"].toString(), "00:1A:2B:3C:4D:5E");
+        QCOMPARE(lines[0]["verdict"].toString(), "sent");
+        QCOMPARE(lines[1]["action"].toString(), "dhcp-on");
+        QCOMPARE(lines[1]["device"].toString(), "broadcast");
+        QVERIFY(lines[1]["mac"].isNull());
     }
 
     void readBackRepliesUpdateTheRecordShownOnTheNextChoice()
@@ -389,6 +484,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir state;
     std::unique_ptr<WindowUnderTest> ui;
 };
 

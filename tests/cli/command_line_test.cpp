@@ -71,6 +71,32 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     EXPECT_TRUE(accepted({"dhcp-on", "--yes"}).yes);
     // Refusing without --yes is the command's business, so it can say why.
     EXPECT_FALSE(accepted({"dhcp-on"}).yes);
+
+    for (const QString& command : {"write", "apply", "restore"}) {
+        QStringList arguments{command, command == "write" ? "198.18.1.10" : "file", "--json", "--dry-run"};
+        if (command == "write")
+            arguments += {"--dhcp", "on"};
+        const auto report = accepted(arguments);
+        EXPECT_EQ(report.format, OutputFormat::Json) << command.toStdString();
+        EXPECT_TRUE(report.dryRun) << command.toStdString();
+    }
+
+    auto history = accepted({"history", "--device", "00-1a-2b-3c-4d-5e", "--since", "2026-12-13", "--csv"});
+    EXPECT_EQ(history.command, Command::History);
+    EXPECT_EQ(history.device, "00:1A:2B:3C:4D:5E");
+    EXPECT_EQ(history.since, QDate(2026, 12, 13).startOfDay());
+    EXPECT_EQ(history.format, OutputFormat::Csv);
+    EXPECT_EQ(accepted({"history", "--device", "198.18.1.10"}).device, "198.18.1.10");
+    EXPECT_EQ(accepted({"history", "--since", "2026-12-13T08:30:00+02:00"}).since,
+              QDateTime(QDate(2026, 12, 13), QTime(6, 30), Qt::UTC));
+    EXPECT_FALSE(accepted({"history"}).since.isValid());
+
+    auto revert = accepted({"revert", "00:1A:2B:3C:4D:5E", "--yes", "--json"});
+    EXPECT_EQ(revert.command, Command::Revert);
+    EXPECT_EQ(revert.device, "00:1A:2B:3C:4D:5E");
+    EXPECT_TRUE(revert.yes);
+    EXPECT_EQ(revert.format, OutputFormat::Json);
+    EXPECT_FALSE(accepted({"revert", "198.18.1.10"}).yes);
 }
 
 TEST(CommandLine, RebootForceAndCommission)
@@ -150,6 +176,14 @@ TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
         {{"commission", "plan.csv", "--at", "198.18.1"}, "ip地址错误：--at 198.18.1"},
         {{"commission", "plan.csv", "--at", "198.18.1.250", "--log", ""}, "缺少日志文件名"},
         {{"commission", "plan.csv", "--at", "198.18.1.250", "--reboot"}, "未知选项：--reboot"},
+        {{"write", "198.18.1.10", "--dhcp", "on", "--csv"}, "未知选项：--csv"},
+        {{"history", "--device", "00:1A:2B:3C:4D"}, "ip地址错误：--device 00:1A:2B:3C:4D"},
+        {{"history", "--since", "yesterday"}, "日期错误：--since yesterday"},
+        {{"history", "--json", "--csv"}, "--json 和 --csv 只能选一个"},
+        {{"history", "198.18.1.10"}, "多余的参数：198.18.1.10"},
+        {{"revert"}, "缺少设备地址或 MAC"},
+        {{"revert", "198.18.1"}, "ip地址错误：198.18.1"},
+        {{"revert", "198.18.1.10", "198.18.1.11"}, "多余的参数：198.18.1.11"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -162,7 +196,8 @@ TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
 
 TEST(CommandLine, HelpAndVersionEverywhere)
 {
-    const QStringList commands{"scan", "read", "write", "apply", "backup", "restore", "reboot", "dhcp-on"};
+    const QStringList commands{"scan",    "read",   "write",   "apply",   "backup",
+                               "restore", "reboot", "dhcp-on", "history", "revert"};
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
         const auto help = parse({command, "--help"});

@@ -296,6 +296,9 @@ case_demo() {
     show apply plan.csv --dry-run
     show apply plan.csv
     show write 198.18.1.13 --device-id KV-SITE-13 --dhcp off
+    show history --device 198.18.1.13
+    show revert 198.18.1.13
+    show revert 198.18.1.13 --yes
     show write 198.18.1.20 --dns 198.18.1.1
     show restore site.json
     show reboot 198.18.1.10
@@ -557,4 +560,111 @@ case_new_site_demo() {
     echo "\$ korvane write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1"
     ip netns exec "$prog" "$korvane" write 198.18.1.21 --ip 10.99.0.21 --gateway 10.99.0.1 2>&1
     echo "(exit status $?)"
+}
+
+# --json reports of write, apply and restore: one object per device.
+case_change_reports() {
+    head -c 768 /dev/zero >"$work/blank.bin"
+    start_devices "$dev" "$devices" $(devices_args 10 12) --memory "198.18.1.12=$work/blank.bin" || return
+    kv read 198.18.1.10 --json
+    local port mac
+    port=$(jq '.[0].serverPort' "$work/out")
+    mac=$(jq -r '.[0].mac' "$work/out")
+    kv write 198.18.1.10 --server-port 9000 --dry-run --json
+    expect_status 0 "write --dry-run --json"
+    [ "$(jq -c --arg mac "$mac" '.[0] | [.address, .mac == $mac, .result, .fields.serverPort.before, .fields.serverPort.after]' "$work/out")" \
+        = "[\"198.18.1.10\",true,\"would-change\",$port,9000]" ] || fail "dry run reported $(cat "$work/out")"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "--dry-run --json wrote"
+    kv write 198.18.1.10 --server-port 9000 --json
+    expect_status 0 "write --json"
+    [ "$(jq -c '.[0] | [.result, .fields.serverPort.after, .message]' "$work/out")" = '["confirmed",9000,""]' ] \
+        || fail "write reported $(cat "$work/out")"
+    kv write 198.18.1.10 --server-port 9000 --json
+    [ "$(jq -c '.[0] | [.result, .fields]' "$work/out")" = '["unchanged",{}]' ] || fail "second write reported $(cat "$work/out")"
+    kv write 198.18.1.10 --server-port 9000 --dry-run --json
+    [ "$(jq -r '.[0].result' "$work/out")" = unchanged ] || fail "second dry run reported $(cat "$work/out")"
+    kv write 198.18.1.30 --server-port 80 --json
+    expect_status 1 "write --json to a silent address"
+    [ "$(jq -c '.[0] | [.result, .mac, .message]' "$work/out")" = '["skipped",null,"设备没有应答，没有写入：198.18.1.30"]' ] \
+        || fail "silent device reported $(cat "$work/out")"
+
+    printf 'device,serverPort\n198.18.1.10,9000\n198.18.1.11,9001\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv" --json
+    expect_status 0 "apply --json"
+    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.10","unchanged"],["198.18.1.11","confirmed"]]' ] \
+        || fail "apply reported $(cat "$work/out")"
+    # 198.18.1.12 was never set up: its card number 0 is refused, and so nothing is written.
+    printf 'device,serverPort\n198.18.1.11,9002\n198.18.1.12,81\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv" --json
+    expect_status 2 "apply --json with a refused device"
+    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.11","skipped"],["198.18.1.12","refused"]]' ] \
+        || fail "refused plan reported $(cat "$work/out")"
+    jq -e '.[1].message | contains("卡号错误")' "$work/out" >/dev/null || fail "refusal without its message: $(cat "$work/out")"
+
+    kv backup "$work/site.json" --broadcast 198.18.1.255
+    kv write 198.18.1.11 --server-port 9100
+    kv restore "$work/site.json" 198.18.1.10 198.18.1.11 --json
+    expect_status 0 "restore --json"
+    [ "$(jq -c '[.[] | [.address, .result, .fields.serverPort.after]]' "$work/out")" \
+        = '[["198.18.1.10","unchanged",null],["198.18.1.11","confirmed",9001]]' ] || fail "restore reported $(cat "$work/out")"
+}
+
+# The change log of the tool's writes and commands, history, and revert.
+case_history_revert() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    kv read 198.18.1.10 --json
+    cp "$work/out" "$work/read.json"
+    local mac
+    mac=$(jq -r '.[0].mac' "$work/read.json")
+    kv write 198.18.1.10 --server-port 9000 --device-id AB-01 --server-addr collector.example
+    expect_status 0 "write"
+    [ "$(wc -l <"$changes")" = 1 ] || fail "the write left $(wc -l <"$changes") lines"
+    jq -e --arg mac "$mac" 'select(.program == "korvane" and .action == "write" and .device == "198.18.1.10"
+            and .mac == $mac and .verdict == "confirmed" and .user != null and .host != null
+            and .fields.serverPort.after == 9000 and .fields.deviceId.after == "AB-01")' "$changes" >/dev/null \
+        || fail "the log line: $(cat "$changes")"
+    [ "$(jq -c '[.fields.serverPort.before, .fields.deviceId.before, .fields.serverAddr.before]' "$changes")" \
+        = "$(jq -c '.[0] | [.serverPort, .deviceId, .serverAddr]' "$work/read.json")" ] \
+        || fail "before values $(jq -c .fields "$changes") are not those read: $(cat "$work/read.json")"
+    kv write 198.18.1.10 --server-port 9000
+    [ "$(wc -l <"$changes")" = 1 ] || fail "a write of values the device holds was recorded"
+    kv reboot 198.18.1.11
+    [ "$(jq -c -s '.[1] | [.action, .device, .verdict]' "$changes")" = '["reboot","198.18.1.11","sent"]' ] \
+        || fail "reboot recorded as $(tail -1 "$changes")"
+
+    kv history
+    expect_status 0 "history"
+    expect_in "$work/out" "serverPort: $(jq '.[0].serverPort' "$work/read.json") -> 9000" "history"
+    kv history --device "$mac" --json
+    [ "$(jq -c '[.[] | .action]' "$work/out")" = '["write"]' ] || fail "history --device MAC gave $(cat "$work/out")"
+    kv history --csv --device 198.18.1.11
+    [ "$(wc -l <"$work/out")" = 2 ] || fail "history --csv: $(cat "$work/out")"
+    kv history --since "$(date -d tomorrow +%F)" --json
+    [ "$(jq length "$work/out")" = 0 ] || fail "history --since tomorrow gave $(cat "$work/out")"
+
+    kv revert "$mac"
+    expect_status 0 "revert without --yes"
+    expect_in "$work/out" "198.18.1.10  serverPort: 9000 -> $(jq '.[0].serverPort' "$work/read.json")" "revert without --yes"
+    expect_in "$work/err" "--yes" "revert without --yes"
+    [ "$(wc -l <"$changes")" = 2 ] || fail "revert without --yes was recorded"
+    kv revert "$mac" --yes --json
+    expect_status 0 "revert --yes"
+    [ "$(jq -r '.[0].result' "$work/out")" = confirmed ] || fail "revert reported $(cat "$work/out")"
+    kv read 198.18.1.10 --json
+    [ "$(jq -c '.[0] | del(.complete)' "$work/out")" = "$(jq -c '.[0] | del(.complete)' "$work/read.json")" ] \
+        || fail "after revert the device holds $(jq -c '.[0] | del(.cardList)' "$work/out")"
+    [ "$(jq -c -s '.[2] | [.action, .verdict, .fields.serverPort.before, .fields.serverPort.after]' "$changes")" \
+        = "[\"write\",\"confirmed\",9000,$(jq '.[0].serverPort' "$work/read.json")]" ] || fail "revert recorded as $(tail -1 "$changes")"
+    kv revert 198.18.1.11
+    expect_status 2 "revert of a device never written"
+    expect_in "$work/err" "修改记录里没有这台设备已确认的修改：198.18.1.11" "revert of a device never written"
+
+    # A log that cannot be written stops nothing.
+    rm -rf "$XDG_STATE_HOME"
+    : >"$XDG_STATE_HOME"
+    kv write 198.18.1.10 --server-port 9001
+    expect_status 0 "write with the log unwritable"
+    expect_in "$work/err" "无法写入修改记录" "write with the log unwritable"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "write with the log unwritable"
 }

@@ -39,6 +39,9 @@ work=$(mktemp -d)
 # The tool's own Chinese whatever the caller's locale, and the addresses that
 # scan keeps for the shell completions kept here, not in the caller's home.
 export LC_ALL=C.UTF-8 XDG_CACHE_HOME="$work/cache"
+# The tool records every change: here, not in root's home.
+export XDG_STATE_HOME="$work/state"
+changes="$XDG_STATE_HOME/korvane/changes.jsonl"
 
 remove_work() {
     rm -rf "$work"

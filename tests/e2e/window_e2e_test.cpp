@@ -10,6 +10,7 @@
 
 #include "app/frm_main.h"
 #include "emulator/host_namespace.h"
+#include "platform/change_log.h"
 #include "platform/udp_link.h"
 #include "platform/verified_writer.h"
 #include "protocol/device_list.h"
@@ -20,6 +21,7 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -160,6 +162,7 @@ private:
     QStringList messages_;
     QHash<QString, qsizetype> repliesBeforeRead_;
     QString unsettled_;  // why the last read had not settled
+    std::unique_ptr<QTemporaryDir> state_;  // the change log's directory
 };
 
 void WindowEndToEndTest::initTestCase()
@@ -181,6 +184,9 @@ void WindowEndToEndTest::init()
 {
     messages_.clear();
     repliesBeforeRead_.clear();
+    state_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(state_->isValid());
+    qputenv("XDG_STATE_HOME", state_->path().toUtf8());
     emulator_ = std::make_unique<EmulatorProcess>(emulatorPath_, QStringList{"ip", "netns", "exec", deviceNamespace_});
     link_ = std::make_unique<UdpLink>();
     window_ = std::make_unique<frmMain>(
@@ -413,6 +419,19 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
     QVERIFY2(after, "the device did not receive five writes");
     QVERIFY(waitForWrites());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char(','))));
+
+    // The write is on record with the device's MAC and its values before and after.
+    const QList<QJsonObject> log = korvane::ChangeLog::readAll(korvane::ChangeLog::defaultPath());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0]["program"].toString(), QStringLiteral("window"));
+    QCOMPARE(log[0]["device"].toString(), target);
+    QCOMPARE(log[0]["mac"].toString(), QString::fromStdString(*row(target)->record->mac));
+    QCOMPARE(log[0]["verdict"].toString(), QStringLiteral("confirmed"));
+    const QJsonObject port = log[0]["fields"]["serverPort"].toObject();
+    const QByteArray& memoryBefore = before->device(target)->memory;
+    QCOMPARE(port["before"].toInt(), static_cast<quint8>(memoryBefore[6]) | static_cast<quint8>(memoryBefore[7]) << 8);
+    QCOMPARE(port["after"].toInt(), 9443);
+    QCOMPARE(log[0]["fields"]["ip"]["after"].toString(), QStringLiteral("198.18.1.77"));
 
     QByteArray expected = before->device(target)->memory;
     putLe(expected, 6, 9443, 2);

@@ -1,0 +1,152 @@
+#include "history_command.h"
+
+#include "cli/console.h"
+#include "cli/device_output.h"
+#include "cli/exit_status.h"
+#include "platform/change_log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+namespace korvane {
+
+namespace {
+
+QString valueText(const QString& key, const QJsonValue& value)
+{
+    return ChangeLog::fieldText(key, value).value_or(QStringLiteral("-"));
+}
+
+// "serverPort: 8136 -> 9000; dhcp: on -> off"
+QString changesText(const QJsonObject& entry)
+{
+    QStringList parts;
+    const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
+    for (const std::string_view key : writtenFieldKeys()) {
+        const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+        if (!fields.contains(name))
+            continue;
+        const QJsonObject field = fields.value(name).toObject();
+        parts.append(QStringLiteral("%1: %2 -> %3")
+                         .arg(name, valueText(name, field.value(QStringLiteral("before"))),
+                              valueText(name, field.value(QStringLiteral("after")))));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString csvCell(QString value)
+{
+    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    value.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString textOf(const QJsonObject& entry, const char* key)
+{
+    return entry.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QList<QJsonObject> selectChanges(const QList<QJsonObject>& entries, const QString& device, const QDateTime& since)
+{
+    QList<QJsonObject> selected;
+    for (const QJsonObject& entry : entries) {
+        if (!device.isEmpty() && textOf(entry, "device") != device
+            && normalizedMac(textOf(entry, "mac")).value_or(QString()) != device)
+            continue;
+        if (since.isValid()) {
+            const QDateTime time = QDateTime::fromString(textOf(entry, "time"), Qt::ISODate);
+            if (!time.isValid() || time < since)
+                continue;
+        }
+        selected.append(entry);
+    }
+    return selected;
+}
+
+QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Json: {
+        QJsonArray array;
+        for (const QJsonObject& entry : entries)
+            array.append(entry);
+        return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    }
+    case OutputFormat::Csv: {
+        QString out = QStringLiteral("time,program,user,host,action,device,mac,field,before,after,verdict,message\n");
+        for (const QJsonObject& entry : entries) {
+            const QStringList common{textOf(entry, "time"), textOf(entry, "program"), textOf(entry, "user"),
+                                     textOf(entry, "host"), textOf(entry, "action"), textOf(entry, "device"),
+                                     textOf(entry, "mac")};
+            // One line per row, for the spreadsheets that read it.
+            const QStringList tail{textOf(entry, "verdict"),
+                                   textOf(entry, "message").replace(QLatin1Char('\n'), QLatin1Char(' '))};
+            QList<QStringList> rows;
+            const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
+            for (const std::string_view key : writtenFieldKeys()) {
+                const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+                if (!fields.contains(name))
+                    continue;
+                const QJsonObject field = fields.value(name).toObject();
+                rows.append({name, ChangeLog::fieldText(name, field.value(QStringLiteral("before"))).value_or(QString()),
+                             ChangeLog::fieldText(name, field.value(QStringLiteral("after"))).value_or(QString())});
+            }
+            if (rows.isEmpty())
+                rows.append({QString(), QString(), QString()});
+            for (const QStringList& row : rows) {
+                QStringList cells;
+                for (const QString& cell : common + row + tail)
+                    cells.append(csvCell(cell));
+                out += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+            }
+        }
+        return out.toUtf8();
+    }
+    case OutputFormat::Table: {
+        QList<QStringList> rows{{QStringLiteral("时间"), QStringLiteral("程序"), QStringLiteral("用户"),
+                                 QStringLiteral("设备地址"), QStringLiteral("MAC"), QStringLiteral("操作"),
+                                 QStringLiteral("结果"), QStringLiteral("修改")}};
+        for (const QJsonObject& entry : entries) {
+            QString verdict = textOf(entry, "verdict");
+            if (const QString message = textOf(entry, "message"); !message.isEmpty())
+                verdict += QStringLiteral("（%1）").arg(message.section(QLatin1Char('\n'), 1).trimmed());
+            const QString mac = textOf(entry, "mac");
+            rows.append({textOf(entry, "time"), textOf(entry, "program"), textOf(entry, "user"),
+                         textOf(entry, "device"), mac.isEmpty() ? QStringLiteral("-") : mac, textOf(entry, "action"),
+                         verdict, changesText(entry)});
+        }
+        QList<int> widths(rows.front().size(), 0);
+        for (const QStringList& row : rows)
+            for (qsizetype i = 0; i < row.size(); ++i)
+                widths[i] = std::max(widths[i], displayWidth(row[i]));
+        QString out;
+        for (const QStringList& row : rows) {
+            QString line;
+            for (qsizetype i = 0; i < row.size(); ++i)
+                line += i + 1 < row.size()
+                          ? row[i] + QString(widths[i] - displayWidth(row[i]) + 2, QLatin1Char(' '))
+                          : row[i];
+            out += line.trimmed() + QLatin1Char('\n');
+        }
+        return out.toUtf8();
+    }
+    }
+    return {};
+}
+
+int runHistory(const Invocation& invocation)
+{
+    int skipped = 0;
+    const QString path = ChangeLog::defaultPath();
+    const QList<QJsonObject> entries = ChangeLog::readAll(path, &skipped);
+    if (skipped > 0)
+        printError(QStringLiteral("修改记录里有 %1 行不是 JSON，已跳过：%2").arg(skipped).arg(path));
+    printOut(formatChanges(selectChanges(entries, invocation.device, invocation.since), invocation.format));
+    return kExitDone;
+}
+
+} // namespace korvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/change_command.h"
+
+#include <QJsonObject>
+#include <QList>
+
+#include <variant>
+
+namespace korvane {
+
+// What reverting a device's last confirmed change means: where the device
+// is now (the address that change gave it, if it changed the address) and
+// the values it held before.
+struct RevertPlan {
+    QString device;
+    FieldChanges changes;
+    QString time;  // of the change undone
+};
+
+// From the change log's entries: the last confirmed write to device (an
+// address or a MAC) undone. A message when there is none, or when it left
+// nothing that can be written back.
+std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, const QString& device);
+
+// korvane revert: writes back, verified and recorded like any write. Without
+// --yes it only reads the device and shows what it would write.
+class RevertCommand : public ChangeCommand {
+    Q_OBJECT
+public:
+    using ChangeCommand::ChangeCommand;
+
+    std::optional<int> prepare() override;
+
+protected:
+    bool dryRun() const override { return !invocation_.yes; }
+};
+
+} // namespace korvane

@@ -1,0 +1,66 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+
+DOCUMENTATION = r'''
+module: korvane_facts
+short_description: Read every Korvane device of the site's network as facts
+description:
+  - Runs C(korvane scan --json) on the managed host, which must sit on the
+    devices' network (the site's laptop or jump host), and returns the devices
+    as the fact C(korvane_devices).
+  - Reads only; never changes a device.
+options:
+  broadcast:
+    description: Broadcast only to these addresses instead of every network of the host.
+    type: list
+    elements: str
+    default: []
+  wait:
+    description: Seconds to wait for late replies after the last request.
+    type: float
+  korvane:
+    description: The korvane program to run.
+    type: str
+    default: korvane
+'''
+
+EXAMPLES = r'''
+- name: Read the site's devices
+  korvane.site.korvane_facts:
+- ansible.builtin.debug:
+    msg: "{{ korvane_devices | map(attribute='source') | list }}"
+'''
+
+RETURN = r'''
+ansible_facts:
+  description: C(korvane_devices), the devices as C(korvane scan --json) lists them.
+  returned: always
+  type: dict
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.korvane.site.plugins.module_utils.korvane_tool import run_korvane, tool_message
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            broadcast=dict(type='list', elements='str', default=[]),
+            wait=dict(type='float'),
+            korvane=dict(type='str', default='korvane'),
+        ),
+        supports_check_mode=True,
+    )
+    arguments = ['scan', '--json']
+    for address in module.params['broadcast']:
+        arguments += ['--broadcast', address]
+    if module.params['wait'] is not None:
+        arguments += ['--wait', str(module.params['wait'])]
+    rc, devices, stdout, stderr = run_korvane(module, arguments)
+    if rc != 0 or not isinstance(devices, list):
+        module.fail_json(msg=tool_message(stderr, 'korvane scan failed'), rc=rc, stdout=stdout, stderr=stderr)
+    module.exit_json(changed=False, ansible_facts=dict(korvane_devices=devices))
+
+
+if __name__ == '__main__':
+    main()

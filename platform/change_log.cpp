@@ -1,0 +1,211 @@
+#include "change_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace korvane {
+
+namespace {
+
+QString userName()
+{
+    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+#ifdef Q_OS_UNIX
+    // Services and sudo -i shells may set none of them.
+    if (const passwd* entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+#endif
+    return {};
+}
+
+QString nowText()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    // Local time with its offset spelled out: Qt writes "Z" for an offset
+    // of 0, and a reader should not have to know two forms.
+    const int offset = now.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+         + QStringLiteral("%1%2:%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QJsonValue orNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+} // namespace
+
+ChangeLog::ChangeLog(QString program, QString path)
+    : program_(std::move(program)), path_(path.isEmpty() ? defaultPath() : std::move(path))
+{
+}
+
+QString ChangeLog::defaultPath()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/korvane/changes.jsonl");
+}
+
+QJsonValue ChangeLog::fieldValue(std::string_view key, const std::optional<std::string>& text)
+{
+    if (!text)
+        return QJsonValue(QJsonValue::Null);
+    if (key == "serverPort")
+        return std::stoi(*text);
+    if (key == "dhcp")
+        return *text == "on";
+    return fromStd(*text);
+}
+
+std::optional<QString> ChangeLog::fieldText(const QString& key, const QJsonValue& value)
+{
+    if (key == QLatin1String("serverPort") && value.isDouble())
+        return QString::number(value.toInteger());
+    if (key == QLatin1String("dhcp") && value.isBool())
+        return QString::fromLatin1(value.toBool() ? "on" : "off");
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
+void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdict, const QString& unconfirmed)
+{
+    QJsonObject fields;
+    for (const WrittenField& field : write.fields)
+        fields.insert(QLatin1String(field.key.data(), static_cast<qsizetype>(field.key.size())),
+                      QJsonObject{{QStringLiteral("before"), fieldValue(field.key, field.before)},
+                                  {QStringLiteral("after"), fieldValue(field.key, field.after)}});
+    QJsonObject entry{{QStringLiteral("action"), QStringLiteral("write")},
+                      {QStringLiteral("device"), write.device},
+                      {QStringLiteral("mac"), orNull(write.mac)},
+                      {QStringLiteral("fields"), fields}};
+    if (verdict.confirmed) {
+        entry.insert(QStringLiteral("verdict"), QStringLiteral("confirmed"));
+    } else if (verdict.superseded) {
+        entry.insert(QStringLiteral("verdict"), QStringLiteral("superseded"));
+    } else {
+        entry.insert(QStringLiteral("verdict"), QStringLiteral("unconfirmed"));
+        entry.insert(QStringLiteral("message"), unconfirmed);
+    }
+    append(entry);
+}
+
+void ChangeLog::recordCommand(const QString& action, const QString& target, const QString& mac)
+{
+    append({{QStringLiteral("action"), action},
+            {QStringLiteral("device"), target},
+            {QStringLiteral("mac"), orNull(mac)},
+            {QStringLiteral("verdict"), QStringLiteral("sent")}});
+}
+
+bool ChangeLog::append(QJsonObject entry)
+{
+    entry.insert(QStringLiteral("time"), nowText());
+    entry.insert(QStringLiteral("program"), program_);
+    entry.insert(QStringLiteral("user"), userName());
+    entry.insert(QStringLiteral("host"), QSysInfo::machineHostName());
+    const QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+
+    const QFileInfo info(path_);
+    QString failure;
+    if (!QDir().mkpath(info.absolutePath())) {
+        failure = QStringLiteral("无法创建目录");
+    } else {
+        rotateIfFull();
+        QFile file(path_);
+        // Unbuffered: the line goes to the file in one write, which the
+        // system appends whole at the file's end.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            failure = file.errorString();
+        else if (file.write(line) != line.size())
+            failure = file.errorString();
+    }
+    if (failure.isEmpty())
+        return true;
+    qWarning("%s", qUtf8Printable(QStringLiteral("无法写入修改记录 %1：%2").arg(path_, failure)));
+    return false;
+}
+
+void ChangeLog::rotateIfFull()
+{
+    const QFileInfo info(path_);
+    if (!info.exists() || info.size() < rotateBytes_)
+        return;
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-')
+                       + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHHmmss"));
+    QString target = stem + QStringLiteral(".jsonl");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QStringLiteral("-%1.jsonl").arg(n);
+    // Another program may have renamed it a moment ago: then the new file
+    // is already there, and that is just as good.
+    QFile::rename(path_, target);
+}
+
+QList<QJsonObject> ChangeLog::readAll(const QString& path, int* skipped)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    // Renamed files in the order they were renamed: by their date, then by
+    // the number that a second rename within the same second adds.
+    QStringList names = dir.entryList({info.completeBaseName() + QStringLiteral("-*.") + info.suffix()}, QDir::Files);
+    static const QRegularExpression numbered(QStringLiteral("^(.*T\\d{6})-(\\d+)\\.[^.]*$"));
+    const auto order = [](const QString& name) {
+        const QRegularExpressionMatch match = numbered.match(name);
+        if (!match.hasMatch())
+            return name.section(QLatin1Char('.'), 0, -2) + QStringLiteral("-000001");
+        return match.captured(1) + QStringLiteral("-%1").arg(match.captured(2).toInt(), 6, 10, QLatin1Char('0'));
+    };
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return order(a) < order(b); });
+    names.append(info.fileName());
+    QList<QJsonObject> entries;
+    int bad = 0;
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (line.isEmpty())
+                continue;
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                entries.append(document.object());
+            else
+                ++bad;
+        }
+    }
+    if (skipped)
+        *skipped = bad;
+    return entries;
+}
+
+} // namespace korvane

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The Ansible collection (contrib/ansible) against emulated devices: a
+# playbook on localhost, run inside a network namespace of its own with the
+# devices in a second one:
+#
+#   <run>-prog   ansible-playbook and korvane   198.18.1.1/24 on kap0
+#   <run>-dev    emulated devices               198.18.1.10-.12/24 on kad0
+#
+# First run: both devices written (changed); second run: nothing changed;
+# a check-mode run with --diff: nothing written, the difference shown.
+# Everything is removed on exit.
+#
+# Usage: ansible_e2e.sh KORVANE EMULATOR
+# Exit status 77 (skipped) without root, ip or ansible-playbook, except
+# under CI=true, where that is a failure.
+
+set -u
+
+if [ $# -lt 2 ]; then
+    echo "usage: $0 KORVANE EMULATOR" >&2
+    exit 2
+fi
+korvane=$(realpath "$1")
+emulator=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+collections=$(realpath "$here/../../contrib/ansible")
+prefix=kvans
+
+unavailable() {
+    if [ "${CI:-}" = true ]; then
+        echo "ansible e2e: $1; CI=true, so this is a failure, not a skip" >&2
+        exit 1
+    fi
+    echo "ansible e2e: SKIPPED: $1" >&2
+    exit 77
+}
+
+[ "$(id -u)" = 0 ] || unavailable "creating network namespaces needs root"
+command -v ip >/dev/null 2>&1 || unavailable "the ip command (iproute2) is not installed"
+command -v jq >/dev/null 2>&1 || unavailable "jq is not installed"
+command -v ansible-playbook >/dev/null 2>&1 || unavailable "ansible-playbook (ansible-core) is not installed"
+
+remove_namespace() {
+    local ns=$1 pids
+    pids=$(ip netns pids "$ns" 2>/dev/null)
+    [ -n "$pids" ] && kill $pids 2>/dev/null && sleep 0.3
+    pids=$(ip netns pids "$ns" 2>/dev/null)
+    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+    ip netns del "$ns" 2>/dev/null
+}
+
+for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
+    owner=${ns#"${prefix}"-}
+    owner=${owner%%-*}
+    kill -0 "$owner" 2>/dev/null || remove_namespace "$ns"
+done
+
+run=${prefix}-$$
+prog=${run}-prog
+dev=${run}-dev
+work=$(mktemp -d)
+cleanup() {
+    remove_namespace "$prog"
+    remove_namespace "$dev"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+set -e
+for ns in "$prog" "$dev"; do
+    ip netns add "$ns"
+    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+    ip -n "$ns" link set lo up
+done
+ip -n "$prog" link add kap0 type veth peer name kad0 netns "$dev"
+ip -n "$prog" addr add 198.18.1.1/24 dev kap0
+for host in 10 11 12; do
+    ip -n "$dev" addr add "198.18.1.$host/24" dev kad0
+done
+ip -n "$prog" link set kap0 up
+ip -n "$dev" link set kad0 up
+set +e
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+dump="$work/devices.json"
+mkfifo "$work/emulator.in"
+ip netns exec "$dev" "$emulator" --dump "$dump" --device 198.18.1.10/24 --device 198.18.1.11/24 --device 198.18.1.12/24 \
+    <"$work/emulator.in" >"$work/emulator.log" 2>&1 &
+emulator_pid=$!
+exec {keep}>"$work/emulator.in"
+for _ in $(seq 1 100); do
+    grep -q '^ready' "$work/emulator.log" 2>/dev/null && break
+    sleep 0.1
+done
+grep -q '^ready' "$work/emulator.log" || { cat "$work/emulator.log" >&2; exit 1; }
+
+writes() {  # the number of write datagrams the devices have received
+    rm -f "$dump"
+    kill -USR1 "$emulator_pid"
+    for _ in $(seq 1 100); do
+        [ -s "$dump" ] && jq -e . "$dump" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    jq '[.devices[].writes[]] | length' "$dump"
+}
+
+# The site's inventory: one host, the machine on the devices' network; here
+# the local one. The tool runs from the build tree.
+cat >"$work/inventory.yml" <<INVENTORY
+sites:
+  hosts:
+    site-test:
+      ansible_connection: local
+      ansible_python_interpreter: $(command -v python3)
+INVENTORY
+mkdir -p "$work/bin"
+ln -s "$korvane" "$work/bin/korvane"
+
+# ansible-playbook in the tool's namespace: its screen output in $work/out,
+# the write task's registered results as JSON in $work/report.json.
+play() {
+    rm -f "$work/report.json"
+    ip netns exec "$prog" env PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" \
+        ANSIBLE_COLLECTIONS_PATH="$collections" ANSIBLE_LOCAL_TEMP="$work/ansible-tmp" ANSIBLE_NOCOLOR=1 \
+        ansible-playbook -i "$work/inventory.yml" "$here/site.yml" -e report="$work/report.json" "$@" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+}
+expect_success() {
+    [ "$status" = 0 ] && return 0
+    fail "$1: ansible-playbook exit status $status"
+    cat "$work/out" "$work/err" >&2
+}
+stat() {  # the recap's count of this kind: changed, ok, failed
+    sed -n "s/^site-test *:.* $1=\([0-9]*\).*/\1/p" "$work/out"
+}
+write_task() {  # the results of the write task's loop
+    jq -c '.results' "$work/report.json"
+}
+
+# The modules' own documentation parses (a YAML slip there hides the module from ansible-doc).
+for module in korvane_device korvane_facts; do
+    ANSIBLE_COLLECTIONS_PATH="$collections" HOME="$work" ansible-doc "korvane.site.$module" >"$work/out" 2>"$work/err" \
+        && ! grep -q 'ERROR' "$work/err" || fail "ansible-doc korvane.site.$module: $(cat "$work/err")"
+done
+
+mac=$(ip netns exec "$prog" "$korvane" read 198.18.1.11 --json 2>/dev/null | jq -r '.[0].mac')
+[ -n "$mac" ] && [ "$mac" != null ] || fail "no MAC read from 198.18.1.11"
+# The second device by MAC when the tool can find devices that way.
+device=198.18.1.11
+ip netns exec "$prog" "$korvane" write "$mac" --server-port 1 --dry-run >/dev/null 2>&1
+[ $? != 2 ] && device=$mac
+echo "second device given as $device"
+
+play -e port=9000 -e device="$device"
+expect_success "first run"
+[ "$(stat changed)" = 1 ] || fail "first run: $(stat changed) tasks changed, not 1"
+[ "$(write_task | jq -c '[.[] | [.changed, .device.result]]')" = '[[true,"confirmed"],[true,"confirmed"]]' ] \
+    || fail "first run wrote $(write_task)"
+[ "$(jq -s '[.[] | select(.program == "korvane" and .verdict == "confirmed")] | length' "$work/state/korvane/changes.jsonl")" = 2 ] \
+    || fail "the change log after the first run: $(cat "$work/state/korvane/changes.jsonl")"
+
+play -e port=9000 -e device="$device"
+expect_success "second run"
+[ "$(stat changed)" = 0 ] || fail "second run: $(stat changed) tasks changed, not 0"
+[ "$(write_task | jq -c '[.[] | .device.result]')" = '["unchanged","unchanged"]' ] || fail "second run: $(write_task)"
+
+before=$(writes)
+play -e port=9100 -e device="$device" --check --diff
+expect_success "check mode"
+[ "$(writes)" = "$before" ] || fail "check mode wrote to the devices"
+[ "$(stat changed)" = 1 ] || fail "check mode: $(stat changed) tasks changed, not 1"
+[ "$(write_task | jq -c '[.[] | [.changed, .diff.before.serverPort, .diff.after.serverPort]]')" = '[[true,9000,9100],[true,9000,9100]]' ] \
+    || fail "check mode diff: $(write_task | jq -c '[.[] | .diff]')"
+[ "$(jq -s length "$work/state/korvane/changes.jsonl")" = 2 ] || fail "check mode was recorded as a change"
+grep -qF '"serverPort": 9100' "$work/out" || fail "--diff shows no new port: $(cat "$work/out")"
+
+# A refused value fails the task with the tool's message.
+play -e port=70000 -e device="$device"
+[ "$status" != 0 ] || fail "a refused port did not fail the play"
+grep -qF -- "--server-port 70000" "$work/out" || fail "refused port without the tool's message: $(cat "$work/out")"
+
+[ "$failures" = 0 ] && echo "PASS: ansible" && exit 0
+exit 1

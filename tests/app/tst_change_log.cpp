@@ -1,0 +1,188 @@
+// The change log: where it lives, what a line holds, whole lines, rotation,
+// and that a log that cannot be written only warns.
+
+#include "platform/change_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace korvane;
+
+namespace {
+
+QByteArrayList fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+korvane::WriteParameters someParameters()
+{
+    return {.port = 9000,
+            .dhcp = false,
+            .card = 0x12345678,
+            .ip = {198, 18, 1, 10},
+            .gateway = {198, 18, 1, 1},
+            .mask = {255, 255, 255, 0},
+            .dns = {198, 18, 1, 1},
+            .serverAddr = "collector.example",
+            .deviceId = "AB-01"};
+}
+
+} // namespace
+
+class ChangeLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        state = std::make_unique<QTemporaryDir>();
+        QVERIFY(state->isValid());
+        qputenv("XDG_STATE_HOME", state->path().toUtf8());
+    }
+
+    void defaultPathFollowsXdgStateHome()
+    {
+        QCOMPARE(ChangeLog::defaultPath(), state->path() + "/korvane/changes.jsonl");
+        qputenv("XDG_STATE_HOME", "relative/dir");
+        QCOMPARE(ChangeLog::defaultPath(), QDir::homePath() + "/.local/state/korvane/changes.jsonl");
+        qunsetenv("XDG_STATE_HOME");
+        QCOMPARE(ChangeLog::defaultPath(), QDir::homePath() + "/.local/state/korvane/changes.jsonl");
+    }
+
+    void aWriteIsOneLineWithTypedBeforeAndAfter()
+    {
+        korvane::DeviceRecord read;
+        read.mac = "00:1A:2B:3C:4D:5E";
+        read.port = 8136;
+        read.dhcp = true;
+        read.mCard = "12345678";
+        read.addr = "198.18.1.10";
+        read.gateway = "198.18.1.254";
+        read.mask = "255.255.255.0";
+        read.dns = "198.18.1.1";
+        read.deviceId = "AB-01 ";
+        read.serverAddrLow = "collector.exampl";
+        read.serverAddrHigh = "e";
+        ChangeLog log(QStringLiteral("korvane"));
+        log.recordWrite({"198.18.1.10", "00:1A:2B:3C:4D:5E", writtenFields(&read, someParameters())},
+                        WriteVerdict{.confirmed = true});
+
+        const QByteArrayList lines = fileLines(log.path());
+        QCOMPARE(lines.size(), 1);
+        QJsonObject line = QJsonDocument::fromJson(lines[0]).object();
+        const QString time = line.take("time").toString();
+        // Local time with the offset written out: 2026-12-14T03:01:02+01:00.
+        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)").match(time).hasMatch(),
+                 qPrintable(time));
+        QCOMPARE(line.take("host").toString(), QSysInfo::machineHostName());
+        QVERIFY(line.take("user").isString());
+        const auto expected = QJsonDocument::fromJson(R"({
+            "program": "korvane", "action": "write", "device": "198.18.1.10", "mac": "00:1A:2B:3C:4D:5E",
+            "fields": {
+                "gateway": {"before": "198.18.1.254", "after": "198.18.1.1"},
+                "serverPort": {"before": 8136, "after": 9000},
+                "dhcp": {"before": true, "after": false}
+            },
+            "verdict": "confirmed"})");
+        QCOMPARE(line, expected.object());
+    }
+
+    void verdictsAndCommands()
+    {
+        ChangeLog log(QStringLiteral("window"));
+        const LoggedWrite write{"198.18.1.10", {}, writtenFields(nullptr, someParameters())};
+        log.recordWrite(write, WriteVerdict{.anyReply = false}, "下发参数未被设备确认：198.18.1.10\n设备没有应答");
+        log.recordWrite(write, WriteVerdict{.superseded = true});
+        log.recordCommand("reboot", "198.18.1.10", "00:1A:2B:3C:4D:5E");
+        const QList<QJsonObject> entries = ChangeLog::readAll(log.path());
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0]["verdict"].toString(), "unconfirmed");
+        QCOMPARE(entries[0]["message"].toString(), "下发参数未被设备确认：198.18.1.10\n设备没有应答");
+        QVERIFY(entries[0]["mac"].isNull());
+        // Never read: every field written, none with a value before.
+        QCOMPARE(entries[0]["fields"].toObject().size(), 9);
+        QVERIFY(entries[0]["fields"]["ip"]["before"].isNull());
+        QCOMPARE(entries[1]["verdict"].toString(), "superseded");
+        QVERIFY(!entries[1].contains("message"));
+        QCOMPARE(entries[2]["action"].toString(), "reboot");
+        QCOMPARE(entries[2]["verdict"].toString(), "sent");
+    }
+
+    void rotatesAtTheLimitAndReadsOldestFirst()
+    {
+        ChangeLog log(QStringLiteral("korvane"));
+        log.setRotateBytes(400);
+        for (int i = 0; i < 12; ++i)
+            log.recordCommand("reboot", QStringLiteral("198.18.1.%1").arg(i));
+        const QStringList rotated = QDir(state->path() + "/korvane").entryList({"changes-*.jsonl"}, QDir::Files);
+        QVERIFY2(rotated.size() >= 2, qPrintable(rotated.join(' ')));
+        for (const QString& name : rotated) {
+            QVERIFY2(QRegularExpression(R"(^changes-\d{4}-\d\d-\d\dT\d{6}(-\d+)?\.jsonl$)").match(name).hasMatch(),
+                     qPrintable(name));
+            QVERIFY(QFileInfo(state->path() + "/korvane/" + name).size() >= 400);
+        }
+        QVERIFY(QFileInfo(log.path()).size() < 400 + 300);
+
+        QFile file(log.path());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("{\"device\": \"half a li\n");  // left by a crash elsewhere
+        file.close();
+        int skipped = 0;
+        const QList<QJsonObject> entries = ChangeLog::readAll(log.path(), &skipped);
+        QCOMPARE(skipped, 1);
+        QCOMPARE(entries.size(), 12);
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(entries[i]["device"].toString(), QStringLiteral("198.18.1.%1").arg(i));
+    }
+
+    void aLogThatCannotBeWrittenOnlyWarns()
+    {
+        // A file where the directory should be.
+        QFile blocker(state->filePath("korvane"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ChangeLog log(QStringLiteral("korvane"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^无法写入修改记录 .*/korvane/changes.jsonl："));
+        QVERIFY(!log.append({{"action", "reboot"}}));
+    }
+
+    void fieldValuesConvertBothWays_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QJsonValue>("json");
+        QTest::addRow("port is a number") << "serverPort" << "8136" << QJsonValue(8136);
+        QTest::addRow("dhcp on is true") << "dhcp" << "on" << QJsonValue(true);
+        QTest::addRow("dhcp off is false") << "dhcp" << "off" << QJsonValue(false);
+        QTest::addRow("card stays text") << "card" << "00BC614E" << QJsonValue("00BC614E");
+        QTest::addRow("address stays text") << "ip" << "198.18.1.10" << QJsonValue("198.18.1.10");
+    }
+
+    void fieldValuesConvertBothWays()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QJsonValue, json);
+        const std::string keyText = key.toStdString();
+        QCOMPARE(ChangeLog::fieldValue(keyText, text.toStdString()), json);
+        QCOMPARE(ChangeLog::fieldText(key, json), std::optional<QString>(text));
+        QVERIFY(ChangeLog::fieldValue(keyText, std::nullopt).isNull());
+        QCOMPARE(ChangeLog::fieldText(key, QJsonValue::Null), std::nullopt);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> state;
+};
+
+QTEST_MAIN(ChangeLogTest)
+#include "tst_change_log.moc"
