@@ -94,7 +94,7 @@ std::variant<CheckedChange, std::string> checkChange(std::string_view device, co
                             {after.manageCard.empty() ? words("CommandLine", "（无）") : after.manageCard});
             break;
         case WriteError::ServerPort:
-            message += "现有端口 " + after.serverPort;
+            detail = fillIn(words("CommandLine", "现有端口 %1"), {after.serverPort});
             break;
         case WriteError::IpAddress:
             detail = fillIn(words("CommandLine", "现有地址 %1"),

@@ -1,5 +1,5 @@
 #include "platform/byte_array_bridge.h"
-#include "../app/memory_link.h"
+#include "tests/support/memory_link.h"
 
 #include "cli/commission_command.h"
 #include "cli/exit_status.h"
