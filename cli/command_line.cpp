@@ -6,6 +6,8 @@
 #include "form/fields.h"
 #include "protocol/ipv4.h"
 
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -139,8 +141,12 @@ QString generalHelp()
 {
     QString help = QCoreApplication::translate("CommandLine", "用法：korvane 命令 [选项]...\n\n"
                                                               "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
+    // Two spaces after the longest name: the completions find the commands by them.
+    qsizetype width = 0;
     for (const CommandSpec& spec : commands())
-        help += QStringLiteral("  %1%2\n").arg(text(spec.name), -10).arg(translated(text(spec.summary)));
+        width = std::max(width, text(spec.name).size() + 2);
+    for (const CommandSpec& spec : commands())
+        help += QStringLiteral("  %1%2\n").arg(text(spec.name), -width).arg(translated(text(spec.summary)));
     help += QCoreApplication::translate("CommandLine", "\n选项：\n  --help     显示帮助（korvane 命令 --help 显示该命令的帮助）\n"
                            "  --version  显示版本\n\n"
                            "退出码：0 全部完成并确认；1 有设备没有应答或没有确认（在 stderr 列出）；"
