@@ -1,6 +1,7 @@
 #include "reboot_report.h"
 
 #include "form/fields.h"
+#include "form/wording.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -12,10 +13,8 @@ namespace {
 QString differingText(const RebootVerdict& verdict)
 {
     QStringList labels;
-    for (const WriteField field : verdict.differing) {
-        const auto label = formLabel(field);
-        labels.append(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
-    }
+    for (const WriteField field : verdict.differing)
+        labels.append(QString::fromStdString(words("Fields", formLabel(field))));
     return labels.join(QCoreApplication::translate("CommandLine", "、"));
 }
 
