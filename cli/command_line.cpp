@@ -6,6 +6,8 @@
 #include "form/fields.h"
 #include "protocol/ipv4.h"
 
+#include <algorithm>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -140,7 +142,7 @@ QString generalHelp()
 {
     QString help = QCoreApplication::translate("CommandLine", "用法：korvane 命令 [选项]...\n\n"
                                                               "配置 Korvane 现场设备（UDP 端口 8888）的命令行工具。\n\n命令：\n");
-    // The summaries line up two blanks after the longest command name.
+    // Two spaces after the longest name: the completions find the commands by them.
     qsizetype width = 0;
     for (const CommandSpec& spec : commands())
         width = std::max(width, text(spec.name).size() + 2);
@@ -208,7 +210,7 @@ Refusal checkedDevice(const QString& value, const QString& where, QString& devic
     }
     const auto address = Ipv4::parse(value.toStdString());
     if (!address)
-        return QStringLiteral("ip地址错误：%1%2（要设备地址或 MAC）").arg(where, value);
+        return QCoreApplication::translate("CommandLine", "ip地址错误：%1%2（要设备地址或 MAC）").arg(where, value);
     device = QString::fromStdString(address->toString());
     return std::nullopt;
 }
@@ -224,7 +226,7 @@ Refusal checkedSince(const QString& value, QDateTime& since)
             since = day.startOfDay();
     }
     if (!since.isValid())
-        return QStringLiteral("日期错误：--since %1（如 2026-12-13 或 2026-12-13T08:00）").arg(value);
+        return QCoreApplication::translate("CommandLine", "日期错误：--since %1（如 2026-12-13 或 2026-12-13T08:00）").arg(value);
     return std::nullopt;
 }
 
@@ -297,7 +299,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         bool ok = false;
         const double seconds = wait ? wait->toDouble(&ok) : 0;
         if (wait && (!ok || !std::isfinite(seconds) || seconds < 1 || seconds > 3600))
-            return QStringLiteral("等待时间错误：--reboot-wait %1（1 到 3600 秒）").arg(*wait);
+            return QCoreApplication::translate("CommandLine", "等待时间错误：--reboot-wait %1（1 到 3600 秒）").arg(*wait);
         if (wait)
             invocation.rebootWait = std::chrono::milliseconds(std::llround(seconds * 1000));
     }
@@ -306,7 +308,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         if (auto refusal = single(parser, "at", at))
             return refusal;
         if (!at)
-            return QStringLiteral("缺少 --at 地址（新设备出厂时的地址）");
+            return QCoreApplication::translate("CommandLine", "缺少 --at 地址（新设备出厂时的地址）");
         QStringList addresses;
         if (auto refusal = checkedAddress(*at, QStringLiteral("--at"), addresses))
             return refusal;
@@ -317,7 +319,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
         if (auto refusal = single(parser, "log", log))
             return refusal;
         if (log && log->isEmpty())
-            return QStringLiteral("缺少日志文件名：--log");
+            return QCoreApplication::translate("CommandLine", "缺少日志文件名：--log");
         invocation.log = log.value_or(QString());
     }
     if (spec.command == Command::History) {
@@ -408,7 +410,7 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
         refusal = takeAddresses(1, kAny);
         break;
     case Command::Commission:
-        refusal = takeFile(QStringLiteral("计划文件"));
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "计划文件"));
         break;
     case Command::History:
         break;

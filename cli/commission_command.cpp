@@ -11,6 +11,7 @@
 #include "protocol/device_record.h"
 #include "protocol/read_block_request.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -40,7 +41,7 @@ std::optional<int> CommissionCommand::prepare()
 {
     QFile file(invocation_.file);
     if (!file.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitBadInput;
     }
     const QByteArray text = file.readAll();
@@ -49,7 +50,7 @@ std::optional<int> CommissionCommand::prepare()
     if (const auto* errors = std::get_if<std::vector<PlanError>>(&parsed)) {
         for (const PlanError& error : *errors)
             printError(QString::fromStdString(formatPlanError(invocation_.file.toStdString(), error)));
-        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
     }
     rows_ = std::get<Plan>(parsed).rows;
@@ -65,7 +66,7 @@ std::optional<int> CommissionCommand::prepare()
     }
     next_ = 0;
     if (refused) {
-        printError(QStringLiteral("计划有错，没有执行，什么也没有发送"));
+        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
     }
 
@@ -75,7 +76,7 @@ std::optional<int> CommissionCommand::prepare()
     log_.setFileName(logName);
     const bool fresh = !log_.exists() || QFileInfo(log_).size() == 0;
     if (!log_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        printError(QStringLiteral("无法写日志文件：%1（%2）").arg(logName, log_.errorString()));
+        printError(QCoreApplication::translate("CommandLine", "无法写日志文件：%1（%2）").arg(logName, log_.errorString()));
         return kExitBadInput;
     }
     if (fresh) {
@@ -97,7 +98,7 @@ void CommissionCommand::start()
     connect(&link_, &DeviceLink::datagramReceived, this, &CommissionCommand::onDatagram);
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &CommissionCommand::poll);
-    printError(QStringLiteral("等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
+    printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
     backToWaiting();
 }
 
@@ -129,9 +130,9 @@ void CommissionCommand::reportCrowd(const std::vector<std::string>& macs)
         return;
     lastCrowd_ = crowd;
     progress_->erase();
-    printError(QStringLiteral("%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台")
+    printError(QCoreApplication::translate("CommandLine", "%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台")
                    .arg(crowd.size())
-                   .arg(invocation_.at, crowd.join(QStringLiteral("、"))));
+                   .arg(invocation_.at, crowd.join(QCoreApplication::translate("CommandLine", "、"))));
 }
 
 void CommissionCommand::poll()
@@ -216,7 +217,7 @@ void CommissionCommand::checkAndWrite()
 void CommissionCommand::written(const WriteVerdict& verdict)
 {
     if (!verdict.confirmed) {
-        settle(false, QString::fromStdString(unconfirmedMessage(invocation_.at.toStdString(), verdict)).replace(QLatin1Char('\n'), QStringLiteral("：")),
+        settle(false, QString::fromStdString(unconfirmedMessage(invocation_.at.toStdString(), verdict)).replace(QLatin1Char('\n'), QCoreApplication::translate("CommandLine", "：")),
                QStringLiteral("unconfirmed"), {});
         return;
     }
@@ -259,7 +260,7 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
     else
         ++failures_;
     if (!ok && !invocation_.keepGoing) {
-        printError(QStringLiteral("有设备失败，停止（继续下一行请加 --keep-going）；计划还剩 %1 行").arg(rows_.size() - next_));
+        printError(QCoreApplication::translate("CommandLine", "有设备失败，停止（继续下一行请加 --keep-going）；计划还剩 %1 行").arg(rows_.size() - next_));
         end(kExitUnconfirmed);
         return;
     }
@@ -290,10 +291,10 @@ void CommissionCommand::interrupt()
         return;
     progress_->erase();
     if (stage_ != Stage::Waiting)
-        printError(QStringLiteral("已中断：正在处理的设备 %1 没有记入日志").arg(mac_));
+        printError(QCoreApplication::translate("CommandLine", "已中断：正在处理的设备 %1 没有记入日志").arg(mac_));
     else
-        printError(QStringLiteral("已中断"));
-    printError(QStringLiteral("已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
+        printError(QCoreApplication::translate("CommandLine", "已中断"));
+    printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
                    .arg(confirmed_)
                    .arg(failures_)
                    .arg(rows_.size() - next_)
@@ -317,15 +318,15 @@ QString CommissionCommand::progressText() const
     const qsizetype left = static_cast<qsizetype>(rows_.size() - next_);
     switch (stage_) {
     case Stage::Waiting:
-        return QStringLiteral("等待 %1 上的新设备（还剩 %2 行，已完成 %3 台）").arg(invocation_.at).arg(left).arg(confirmed_);
+        return QCoreApplication::translate("CommandLine", "等待 %1 上的新设备（还剩 %2 行，已完成 %3 台）").arg(invocation_.at).arg(left).arg(confirmed_);
     case Stage::Reading:
-        return QStringLiteral("读取 %1（MAC %2），还剩 %3 行").arg(invocation_.at, mac_).arg(left);
+        return QCoreApplication::translate("CommandLine", "读取 %1（MAC %2），还剩 %3 行").arg(invocation_.at, mac_).arg(left);
     case Stage::Writing:
-        return QStringLiteral("写入 %1（MAC %2）→ %3，还剩 %4 行")
+        return QCoreApplication::translate("CommandLine", "写入 %1（MAC %2）→ %3，还剩 %4 行")
             .arg(invocation_.at, mac_, QString::fromStdString(row().changes.ip->toString()))
             .arg(left);
     case Stage::Following:
-        return QStringLiteral("已重启 MAC %1，等它在 %2 应答，还剩 %3 行")
+        return QCoreApplication::translate("CommandLine", "已重启 MAC %1，等它在 %2 应答，还剩 %3 行")
             .arg(mac_, QString::fromStdString(row().changes.ip->toString()))
             .arg(left);
     }

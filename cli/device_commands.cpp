@@ -34,7 +34,7 @@ void RebootCommand::sendReboots()
     ChangeLog log(QStringLiteral("korvane"));
     for (const QString& device : invocation_.addresses) {
         if (const auto reading = reader_->reading(device); reading && reading->conflict) {
-            printError(conflictText(*reading) + QStringLiteral("，没有发送重启命令"));
+            printError(conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
             status = kExitUnconfirmed;
             continue;
         }

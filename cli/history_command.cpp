@@ -5,6 +5,7 @@
 #include "cli/exit_status.h"
 #include "platform/change_log.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -107,13 +108,15 @@ QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
         return out.toUtf8();
     }
     case OutputFormat::Table: {
-        QList<QStringList> rows{{QStringLiteral("时间"), QStringLiteral("程序"), QStringLiteral("用户"),
-                                 QStringLiteral("设备地址"), QStringLiteral("MAC"), QStringLiteral("操作"),
-                                 QStringLiteral("结果"), QStringLiteral("修改")}};
+        const auto heading = [](const char* text) { return QCoreApplication::translate("Table", text); };
+        QList<QStringList> rows{{heading(QT_TRANSLATE_NOOP("Table", "时间")), heading(QT_TRANSLATE_NOOP("Table", "程序")),
+                                 heading(QT_TRANSLATE_NOOP("Table", "用户")), heading(QT_TRANSLATE_NOOP("Table", "设备地址")),
+                                 QStringLiteral("MAC"), heading(QT_TRANSLATE_NOOP("Table", "操作")),
+                                 heading(QT_TRANSLATE_NOOP("Table", "结果")), heading(QT_TRANSLATE_NOOP("Table", "修改"))}};
         for (const QJsonObject& entry : entries) {
             QString verdict = textOf(entry, "verdict");
             if (const QString message = textOf(entry, "message"); !message.isEmpty())
-                verdict += QStringLiteral("（%1）").arg(message.section(QLatin1Char('\n'), 1).trimmed());
+                verdict += QCoreApplication::translate("CommandLine", "（%1）").arg(message.section(QLatin1Char('\n'), 1).trimmed());
             const QString mac = textOf(entry, "mac");
             rows.append({textOf(entry, "time"), textOf(entry, "program"), textOf(entry, "user"),
                          textOf(entry, "device"), mac.isEmpty() ? QStringLiteral("-") : mac, textOf(entry, "action"),
@@ -144,7 +147,7 @@ int runHistory(const Invocation& invocation)
     const QString path = ChangeLog::defaultPath();
     const QList<QJsonObject> entries = ChangeLog::readAll(path, &skipped);
     if (skipped > 0)
-        printError(QStringLiteral("修改记录里有 %1 行不是 JSON，已跳过：%2").arg(skipped).arg(path));
+        printError(QCoreApplication::translate("CommandLine", "修改记录里有 %1 行不是 JSON，已跳过：%2").arg(skipped).arg(path));
     printOut(formatChanges(selectChanges(entries, invocation.device, invocation.since), invocation.format));
     return kExitDone;
 }

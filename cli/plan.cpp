@@ -184,7 +184,7 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
                 errors.push_back({record.line, column, std::string(cell), words("Fields", field.refusal)});
         }
         if (inOrder && !row.changes.ip)
-            errors.push_back({record.line, "ip", {}, "每一行都要有新 IP 地址"});
+            errors.push_back({record.line, "ip", {}, words("CommandLine", "每一行都要有新 IP 地址")});
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
             const std::string ip = row.changes.ip->toString();

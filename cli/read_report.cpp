@@ -32,8 +32,8 @@ QString conflictText(const DeviceReading& reading)
     QStringList macs;
     for (const std::string& mac : reading.macs)
         macs.append(QString::fromStdString(mac));
-    return QStringLiteral("地址冲突：%1（%2）")
-        .arg(reading.source, macs.isEmpty() ? QStringLiteral("同一请求有不同的应答") : macs.join(QLatin1Char(' ')));
+    return QCoreApplication::translate("CommandLine", "地址冲突：%1（%2）")
+        .arg(reading.source, macs.isEmpty() ? QCoreApplication::translate("CommandLine", "同一请求有不同的应答") : macs.join(QLatin1Char(' ')));
 }
 
 int reportConflicts(const QList<DeviceReading>& readings)
@@ -43,7 +43,7 @@ int reportConflicts(const QList<DeviceReading>& readings)
         if (!reading.conflict)
             continue;
         ++conflicts;
-        printError(conflictText(reading) + QStringLiteral("，同一地址有多台设备应答，请逐台接入后再修改"));
+        printError(conflictText(reading) + QCoreApplication::translate("CommandLine", "，同一地址有多台设备应答，请逐台接入后再修改"));
     }
     return conflicts;
 }

@@ -1,7 +1,9 @@
 #include "reboot_report.h"
 
 #include "form/fields.h"
+#include "form/wording.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace korvane {
@@ -11,11 +13,9 @@ namespace {
 QString differingText(const RebootVerdict& verdict)
 {
     QStringList labels;
-    for (const WriteField field : verdict.differing) {
-        const auto label = formLabel(field);
-        labels.append(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
-    }
-    return labels.join(QStringLiteral("、"));
+    for (const WriteField field : verdict.differing)
+        labels.append(QString::fromStdString(words("Fields", formLabel(field))));
+    return labels.join(QCoreApplication::translate("CommandLine", "、"));
 }
 
 } // namespace
@@ -28,16 +28,16 @@ RebootReport rebootReport(const QString& oldAddress, const QString& mac, const s
     switch (verdict.kind) {
     case RebootVerdict::Kind::Confirmed:
         if (seen == oldAddress)
-            return {true, QStringLiteral("%1  已重启，应答并核对（MAC %2）").arg(seen, mac)};
-        return {true, QStringLiteral("%1  已重启，在新地址应答并核对（MAC %2，原地址 %3）").arg(seen, mac, oldAddress)};
+            return {true, QCoreApplication::translate("CommandLine", "%1  已重启，应答并核对（MAC %2）").arg(seen, mac)};
+        return {true, QCoreApplication::translate("CommandLine", "%1  已重启，在新地址应答并核对（MAC %2，原地址 %3）").arg(seen, mac, oldAddress)};
     case RebootVerdict::Kind::NotSeen:
-        return {false, QStringLiteral("重启后 %1 秒内没有看到设备：MAC %2，原地址 %3，新地址 %4")
+        return {false, QCoreApplication::translate("CommandLine", "重启后 %1 秒内没有看到设备：MAC %2，原地址 %3，新地址 %4")
                            .arg(QString::number(wait.count() / 1000.0), mac, oldAddress, expected)};
     case RebootVerdict::Kind::UnexpectedAddress:
-        return {false, QStringLiteral("重启后设备在意外的地址应答：%1（MAC %2，原地址 %3，新地址应是 %4）")
+        return {false, QCoreApplication::translate("CommandLine", "重启后设备在意外的地址应答：%1（MAC %2，原地址 %3，新地址应是 %4）")
                            .arg(seen, mac, oldAddress, expected)};
     case RebootVerdict::Kind::Differs:
-        return {false, QStringLiteral("重启后设备的参数与下发的不一致：%1（MAC %2）：%3").arg(seen, mac, differingText(verdict))};
+        return {false, QCoreApplication::translate("CommandLine", "重启后设备的参数与下发的不一致：%1（MAC %2）：%3").arg(seen, mac, differingText(verdict))};
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "revert_command.h"
 
+#include <QCoreApplication>
+
 #include "cli/exit_status.h"
 #include "form/fields.h"
 #include "platform/change_log.h"
@@ -30,10 +32,10 @@ std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, 
                 setChangeField(plan.changes, which->id, before->toStdString());
         }
         if (plan.changes.empty())
-            return QStringLiteral("%1 在 %2 的修改没有可以写回的值").arg(device, plan.time);
+            return QCoreApplication::translate("CommandLine", "%1 在 %2 的修改没有可以写回的值").arg(device, plan.time);
         return plan;
     }
-    return QStringLiteral("修改记录里没有这台设备已确认的修改：%1").arg(device);
+    return QCoreApplication::translate("CommandLine", "修改记录里没有这台设备已确认的修改：%1").arg(device);
 }
 
 std::optional<int> RevertCommand::prepare()
@@ -44,9 +46,9 @@ std::optional<int> RevertCommand::prepare()
         return kExitBadInput;
     }
     const auto& plan = std::get<RevertPlan>(planned);
-    targets_.append({plan.device, plan.changes, QStringLiteral("%1 的修改").arg(plan.time)});
+    targets_.append({plan.device, plan.changes, QCoreApplication::translate("CommandLine", "%1 的修改").arg(plan.time)});
     if (!invocation_.yes)
-        printError(QStringLiteral("只列出会写回的值，没有下发；写回请加 --yes"));
+        printError(QCoreApplication::translate("CommandLine", "只列出会写回的值，没有下发；写回请加 --yes"));
     return std::nullopt;
 }
 

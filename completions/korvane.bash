@@ -51,6 +51,8 @@ _korvane()
     if [[ $prev == --* ]] && grep -qxF -- "$prev" <<<"$valued"; then
         case $prev in
             --dhcp) COMPREPLY=($(compgen -W 'on off' -- "$cur")) ;;
+            --at | --device) COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur")) ;;
+            --log) _filedir csv ;;
         esac
         return
     fi
@@ -70,7 +72,7 @@ _korvane()
     done
 
     case $command in
-        apply)
+        apply | commission)
             ((positional == 0)) && _filedir csv
             ;;
         backup)
@@ -83,7 +85,10 @@ _korvane()
                 COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
             fi
             ;;
-        scan | dhcp-on) ;;
+        revert)
+            ((positional == 0)) && COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
+            ;;
+        scan | dhcp-on | history) ;;
         *)
             COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
             ;;

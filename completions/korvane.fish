@@ -51,7 +51,11 @@ complete -c korvane -n 'not __korvane_command' -l help -d help
 complete -c korvane -n 'not __korvane_command' -l version -d version
 complete -c korvane -n '__korvane_command; and string match -q -- "-*" (commandline -ct)' -a '(__korvane_options)'
 complete -c korvane -n '__korvane_command' -l dhcp -x -a 'on off'
-complete -c korvane -n '__fish_seen_subcommand_from apply; and __korvane_first_argument' -a '(__korvane_files .csv)'
+complete -c korvane -n '__fish_seen_subcommand_from commission' -l at -x -a '(__korvane_addresses)'
+complete -c korvane -n '__fish_seen_subcommand_from commission' -l log -x -a '(__korvane_files .csv)'
+complete -c korvane -n '__fish_seen_subcommand_from history' -l device -x -a '(__korvane_addresses)'
+complete -c korvane -n '__fish_seen_subcommand_from apply commission; and __korvane_first_argument' -a '(__korvane_files .csv)'
 complete -c korvane -n '__fish_seen_subcommand_from backup restore; and __korvane_first_argument' -a '(__korvane_files .json)'
 complete -c korvane -n '__fish_seen_subcommand_from restore; and not __korvane_first_argument' -a '(__korvane_addresses)'
-complete -c korvane -n '__korvane_command; and not __fish_seen_subcommand_from apply backup restore scan dhcp-on' -a '(__korvane_addresses)'
+complete -c korvane -n '__fish_seen_subcommand_from revert; and __korvane_first_argument' -a '(__korvane_addresses)'
+complete -c korvane -n '__korvane_command; and not __fish_seen_subcommand_from apply backup restore scan dhcp-on commission history revert' -a '(__korvane_addresses)'

@@ -1,5 +1,7 @@
 #include "address_message.h"
 
+#include "form/wording.h"
+
 #include "form/fields.h"
 
 namespace korvane {
@@ -33,22 +35,28 @@ Field addressProblemField(AddressProblem problem)
 std::string addressProblemMessage(AddressProblem problem, const AddressPlan& plan, std::string_view where,
                                   std::string_view otherDevice)
 {
-    const std::string field = std::string(fieldInfo(Field::Ip).refusal) + "：" + std::string(where) + " ";
+    const std::string field =
+        fillIn(words("Wording", "%1：%2 "), {words("Fields", fieldInfo(Field::Ip).refusal), where});
     switch (problem) {
     case AddressProblem::MaskNotContiguous:
-        return field + plan.mask.toString() + "（不是有效的子网掩码）";
+        return field + fillIn(words("Wording", "%1（不是有效的子网掩码）"), {plan.mask.toString()});
     case AddressProblem::NetworkAddress:
-        return field + plan.ip.toString() + "（是 " + networkText(plan) + " 的网络地址，设备不能用）";
+        return field +
+               fillIn(words("Wording", "%1（是 %2 的网络地址，设备不能用）"), {plan.ip.toString(), networkText(plan)});
     case AddressProblem::BroadcastAddress:
-        return field + plan.ip.toString() + "（是 " + networkText(plan) + " 的广播地址，设备不能用）";
+        return field +
+               fillIn(words("Wording", "%1（是 %2 的广播地址，设备不能用）"), {plan.ip.toString(), networkText(plan)});
     case AddressProblem::GatewayOutside:
-        return field + plan.gateway.toString() + "（不在新地址的网段 " + networkText(plan) + " 内）";
+        return field +
+               fillIn(words("Wording", "%1（不在新地址的网段 %2 内）"), {plan.gateway.toString(), networkText(plan)});
     case AddressProblem::Taken:
-        return field + plan.ip.toString() + "（已有另一台设备在用这个地址" +
-               (otherDevice.empty() ? std::string() : "：" + std::string(otherDevice)) + "）";
+        if (otherDevice.empty())
+            return field + fillIn(words("Wording", "%1（已有另一台设备在用这个地址）"), {plan.ip.toString()});
+        return field +
+               fillIn(words("Wording", "%1（已有另一台设备在用这个地址：%2）"), {plan.ip.toString(), otherDevice});
     case AddressProblem::Unreachable:
-        return "本机的网络到不了 " + plan.ip.toString() + "：设备改用这个地址后，本机会失去这台设备（" +
-               std::string(where) + "；确实要这样做请加 --force）";
+        return fillIn(words("Wording", "本机的网络到不了 %1：设备改用这个地址后，本机会失去这台设备（%2；确实要这样做请加 --force）"),
+                      {plan.ip.toString(), where});
     }
     return {};
 }

@@ -1,24 +1,20 @@
 #include "conflict_message.h"
 
+#include "form/wording.h"
+
 namespace korvane {
-
-namespace {
-
-constexpr std::string_view kConflict = "地址冲突：";
-
-} // namespace
 
 std::string conflictReadMessage(std::span<const std::string> addresses)
 {
-    std::string text(kConflict);
+    std::string list;
     for (std::size_t i = 0; i < addresses.size(); ++i)
-        text += (i > 0 ? "、" : "") + addresses[i];
-    return text + "\n同一地址有多台设备应答，请逐台接入后再修改。";
+        list += (i > 0 ? words("Wording", "、") : std::string()) + addresses[i];
+    return fillIn(words("Wording", "地址冲突：%1\n同一地址有多台设备应答，请逐台接入后再修改。"), {list});
 }
 
 std::string conflictWriteMessage(std::string_view address)
 {
-    return std::string(kConflict) + std::string(address) + "\n不能下发参数";
+    return fillIn(words("Wording", "地址冲突：%1\n不能下发参数"), {address});
 }
 
 } // namespace korvane

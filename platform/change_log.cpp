@@ -1,5 +1,6 @@
 #include "change_log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,7 +139,7 @@ bool ChangeLog::append(QJsonObject entry)
     const QFileInfo info(path_);
     QString failure;
     if (!QDir().mkpath(info.absolutePath())) {
-        failure = QStringLiteral("无法创建目录");
+        failure = QCoreApplication::translate("ChangeLog", "无法创建目录");
     } else {
         rotateIfFull();
         QFile file(path_);
@@ -151,7 +152,7 @@ bool ChangeLog::append(QJsonObject entry)
     }
     if (failure.isEmpty())
         return true;
-    qWarning("%s", qUtf8Printable(QStringLiteral("无法写入修改记录 %1：%2").arg(path_, failure)));
+    qWarning("%s", qUtf8Printable(QCoreApplication::translate("ChangeLog", "无法写入修改记录 %1：%2").arg(path_, failure)));
     return false;
 }
 

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ChangeLog</name>
+    <message>
+        <source>无法创建目录</source>
+        <translation>cannot create the folder</translation>
+    </message>
+    <message>
+        <source>无法写入修改记录 %1：%2</source>
+        <translation>Cannot write the change log %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>计划有错，没有执行，什么也没有发送</source>
@@ -314,10 +325,6 @@ Options:
         <translation>Interrupted</translation>
     </message>
     <message>
-        <source>无法使用 UDP 端口 8888：</source>
-        <translation>Cannot use UDP port 8888: </translation>
-    </message>
-    <message>
         <source>没有可用的 IPv4 网络</source>
         <translation>No IPv4 network to use</translation>
     </message>
@@ -501,6 +508,258 @@ Options:
         <source>%1 和 %2 只能填一个</source>
         <translation>Fill in only one of %1 and %2</translation>
     </message>
+    <message>
+        <source>现有端口 %1</source>
+        <translation>present port %1</translation>
+    </message>
+    <message>
+        <source>已中断，没有写入</source>
+        <translation>Interrupted, not written</translation>
+    </message>
+    <message>
+        <source>；等待重启后应答 %1 台</source>
+        <translation>; waiting for %1 to answer after reboot</translation>
+    </message>
+    <message>
+        <source>，没有写入</source>
+        <translation>, not written</translation>
+    </message>
+    <message>
+        <source>新 IP 地址本机到不了时也写入（本机会失去这台设备）</source>
+        <translation>write even when this machine cannot reach the new IP address (it loses the device)</translation>
+    </message>
+    <message>
+        <source>核对写入后重启设备，找到它重新应答的地址并读回核对</source>
+        <translation>after a verified write, reboot the device, find the address it answers at and read it back to verify</translation>
+    </message>
+    <message>
+        <source>重启后最多等多少秒设备重新应答（默认 30）</source>
+        <translation>seconds to wait for the device to answer after the reboot (default 30)</translation>
+    </message>
+    <message>
+        <source>新设备出厂时共用的地址</source>
+        <translation>the factory address the new devices share</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）</source>
+        <translation>log file that mac,ip,deviceId,result,time lines are added to (default commission-YYYYMMDD-HHMMSS.csv)</translation>
+    </message>
+    <message>
+        <source>一台设备失败后继续用下一行</source>
+        <translation>go on with the next line after a device fails</translation>
+    </message>
+    <message>
+        <source>输出 JSON 数组：每台设备一个对象（address, mac, result, fields, message）</source>
+        <translation>print a JSON array: one object per device (address, mac, result, fields, message)</translation>
+    </message>
+    <message>
+        <source>确认执行</source>
+        <translation>confirm and carry out</translation>
+    </message>
+    <message>
+        <source>计划.csv --at 地址 [--log 文件] [--keep-going]</source>
+        <translation>PLAN.csv --at ADDRESS [--log FILE] [--keep-going]</translation>
+    </message>
+    <message>
+        <source>给出厂地址相同的新设备逐台分配地址</source>
+        <translation>give new devices that share a factory address their addresses one by one</translation>
+    </message>
+    <message>
+        <source>每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。</source>
+        <translation>Reads the --at address once a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure).</translation>
+    </message>
+    <message>
+        <source>[--device 地址|MAC] [--since 日期] [--json | --csv]</source>
+        <translation>[--device ADDRESS|MAC] [--since DATE] [--json | --csv]</translation>
+    </message>
+    <message>
+        <source>列出修改记录</source>
+        <translation>list the change log</translation>
+    </message>
+    <message>
+        <source>列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 $XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。</source>
+        <translation>Lists every write, reboot and DHCP ON that the window and the command-line tool made on this machine (logged in $XDG_STATE_HOME/korvane/changes.jsonl, by default ~/.local/state/korvane/changes.jsonl), oldest first.</translation>
+    </message>
+    <message>
+        <source>地址|MAC</source>
+        <translation>ADDRESS|MAC</translation>
+    </message>
+    <message>
+        <source>只列这台设备（按地址或 MAC）</source>
+        <translation>list only this device (by address or MAC)</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>DATE</translation>
+    </message>
+    <message>
+        <source>只列这个时间以后的（2026-12-13 或 2026-12-13T08:00，本地时间）</source>
+        <translation>list only changes after this time (2026-12-13 or 2026-12-13T08:00, local time)</translation>
+    </message>
+    <message>
+        <source>地址|MAC [--yes] [--wait 秒] [--json]</source>
+        <translation>ADDRESS|MAC [--yes] [--wait SECONDS] [--json]</translation>
+    </message>
+    <message>
+        <source>撤销一台设备最近一次确认的修改</source>
+        <translation>undo a device&apos;s last confirmed change</translation>
+    </message>
+    <message>
+        <source>在修改记录里找这台设备最近一次已确认的下发，把改动过的参数写回修改前的值，并回读核对、记录。没有 --yes 时只列出会写回的值，不下发。</source>
+        <translation>Finds the device&apos;s last confirmed write in the change log, writes the changed parameters back to their earlier values, reads them back to verify and logs it. Without --yes it only lists the values it would write back, and writes nothing.</translation>
+    </message>
+    <message>
+        <source>ip地址错误：%1%2（要设备地址或 MAC）</source>
+        <translation>Wrong IP address: %1%2 (a device address or MAC is needed)</translation>
+    </message>
+    <message>
+        <source>日期错误：--since %1（如 2026-12-13 或 2026-12-13T08:00）</source>
+        <translation>Wrong date: --since %1 (such as 2026-12-13 or 2026-12-13T08:00)</translation>
+    </message>
+    <message>
+        <source>等待时间错误：--reboot-wait %1（1 到 3600 秒）</source>
+        <translation>Wrong waiting time: --reboot-wait %1 (1 to 3600 seconds)</translation>
+    </message>
+    <message>
+        <source>缺少 --at 地址（新设备出厂时的地址）</source>
+        <translation>Missing --at address (the factory address of the new devices)</translation>
+    </message>
+    <message>
+        <source>缺少日志文件名：--log</source>
+        <translation>Missing log file name: --log</translation>
+    </message>
+    <message>
+        <source>缺少设备地址或 MAC</source>
+        <translation>Missing device address or MAC</translation>
+    </message>
+    <message>
+        <source>无法读取计划文件：%1（%2）</source>
+        <translation>Cannot read the plan file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法写日志文件：%1（%2）</source>
+        <translation>Cannot write the log file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>等待 %1 上的新设备，计划 %2 行；日志 %3</source>
+        <translation>Waiting for new devices at %1, plan of %2 lines; log %3</translation>
+    </message>
+    <message>
+        <source>%1 台设备同时从 %2 应答（MAC %3）：不写入，等到只剩一台</source>
+        <translation>%1 devices answer from %2 at once (MAC %3): not writing until only one is left</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>有设备失败，停止（继续下一行请加 --keep-going）；计划还剩 %1 行</source>
+        <translation>A device failed, stopping (add --keep-going to go on with the next line); %1 plan lines left</translation>
+    </message>
+    <message>
+        <source>已中断：正在处理的设备 %1 没有记入日志</source>
+        <translation>Interrupted: the device in hand, %1, was not logged</translation>
+    </message>
+    <message>
+        <source>已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4</source>
+        <translation>%1 devices done, %2 failed, %3 plan lines left; log %4</translation>
+    </message>
+    <message>
+        <source>等待 %1 上的新设备（还剩 %2 行，已完成 %3 台）</source>
+        <translation>Waiting for a new device at %1 (%2 lines left, %3 devices done)</translation>
+    </message>
+    <message>
+        <source>读取 %1（MAC %2），还剩 %3 行</source>
+        <translation>Reading %1 (MAC %2), %3 lines left</translation>
+    </message>
+    <message>
+        <source>写入 %1（MAC %2）→ %3，还剩 %4 行</source>
+        <translation>Writing %1 (MAC %2) → %3, %4 lines left</translation>
+    </message>
+    <message>
+        <source>已重启 MAC %1，等它在 %2 应答，还剩 %3 行</source>
+        <translation>Rebooted MAC %1, waiting for it to answer at %2, %3 lines left</translation>
+    </message>
+    <message>
+        <source>，没有发送重启命令</source>
+        <translation>, no reboot command sent</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>修改记录里有 %1 行不是 JSON，已跳过：%2</source>
+        <translation>%1 lines of the change log are not JSON and were skipped: %2</translation>
+    </message>
+    <message>
+        <source>这个计划按行的顺序用于依次出现的设备，不要 device 列</source>
+        <translation>this plan is used line by line for the devices as they appear; leave out the device column</translation>
+    </message>
+    <message>
+        <source>缺少 ip 列：每台设备都要离开出厂地址</source>
+        <translation>No ip column: every device must leave the factory address</translation>
+    </message>
+    <message>
+        <source>每一行都要有新 IP 地址</source>
+        <translation>every line needs a new IP address</translation>
+    </message>
+    <message>
+        <source>地址冲突：%1（%2）</source>
+        <translation>Address conflict: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>同一请求有不同的应答</source>
+        <translation>different answers to the same request</translation>
+    </message>
+    <message>
+        <source>，同一地址有多台设备应答，请逐台接入后再修改</source>
+        <translation>; several devices answer at the same address, connect them one at a time before changing them</translation>
+    </message>
+    <message>
+        <source>%1  已重启，应答并核对（MAC %2）</source>
+        <translation>%1  rebooted, answered and verified (MAC %2)</translation>
+    </message>
+    <message>
+        <source>%1  已重启，在新地址应答并核对（MAC %2，原地址 %3）</source>
+        <translation>%1  rebooted, answered at the new address and verified (MAC %2, old address %3)</translation>
+    </message>
+    <message>
+        <source>重启后 %1 秒内没有看到设备：MAC %2，原地址 %3，新地址 %4</source>
+        <translation>Device not seen within %1 seconds after the reboot: MAC %2, old address %3, new address %4</translation>
+    </message>
+    <message>
+        <source>重启后设备在意外的地址应答：%1（MAC %2，原地址 %3，新地址应是 %4）</source>
+        <translation>After the reboot the device answered at an unexpected address: %1 (MAC %2, old address %3, new address should be %4)</translation>
+    </message>
+    <message>
+        <source>重启后设备的参数与下发的不一致：%1（MAC %2）：%3</source>
+        <translation>After the reboot the device parameters differ from those written: %1 (MAC %2): %3</translation>
+    </message>
+    <message>
+        <source>%1 在 %2 的修改没有可以写回的值</source>
+        <translation>The change to %1 at %2 has no values to write back</translation>
+    </message>
+    <message>
+        <source>修改记录里没有这台设备已确认的修改：%1</source>
+        <translation>No confirmed change of this device in the change log: %1</translation>
+    </message>
+    <message>
+        <source>%1 的修改</source>
+        <translation>the change of %1</translation>
+    </message>
+    <message>
+        <source>只列出会写回的值，没有下发；写回请加 --yes</source>
+        <translation>Only listed the values to write back, nothing written; add --yes to write them back</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
@@ -586,6 +845,38 @@ Options:
     <message>
         <source>完整</source>
         <translation>Complete</translation>
+    </message>
+    <message>
+        <source>（地址冲突）</source>
+        <translation> (address conflict)</translation>
+    </message>
+    <message>
+        <source>地址冲突</source>
+        <translation>Address conflict</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>程序</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Changes</translation>
     </message>
 </context>
 <context>
@@ -701,6 +992,58 @@ Operations</translation>
         <source>%1：%2 %3</source>
         <translation>%1: %2 %3</translation>
     </message>
+    <message>
+        <source>%1：%2 </source>
+        <translation>%1: %2 </translation>
+    </message>
+    <message>
+        <source>%1（不是有效的子网掩码）</source>
+        <translation>%1 (not a valid subnet mask)</translation>
+    </message>
+    <message>
+        <source>%1（是 %2 的网络地址，设备不能用）</source>
+        <translation>%1 (the network address of %2, not usable by a device)</translation>
+    </message>
+    <message>
+        <source>%1（是 %2 的广播地址，设备不能用）</source>
+        <translation>%1 (the broadcast address of %2, not usable by a device)</translation>
+    </message>
+    <message>
+        <source>%1（不在新地址的网段 %2 内）</source>
+        <translation>%1 (not in the new address&apos;s network %2)</translation>
+    </message>
+    <message>
+        <source>%1（已有另一台设备在用这个地址）</source>
+        <translation>%1 (another device already uses this address)</translation>
+    </message>
+    <message>
+        <source>%1（已有另一台设备在用这个地址：%2）</source>
+        <translation>%1 (another device already uses this address: %2)</translation>
+    </message>
+    <message>
+        <source>本机的网络到不了 %1：设备改用这个地址后，本机会失去这台设备（%2；确实要这样做请加 --force）</source>
+        <translation>This machine&apos;s networks cannot reach %1: once the device uses this address, this machine loses it (%2; add --force if that is really meant)</translation>
+    </message>
+    <message>
+        <source>地址冲突：%1
+同一地址有多台设备应答，请逐台接入后再修改。</source>
+        <translation>Address conflict: %1
+Several devices answer at the same address; connect them one at a time before changing them.</translation>
+    </message>
+    <message>
+        <source>地址冲突：%1
+不能下发参数</source>
+        <translation>Address conflict: %1
+Cannot write parameters</translation>
+    </message>
+    <message>
+        <source>无法使用 UDP 端口 %1：</source>
+        <translation>Cannot use UDP port %1: </translation>
+    </message>
+    <message>
+        <source>端口错误</source>
+        <translation>Wrong port</translation>
+    </message>
 </context>
 <context>
     <name>korvane::App</name>
@@ -750,10 +1093,6 @@ Operations</translation>
 </context>
 <context>
     <name>korvane::frmMain</name>
-    <message>
-        <source>无法使用 UDP 端口 %1：</source>
-        <translation>Cannot use UDP port %1: </translation>
-    </message>
     <message>
         <source>Korvane 设置</source>
         <translation>Korvane Setup</translation>

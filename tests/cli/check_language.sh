@@ -15,6 +15,7 @@ printf 'device,ip,foo,ip\n10.0.0.1,10.0.0.2,x,10.0.0.3\n' >columns.csv
 printf 'device,ip,card,card10\n10.0.0.1,10.0.0.9\n10.0.0.1,10.0.0.9,1,2\n10.0.0.x,1.2.3\n' >rows.csv
 printf '"unterminated\n' >quote.csv
 printf '' >empty.csv
+printf 'mask\n255.255.255.0\n' >noip.csv
 printf 'not json' >bad.json
 printf '{"devices": [1, {"source": "x"}]}\n' >devices.json
 
@@ -22,13 +23,16 @@ printf '{"devices": [1, {"source": "x"}]}\n' >devices.json
 runs=(
   "--help" "--version" "nosuch" "--nosuch"
   "scan --help" "read --help" "write --help" "apply --help" "backup --help" "restore --help"
-  "reboot --help" "dhcp-on --help"
+  "reboot --help" "dhcp-on --help" "commission --help" "history --help" "revert --help"
   "scan --json --csv" "scan --wait -1" "scan --wait 99999" "scan --wait" "scan --nosuch" "scan extra"
   "read" "read 10.0.0" "write 10.0.0.1" "write 10.0.0.1 --ip 1.2.3" "write 10.0.0.1 --card 1 --card10 2"
   "write 10.0.0.1 --ip 10.0.0.2 --ip 10.0.0.3" "write 10.0.0.1 --dhcp maybe" "write 10.0.0.1 --server-port 70000"
   "apply" "apply missing.csv" "apply columns.csv" "apply rows.csv" "apply quote.csv" "apply empty.csv"
   "apply columns.csv --parallel 0" "backup" "restore missing.json" "restore bad.json" "restore devices.json"
   "reboot" "dhcp-on"
+  "write 10.0.0.1 --ip 10.0.0.2 --reboot-wait 0" "commission columns.csv" "commission missing.csv --at 10.0.0.1"
+  "commission columns.csv --at 10.0.0.1" "commission noip.csv --at 10.0.0.1" "commission columns.csv --at 10.0.0.1 --log"
+  "history --since yesterday" "history --device 10.0.0" "revert" "revert 10.0.0"
 )
 
 failures=0

@@ -64,7 +64,7 @@ bash --norc --noprofile -c 'source /usr/share/bash-completion/bash_completion; s
   _ "$source_dir/completions/korvane.bash"
 for shell in bash fish; do
   echo "-- $shell"
-  expect "$shell" "korvane " scan read write apply backup restore reboot dhcp-on
+  expect "$shell" "korvane " scan read write apply backup restore reboot dhcp-on commission history revert
   expect "$shell" "korvane --" --help --version
   expect "$shell" "korvane write --" --ip --mask --gateway --dns --server-addr --server-port --card --card10 \
     --device-id --dhcp --dry-run --help
@@ -77,6 +77,14 @@ for shell in bash fish; do
   expect "$shell" "korvane restore " site.json
   expect "$shell" "korvane restore site.json " 10.20.0.15
   refuse "$shell" "korvane scan " 192.168.36.105 plan.csv
+  expect "$shell" "korvane commission " plan.csv
+  refuse "$shell" "korvane commission " notes.txt site.json 192.168.36.105
+  expect "$shell" "korvane commission plan.csv --at " 192.168.36.105 10.20.0.15
+  expect "$shell" "korvane commission plan.csv --at 192.168.36.105 --log " plan.csv
+  refuse "$shell" "korvane history " 192.168.36.105 plan.csv
+  expect "$shell" "korvane history --device " 192.168.36.105 10.20.0.15
+  expect "$shell" "korvane revert " 192.168.36.105 10.20.0.15
+  refuse "$shell" "korvane revert 192.168.36.105 " 10.20.0.15
 done
 expect bash "korvane apply --parallel 4 " plan.csv
 expect bash "korvane apply " sub
