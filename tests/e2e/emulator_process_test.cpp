@@ -194,10 +194,20 @@ void EmulatorProcessTest::appliesWritesAndRecordsCommands()
                           QHostAddress(address(10)), 8888);
     asker_->writeDatagram(qbytes(korvane::encodeDhcpOnRequest()), QHostAddress(broadcast()), 8888);
     asker_->writeDatagram(qbytes(korvane::encodeWriteBlockRequest(16, std::vector<std::uint8_t>(16, 7))), QHostAddress(broadcast()), 8888);
-    asker_->writeDatagram(qbytes(korvane::encodeCommandRequest(korvane::CommandCode::Reboot)), QHostAddress(address(11)), 8888);
     asker_->writeDatagram(qbytes(korvane::encodeCommandRequest(korvane::CommandCode::SetChannel, 15)), QHostAddress(broadcast()), 8888);
 
+    // A rebooting device hears nothing, and the unicast and broadcast
+    // sockets are read in no fixed order: the reboot goes out only once
+    // the broadcasts have landed, or it could make device 11 miss them.
     std::optional<EmulatorState> state;
+    QVERIFY(QTest::qWaitFor([&] {
+        state = emulator_->state();
+        return state && state->device(address(11))->commands.size() == 1 && state->device(address(10))->commands.size() == 1
+            && state->device(address(10))->writes.size() == 3
+            && state->device(address(11))->writes.size() == 2;
+    }, kWaitMs));
+    asker_->writeDatagram(qbytes(korvane::encodeCommandRequest(korvane::CommandCode::Reboot)), QHostAddress(address(11)), 8888);
+
     QVERIFY(QTest::qWaitFor([&] {
         state = emulator_->state();
         return state && state->device(address(11))->commands.size() == 2 && state->device(address(10))->commands.size() == 1;
@@ -216,12 +226,10 @@ void EmulatorProcessTest::appliesWritesAndRecordsCommands()
         results10 << QStringLiteral("%1/%2/%3/%4").arg(write.offset).arg(write.size).arg(write.delivery, write.result);
     QCOMPARE(results10, (QStringList{"48/10/unicast/applied", "8/1/broadcast/applied", "16/16/broadcast/broadcast-ignored"}));
 
-    // The two came in through different sockets, so in either order.
     QStringList commands11;
     for (const auto& command : state->device(address(11))->commands)
         commands11 << QStringLiteral("%1/%2/%3").arg(command.code).arg(command.argument).arg(command.delivery);
-    commands11.sort();
-    QCOMPARE(commands11, (QStringList{"0/0/unicast", "3/15/broadcast"}));
+    QCOMPARE(commands11, (QStringList{"3/15/broadcast", "0/0/unicast"}));
 }
 
 void EmulatorProcessTest::survivesMalformedInput()
