@@ -34,7 +34,9 @@ cmake --build build-asan -j"$jobs"
 # Qt and fontconfig keep caches alive until exit; leaks are checked on the core alone.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j1 -LE e2e
-ASAN_OPTIONS=detect_leaks=1 ./build-asan/tests/unit/korvane_unit_tests --gtest_brief=1
+for core_tests in build-asan/tests/protocol/korvane_protocol_tests build-asan/tests/form/korvane_form_tests; do
+  ASAN_OPTIONS=detect_leaks=1 "./$core_tests" --gtest_brief=1
+done
 
 echo "== fuzzing for ${fuzz_seconds}s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

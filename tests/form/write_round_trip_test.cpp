@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include "form/form_view.h"
 #include "form/write_check.h"

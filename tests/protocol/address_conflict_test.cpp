@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include "protocol/address_identity.h"
 #include "protocol/block_reply.h"

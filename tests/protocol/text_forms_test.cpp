@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include "protocol/byte_bridge.h"
 #include "protocol/hex.h"

@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
