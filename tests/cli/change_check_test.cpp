@@ -1,46 +1,23 @@
 #include "cli/change_check.h"
+#include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
 
-DeviceRecord deviceRecord()
-{
-    DeviceRecord record;
-    record.mac = "02:4B:56:12:01:0A";
-    record.port = 8010;
-    record.dhcp = false;
-    record.mCard = "A1B2000A";
-    record.addr = "198.18.1.10";
-    record.gateway = "198.18.1.1";
-    record.mask = "255.255.255.0";
-    record.dns = "198.18.1.1";
-    record.deviceId = "KV1010100";
-    record.serverAddrLow = "collector.korvan";
-    record.serverAddrHigh = "e-field";
-    return record;
-}
-
 TEST(DeviceChange, KeepsEveryValueNotGiven)
 {
     FieldChanges changes;
     changes.gateway = Ipv4{{198, 18, 1, 254}};
     changes.card = 0x12345678;
-    const auto result = checkChange("198.18.1.10", deviceRecord(), changes);
+    const auto result = checkChange("198.18.1.10", sample::record(), changes);
     ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<std::string>(result);
     const auto& change = std::get<CheckedChange>(result);
     EXPECT_EQ(change.plan.device, "198.18.1.10");
-    WriteParameters expected;
-    expected.port = 8010;
-    expected.dhcp = false;
-    expected.card = 0x12345678;
-    expected.ip = {198, 18, 1, 10};
+    WriteParameters expected = sample::parameters();
     expected.gateway = {198, 18, 1, 254};
-    expected.mask = {255, 255, 255, 0};
-    expected.dns = {198, 18, 1, 1};
-    expected.serverAddr = "collector.korvane-field";
-    expected.deviceId = "KV1010100";
+    expected.card = 0x12345678;
     EXPECT_EQ(change.plan.parameters, expected);
     ASSERT_EQ(change.differences.size(), 2u);
     EXPECT_EQ(change.differences[0].column, "gateway");
@@ -57,7 +34,7 @@ TEST(DeviceChange, ValuesTheDeviceHoldsChangeNothing)
     changes.serverPort = 8010;
     changes.dhcp = false;
     changes.deviceId = "KV1010100";
-    const auto result = checkChange("198.18.1.10", deviceRecord(), changes);
+    const auto result = checkChange("198.18.1.10", sample::record(), changes);
     ASSERT_TRUE(std::holds_alternative<CheckedChange>(result));
     EXPECT_TRUE(std::get<CheckedChange>(result).differences.empty());
 }
@@ -70,9 +47,9 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
         FieldChanges changes;
         const char* message;  // empty: accepted
     };
-    auto noCard = deviceRecord();
+    auto noCard = sample::record();
     noCard.mCard = "00000000";
-    auto locked = deviceRecord();
+    auto locked = sample::record();
     locked.deviceId = "qz0012";
     FieldChanges newCard;
     newCard.card = 1;

@@ -1,6 +1,7 @@
 #include "cli/device_output.h"
 
 #include "protocol/parameter_memory.h"
+#include "tests/support/sample_device.h"
 
 #include <QJsonDocument>
 
@@ -9,22 +10,17 @@
 namespace korvane {
 namespace {
 
+// The sample device with the values each format has to take care of.
 DeviceReading fullReading()
 {
     DeviceReading reading;
     reading.source = QStringLiteral("198.18.1.10");
     DeviceRecord& r = reading.record;
-    r.mac = "00:1A:2B:3C:4D:5E";
-    r.port = 40000;
-    r.dhcp = true;
-    r.mCard = "0000000F";
-    r.addr = "192.168.36.105";
-    r.gateway = "192.168.36.1";
-    r.mask = "255.255.255.0";
-    r.dns = "192.168.36.2";
-    r.deviceId = "设备,1";
+    r = sample::record();
+    r.port = 40000;  // above 32767
+    r.deviceId = "设备,1";  // wide characters and a CSV separator
     r.serverAddrLow = "collector.exampl";
-    r.serverAddrHigh = "e\"x";
+    r.serverAddrHigh = "e\"x";  // a quote
     r.cardList = std::vector<std::uint32_t>{1, 0xFFFFFFFF};
     reading.complete = true;
     return reading;
@@ -34,9 +30,9 @@ TEST(DeviceOutput, JsonHasTheAgreedKeysAndTypes)
 {
     const QJsonObject json = readingToJson(fullReading());
     const QJsonObject expected = QJsonDocument::fromJson(R"({
-        "source": "198.18.1.10", "mac": "00:1A:2B:3C:4D:5E", "ip": "192.168.36.105", "mask": "255.255.255.0",
-        "gateway": "192.168.36.1", "dns": "192.168.36.2", "serverAddr": "collector.example\"x",
-        "serverPort": 40000, "deviceId": "设备,1", "card": "0000000F", "dhcp": true,
+        "source": "198.18.1.10", "mac": "02:4B:56:12:01:0A", "ip": "198.18.1.10", "mask": "255.255.255.0",
+        "gateway": "198.18.1.1", "dns": "198.18.1.2", "serverAddr": "collector.example\"x",
+        "serverPort": 40000, "deviceId": "设备,1", "card": "A1B2000A", "dhcp": false,
         "cardList": ["00000001", "FFFFFFFF"], "complete": true})").object();
     EXPECT_EQ(json, expected);
 
@@ -74,8 +70,8 @@ TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
 {
     const QByteArray csv = formatReadings({fullReading()}, OutputFormat::Csv);
     EXPECT_EQ(csv, QByteArray("source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete,conflict\n"
-                              "198.18.1.10,00:1A:2B:3C:4D:5E,192.168.36.105,255.255.255.0,192.168.36.1,192.168.36.2,"
-                              "\"collector.example\"\"x\",40000,\"设备,1\",0000000F,true,00000001 FFFFFFFF,true,\n"));
+                              "198.18.1.10,02:4B:56:12:01:0A,198.18.1.10,255.255.255.0,198.18.1.1,198.18.1.2,"
+                              "\"collector.example\"\"x\",40000,\"设备,1\",A1B2000A,false,00000001 FFFFFFFF,true,\n"));
 }
 
 DeviceReading sharedReading()
@@ -115,7 +111,7 @@ TEST(DeviceOutput, TableColumnsLineUpWithWideCharacters)
     ASSERT_EQ(lines.size(), 3);  // heading, device, the empty rest after the last line break
     // "管理卡" (6 columns wide) and the card start at the same column.
     const int heading = displayWidth(lines[0].left(lines[0].indexOf(QStringLiteral("管理卡"))));
-    const int value = displayWidth(lines[1].left(lines[1].indexOf(QStringLiteral("0000000F"))));
+    const int value = displayWidth(lines[1].left(lines[1].indexOf(QStringLiteral("A1B2000A"))));
     EXPECT_EQ(heading, value);
     EXPECT_EQ(displayWidth(QStringLiteral("设备编号")), 8);
     EXPECT_EQ(displayWidth(QStringLiteral("IP 地址")), 7);
@@ -131,15 +127,15 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].source, "198.18.1.10");
     FieldChanges expected;
-    expected.ip = Ipv4{{192, 168, 36, 105}};
+    expected.ip = Ipv4{{198, 18, 1, 10}};
     expected.mask = Ipv4{{255, 255, 255, 0}};
-    expected.gateway = Ipv4{{192, 168, 36, 1}};
-    expected.dns = Ipv4{{192, 168, 36, 2}};
+    expected.gateway = Ipv4{{198, 18, 1, 1}};
+    expected.dns = Ipv4{{198, 18, 1, 2}};
     expected.serverAddr = "collector.example\"x";
     expected.serverPort = 40000;
     expected.deviceId = "设备,1";
-    expected.card = 15;
-    expected.dhcp = true;
+    expected.card = 0xA1B2000A;
+    expected.dhcp = false;
     EXPECT_EQ(devices[0].values, expected);
 
     // A bare array (scan --json) serves as well; a never-set card is left to the device.

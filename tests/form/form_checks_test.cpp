@@ -1,8 +1,9 @@
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include "form/conflict_message.h"
 #include "form/port_value.h"
 #include "form/write_check.h"
+#include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,15 @@ TEST(PortValue, WholePortOnlyDigitsWithBlanksAround)
 WriteForm filledForm()
 {
     WriteForm form;
-    form.device = "192.168.36.105";
-    form.serverAddr = "192.168.35.58";
-    form.serverPort = "80";
-    form.manageCard = "00BC614E";
-    form.ipAddr = "192.168.36.105";
-    form.gateway = "192.168.36.1";
+    form.device = sample::kAddress;
+    form.serverAddr = "collector.korvane-field";
+    form.serverPort = "8010";
+    form.manageCard = "A1B2000A";
+    form.ipAddr = "198.18.1.10";
+    form.gateway = "198.18.1.1";
     form.mask = "255.255.255.0";
-    form.dns = "192.168.36.1";
-    form.deviceId = " AB12 ";
+    form.dns = "198.18.1.2";
+    form.deviceId = " KV1010100 ";
     return form;
 }
 
@@ -55,16 +56,9 @@ TEST(WriteCheck, FilledFormGivesThePlan)
     const auto result = checkWrite(filledForm());
     const auto* plan = std::get_if<WritePlan>(&result);
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->device, "192.168.36.105");
-    EXPECT_EQ(plan->parameters, (WriteParameters{.port = 80,
-                                                 .dhcp = false,
-                                                 .card = 12345678,
-                                                 .ip = {192, 168, 36, 105},
-                                                 .gateway = {192, 168, 36, 1},
-                                                 .mask = {255, 255, 255, 0},
-                                                 .dns = {192, 168, 36, 1},
-                                                 .serverAddr = "192.168.35.58",
-                                                 .deviceId = "AB12"}));
+    EXPECT_EQ(plan->device, "198.18.1.10");
+    // The sample device's own settings, its device ID without the blanks.
+    EXPECT_EQ(plan->parameters, sample::parameters());
 }
 
 TEST(WriteCheck, FirstFailingCheckDecides)

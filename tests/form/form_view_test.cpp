@@ -1,5 +1,6 @@
 #include "form/defaults.h"
 #include "form/form_view.h"
+#include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,8 @@ namespace {
 
 DeviceRecord fullRecord()
 {
-    DeviceRecord r;
-    r.mac = "00:1A:2B:3C:4D:5E";
-    r.port = 8080;
-    r.dhcp = true;
-    r.mCard = "00BC614E";
-    r.addr = "10.0.0.5";
-    r.gateway = "10.0.0.1";
-    r.mask = "255.0.0.0";
-    r.dns = "10.0.0.2";
-    r.deviceId = "AB0012";
-    r.serverAddrLow = "server.example.o";
-    r.serverAddrHigh = "rg";
+    DeviceRecord r = sample::record();
+    r.dhcp = true;  // not the form's default, so that it shows
     r.cardList = std::vector<std::uint32_t>{1, 2, 3, 4};
     return r;
 }
@@ -27,9 +18,9 @@ DeviceRecord fullRecord()
 TEST(RecordToForm, EveryKeyShown)
 {
     const FormView view = recordToForm(fullRecord(), false);
-    EXPECT_EQ(view, (FormView{"server.example.org", "8080", "00:1A:2B:3C:4D:5E", "AB0012", "00BC614E", "10.0.0.5",
-                              "255.0.0.0", "10.0.0.1", "10.0.0.2", true, false}));
-    EXPECT_EQ(recordToForm(fullRecord(), true).manageCard, "0012345678");
+    EXPECT_EQ(view, (FormView{"collector.korvane-field", "8010", "02:4B:56:12:01:0A", "KV1010100", "A1B2000A",
+                              "198.18.1.10", "255.255.255.0", "198.18.1.1", "198.18.1.2", true, false}));
+    EXPECT_EQ(recordToForm(fullRecord(), true).manageCard, "2712797194");
 }
 
 TEST(RecordToForm, MissingKeysShowDefaults)

@@ -2,6 +2,7 @@
 // and that a log that cannot be written only warns.
 
 #include "platform/change_log.h"
+#include "tests/support/sample_device.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,6 @@ QByteArrayList fileLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-korvane::WriteParameters someParameters()
-{
-    return {.port = 9000,
-            .dhcp = false,
-            .card = 0x12345678,
-            .ip = {198, 18, 1, 10},
-            .gateway = {198, 18, 1, 1},
-            .mask = {255, 255, 255, 0},
-            .dns = {198, 18, 1, 1},
-            .serverAddr = "collector.example",
-            .deviceId = "AB-01"};
 }
 
 } // namespace
@@ -61,20 +49,14 @@ private slots:
 
     void aWriteIsOneLineWithTypedBeforeAndAfter()
     {
-        korvane::DeviceRecord read;
-        read.mac = "00:1A:2B:3C:4D:5E";
+        // Read with a trailing blank in its device ID: no change there.
+        DeviceRecord read = sample::record();
         read.port = 8136;
         read.dhcp = true;
-        read.mCard = "12345678";
-        read.addr = "198.18.1.10";
         read.gateway = "198.18.1.254";
-        read.mask = "255.255.255.0";
-        read.dns = "198.18.1.1";
-        read.deviceId = "AB-01 ";
-        read.serverAddrLow = "collector.exampl";
-        read.serverAddrHigh = "e";
+        read.deviceId = "KV1010100 ";
         ChangeLog log(QStringLiteral("korvane"));
-        log.recordWrite({"198.18.1.10", "00:1A:2B:3C:4D:5E", writtenFields(&read, someParameters())},
+        log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, sample::parameters())},
                         WriteVerdict{.confirmed = true});
 
         const QByteArrayList lines = fileLines(log.path());
@@ -87,10 +69,10 @@ private slots:
         QCOMPARE(line.take("host").toString(), QSysInfo::machineHostName());
         QVERIFY(line.take("user").isString());
         const auto expected = QJsonDocument::fromJson(R"({
-            "program": "korvane", "action": "write", "device": "198.18.1.10", "mac": "00:1A:2B:3C:4D:5E",
+            "program": "korvane", "action": "write", "device": "198.18.1.10", "mac": "02:4B:56:12:01:0A",
             "fields": {
                 "gateway": {"before": "198.18.1.254", "after": "198.18.1.1"},
-                "serverPort": {"before": 8136, "after": 9000},
+                "serverPort": {"before": 8136, "after": 8010},
                 "dhcp": {"before": true, "after": false}
             },
             "verdict": "confirmed"})");
@@ -100,7 +82,7 @@ private slots:
     void verdictsAndCommands()
     {
         ChangeLog log(QStringLiteral("window"));
-        const LoggedWrite write{"198.18.1.10", {}, writtenFields(nullptr, someParameters())};
+        const LoggedWrite write{"198.18.1.10", {}, writtenFields(nullptr, sample::parameters())};
         log.recordWrite(write, WriteVerdict{.anyReply = false}, "下发参数未被设备确认：198.18.1.10\n设备没有应答");
         log.recordWrite(write, WriteVerdict{.superseded = true});
         log.recordCommand("reboot", "198.18.1.10", "00:1A:2B:3C:4D:5E");

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "protocol/device_record.h"
+#include "protocol/memory_map.h"
+#include "protocol/parameter_memory.h"
+#include "protocol/write_sequence.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+// The one device the tests know by heart: every setting a user can change
+// holds a value of its own (no two addresses alike, a server address that
+// fills both halves), so a test that shows or compares them catches a field
+// taken for another. A test that needs something else changes the few
+// values its point is about.
+namespace korvane::sample {
+
+inline constexpr const char* kAddress = "198.18.1.10";
+// "02:4B:56:12:01:0A"
+inline constexpr std::array<std::uint8_t, kMacSize> kMac{0x02, 0x4B, 0x56, 0x12, 0x01, 0x0A};
+
+// What the device holds, as a write would set it.
+inline WriteParameters parameters()
+{
+    return {.port = 8010,
+            .dhcp = false,
+            .card = 0xA1B2000A,
+            .ip = {198, 18, 1, 10},
+            .gateway = {198, 18, 1, 1},
+            .mask = {255, 255, 255, 0},
+            .dns = {198, 18, 1, 2},
+            .serverAddr = "collector.korvane-field",
+            .deviceId = "KV1010100"};
+}
+
+// The device's memory: the MAC and the parameters, every card slot empty.
+inline ParameterMemory memory()
+{
+    ParameterMemory memory;
+    std::copy(kMac.begin(), kMac.end(), memory.bytes().begin() + kMacOffset);
+    for (const auto& datagram : encodeWriteSequence(parameters()))
+        memory.applyWrite(datagram);
+    return memory;
+}
+
+// What a read of the device's settings blocks (not its card list) gives.
+inline DeviceRecord record()
+{
+    DeviceRecord record;
+    const ParameterMemory held = memory();
+    for (const std::size_t offset :
+         {kSettingsOffset, kAddressesOffset, kDeviceIdOffset, kServerAddrOffset, kServerAddrHighOffset})
+        applyBlockReply(record, *held.readBlock(static_cast<std::uint16_t>(offset)));
+    return record;
+}
+
+} // namespace korvane::sample
