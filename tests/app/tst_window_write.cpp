@@ -68,41 +68,6 @@ QList<QByteArray> writesSentTo(const MemoryLink& link, const QString& destinatio
     return result;
 }
 
-// Devices behind the in-memory link: they store the writes addressed to them
-// and answer reads, addressed or broadcast, from the event loop.
-struct DevicesOnLink {
-    struct Device {
-        korvane::ParameterMemory memory;
-        bool storesWrites = true;
-        bool answers = true;
-    };
-
-    explicit DevicesOnLink(MemoryLink& link) : link(link)
-    {
-        link.onSend = [this](const QString& destination, const QByteArray& datagram) {
-            for (auto it = devices.begin(); it != devices.end(); ++it) {
-                if (destination == it.key() || destination == MemoryLink::kBroadcast)
-                    hear(it.key(), it.value(), datagram);
-            }
-        };
-    }
-    ~DevicesOnLink() { link.onSend = nullptr; }
-
-    void hear(const QString& address, Device& device, const QByteArray& datagram)
-    {
-        if (korvane::decodeWriteBlockRequest(korvane::asBytes(datagram))) {
-            if (device.storesWrites)
-                device.memory.applyWrite(korvane::asBytes(datagram));
-        } else if (const auto offset = korvane::decodeReadBlockRequest(korvane::asBytes(datagram)); offset && device.answers) {
-            const QByteArray reply = blockReply(device.memory, *offset);
-            QTimer::singleShot(0, &link, [to = &link, address, reply] { to->deliver(address, reply); });
-        }
-    }
-
-    MemoryLink& link;
-    QHash<QString, Device> devices;
-};
-
 QList<QByteArray> readBacksOf(std::initializer_list<std::uint16_t> offsets)
 {
     QList<QByteArray> result;
@@ -199,8 +164,7 @@ private slots:
         ui->control<QCheckBox>("chkDhcp")->setChecked(dhcp);
         ui->control<QCheckBox>("chk10bit")->setChecked(tenDigit);
 
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
 
         auto* up = ui->control<QPushButton>("btnUp");
         up->click();
@@ -241,11 +205,10 @@ private slots:
         QFETCH(bool, answers);
         QFETCH(QString, message);
         QFETCH(int, writes);
-        DevicesOnLink field(ui->link);
-        auto& device = field.devices["192.168.36.105"];
-        device.memory = deviceMemory(sampleParameters());
-        device.storesWrites = storesWrites;
-        device.answers = answers;
+        korvane::emulator::DeviceBehaviour behaviour;
+        behaviour.ignoresWrites = !storesWrites;
+        behaviour.silent = !answers;
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()), behaviour);
 
         ui->choose(0);
         fill(*ui, FormTexts{});  // port, server address and device ID differ from the device's
@@ -268,9 +231,8 @@ private slots:
 
     void aConfirmedWriteLeavesOneLineWithMacAndBeforeAfter()
     {
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
-        answerRead(ui->link, "192.168.36.105", field.devices["192.168.36.105"].memory);
+        const auto device = ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        answerRead(ui->link, "192.168.36.105", device->memory());
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
@@ -298,8 +260,7 @@ private slots:
 
     void aSupersededWriteIsALineOfItsOwn()
     {
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
@@ -330,8 +291,7 @@ private slots:
 
     void readBackRepliesUpdateTheRecordShownOnTheNextChoice()
     {
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
         auto* combo = ui->control<QComboBox>("pmuBoxAddr");
         ui->choose(0);
         fill(*ui, FormTexts{});
@@ -414,9 +374,8 @@ private slots:
         other.card = 0x12345678;
         answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
         answerRead(ui->link, "10.0.0.2", deviceMemory(other));
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
-        field.devices["10.0.0.2"].memory = deviceMemory(other);
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        ui->link.add("10.0.0.2", deviceMemory(other));
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -441,9 +400,8 @@ private slots:
         other.deviceId = "CD0034";
         answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
         answerRead(ui->link, "10.0.0.2", deviceMemory(other));
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
-        field.devices["10.0.0.2"].memory = deviceMemory(sampleParameters());
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        const auto second = ui->link.add("10.0.0.2", deviceMemory(sampleParameters()));
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -460,7 +418,7 @@ private slots:
         QCOMPARE(writesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
         QCOMPARE(writesSentTo(ui->link, "10.0.0.2"), writeSequenceOf(other));
         QVERIFY(ui->messages.isEmpty());
-        QCOMPARE(field.devices["10.0.0.2"].memory, deviceMemory(other));
+        QCOMPARE(second->memory(), deviceMemory(other));
         // The two ran side by side: the first went on after the second began.
         bool firstWentOn = false;
         for (qsizetype i = secondStart + 1; i < ui->link.sent.size(); ++i)
@@ -470,8 +428,7 @@ private slots:
 
     void aReadDuringTheWriteDoesNotRedirectIt()
     {
-        DevicesOnLink field(ui->link);
-        field.devices["192.168.36.105"].memory = deviceMemory(sampleParameters());
+        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();

@@ -3,7 +3,7 @@
 #include "app/frm_main.h"
 #include "platform/byte_array_bridge.h"
 #include "tests/support/hex_bytes.h"
-#include "tests/support/memory_link.h"
+#include "tests/support/emulated_link.h"
 #include "protocol/memory_map.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -48,7 +48,8 @@ struct WindowUnderTest {
 
     void choose(int row) { control<QComboBox>("pmuBoxAddr")->setCurrentIndex(row); }
 
-    MemoryLink link;
+    // With no devices added, only what a test delivers arrives.
+    EmulatedLink link;
     QStringList messages;
     std::unique_ptr<frmMain> window;
 };

@@ -1,5 +1,5 @@
 #include "platform/byte_array_bridge.h"
-#include "tests/support/memory_link.h"
+#include "tests/support/emulated_link.h"
 
 #include "cli/commission_command.h"
 #include "cli/exit_status.h"
@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <vector>
+#include <algorithm>
 
 using namespace korvane;
 using namespace korvane::emulator;
@@ -22,57 +22,21 @@ namespace {
 
 constexpr auto kFactory = "10.0.0.250";
 
-// Emulated devices behind a memory link: each answers at its present
-// address, a broadcast reaches all, and a reboot takes one away for a short
-// boot and brings it back where its memory says.
-class DevicesLink : public MemoryLink {
-public:
-    std::vector<EmulatedDevice> devices;
-
-    void send(const QString& address, const QByteArray& datagram) override
-    {
-        MemoryLink::send(address, datagram);
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            if (QString::fromStdString(formatIpv4(devices[i].interface().address)) == address)
-                deliver(i, datagram, Delivery::Unicast);
-    }
-    void broadcast(const QByteArray& datagram) override
-    {
-        MemoryLink::broadcast(datagram);
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            deliver(i, datagram, Delivery::Broadcast);
-    }
-
-    qsizetype writesTo(const QString& address) const
-    {
-        return std::count_if(sent.begin(), sent.end(), [&](const Sent& s) {
-            return s.destination == address && decodeWriteBlockRequest(asBytes(s.bytes)).has_value();
-        });
-    }
-
-private:
-    void deliver(std::size_t i, const QByteArray& datagram, Delivery delivery)
-    {
-        const auto reply = devices[i].receive(asBytes(datagram), delivery);
-        if (devices[i].takeRebootRequest()) {
-            devices[i].startBoot();
-            QTimer::singleShot(100, this, [this, i] { devices[i].finishBoot(devices[i].addressAfterBoot()); });
-        }
-        if (!reply)
-            return;
-        const QString source = QString::fromStdString(formatIpv4(devices[i].interface().address));
-        const QByteArray bytes = toByteArray(reply->datagram);
-        QTimer::singleShot(2, this, [this, source, bytes] { MemoryLink::deliver(source, bytes); });
-    }
-};
-
-EmulatedDevice factoryDevice(std::uint8_t last)
+// A unit fresh from the factory: at the factory address, with a MAC of its own.
+ParameterMemory factoryMemory(std::uint8_t last)
 {
     const auto interface = std::get<Ipv4Interface>(parseDeviceInterface(kFactory));
     ParameterMemory memory = defaultMemory(interface, 0);
     const std::uint8_t mac[] = {0x02, 0x4B, 0, 0, 0, last};
     std::copy(std::begin(mac), std::end(mac), memory.bytes().begin());
-    return EmulatedDevice(interface, memory, {}, 1);
+    return memory;
+}
+
+qsizetype writesTo(const MemoryLink& link, const QString& address)
+{
+    return std::count_if(link.sent.begin(), link.sent.end(), [&](const MemoryLink::Sent& s) {
+        return s.destination == address && decodeWriteBlockRequest(asBytes(s.bytes)).has_value();
+    });
 }
 
 } // namespace
@@ -102,9 +66,12 @@ void TestCommission::twoDevicesAtOnceAreNeverWritten()
     // Whether this machine routes to 10.0.0.0/24 is not the question here.
     invocation.force = true;
 
-    DevicesLink link;
-    link.devices.push_back(factoryDevice(1));
-    link.devices.push_back(factoryDevice(2));
+    // Two units at the factory address, answering a few milliseconds late.
+    EmulatedLink link;
+    DeviceBehaviour behaviour;
+    behaviour.timing.delay = std::chrono::milliseconds(2);
+    const auto first = link.add(QString::fromLatin1(kFactory), factoryMemory(1), behaviour);
+    const auto second = link.add(QString::fromLatin1(kFactory), factoryMemory(2), behaviour);
     CommissionCommand command(invocation, link);
     QCOMPARE(command.prepare(), std::nullopt);
     QSignalSpy done(&command, &CommandRun::done);
@@ -112,15 +79,15 @@ void TestCommission::twoDevicesAtOnceAreNeverWritten()
 
     QTest::qWait(3500);
     QCOMPARE(done.count(), 0);
-    QCOMPARE(link.writesTo(invocation.at), 0);
+    QCOMPARE(writesTo(link, invocation.at), 0);
     QVERIFY(link.sent.size() >= 3);  // it kept asking
 
     // The second unit is unplugged: the first is commissioned.
-    link.devices[1].setSilent(true);
+    second->setSilent(true);
     QVERIFY(done.wait(15000));
     QCOMPARE(done.front().front().toInt(), int(kExitDone));
-    QCOMPARE(QString::fromStdString(formatIpv4(link.devices[0].interface().address)), QStringLiteral("10.0.0.21"));
-    const auto& unplugged = link.devices[1].writes();
+    QCOMPARE(QString::fromStdString(formatIpv4(first->interface().address)), QStringLiteral("10.0.0.21"));
+    const auto& unplugged = second->writes();
     QVERIFY(std::none_of(unplugged.begin(), unplugged.end(),
                          [](const WriteEntry& write) { return write.result == WriteResult::Applied; }));
 

@@ -3,76 +3,47 @@
 #include "protocol/parameter_memory.h"
 #include "protocol/read_block_request.h"
 #include "tests/support/hex_bytes.h"
-#include "tests/support/memory_link.h"
+#include "tests/support/emulated_link.h"
 #include "platform/byte_array_bridge.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <map>
-#include <set>
+#include <chrono>
+#include <optional>
 
 using namespace korvane;
 
 namespace {
 
-// Devices on the other end of a memory link: each answers the read requests
-// it hears from its own memory, a few milliseconds later, except the
-// replies a test tells it to lose (the first time each is asked).
-class AnsweringLink : public MemoryLink {
-public:
-    struct Device {
-        ParameterMemory memory;
-        std::set<quint16> loseOnce;
-        bool silent = false;
-    };
-
-    void send(const QString& address, const QByteArray& datagram) override
-    {
-        MemoryLink::send(address, datagram);
-        answer(address, datagram);
+// Requests for one offset (any offset, when none is given) that went to an
+// address, not the broadcasts.
+int unicastRequests(const MemoryLink& link, const QString& address, std::optional<quint16> offset = std::nullopt)
+{
+    int count = 0;
+    for (const MemoryLink::Sent& s : link.sent) {
+        const auto decoded = decodeReadBlockRequest(korvane::asBytes(s.bytes));
+        if (s.destination == address && decoded && (!offset || *decoded == *offset))
+            ++count;
     }
-    void broadcast(const QByteArray& datagram) override
-    {
-        MemoryLink::broadcast(datagram);
-        for (auto& [address, device] : devices)
-            answer(address, datagram);
-    }
+    return count;
+}
 
-    // Requests for one offset that went to an address (not the broadcasts).
-    int unicastRequests(const QString& address, std::optional<quint16> offset = std::nullopt) const
-    {
-        int count = 0;
-        for (const Sent& s : sent) {
-            const auto decoded = decodeReadBlockRequest(
-                korvane::asBytes(s.bytes));
-            if (s.destination == address && decoded && (!offset || *decoded == *offset))
-                ++count;
-        }
-        return count;
-    }
+// Devices answer a few milliseconds after they are asked, as over a network.
+emulator::DeviceBehaviour answering()
+{
+    emulator::DeviceBehaviour behaviour;
+    behaviour.timing.delay = std::chrono::milliseconds(3);
+    return behaviour;
+}
 
-    std::map<QString, Device> devices;
-
-private:
-    void answer(const QString& address, const QByteArray& datagram)
-    {
-        const auto found = devices.find(address);
-        if (found == devices.end() || found->second.silent)
-            return;
-        const auto offset = decodeReadBlockRequest(
-            korvane::asBytes(datagram));
-        if (!offset)
-            return;
-        if (found->second.loseOnce.erase(*offset) > 0)
-            return;
-        const auto block = found->second.memory.readBlock(*offset);
-        const auto reply = encodeBlockReply(block->offset, block->data);
-        const QByteArray bytes = korvane::toByteArray(reply);
-        QTimer::singleShot(3, this, [this, address, bytes] { deliver(address, bytes); });
-    }
-};
+emulator::DeviceBehaviour silent()
+{
+    emulator::DeviceBehaviour behaviour = answering();
+    behaviour.silent = true;
+    return behaviour;
+}
 
 ParameterMemory memoryWith(std::uint8_t tag, const std::string& serverAddr)
 {
@@ -106,10 +77,12 @@ private slots:
 
 void DeviceReaderTest::scanAsksAgainForWhatWasLost()
 {
-    AnsweringLink link;
-    link.devices["198.18.1.10"] = {memoryWith(1, "collector.example.org-01"), {64, 512}, false};
-    link.devices["198.18.1.11"] = {memoryWith(2, "b"), {}, false};
-    link.devices["198.18.1.12"] = {memoryWith(3, "c"), {}, true};
+    EmulatedLink link;
+    link.add("198.18.1.10", memoryWith(1, "collector.example.org-01"), answering());
+    link.losesOnce.insert("198.18.1.10", 64);
+    link.losesOnce.insert("198.18.1.10", 512);
+    link.add("198.18.1.11", memoryWith(2, "b"), answering());
+    link.add("198.18.1.12", memoryWith(3, "c"), silent());
     DeviceReader reader(link, quick());
     QSignalSpy finished(&reader, &DeviceReader::finished);
     reader.scan({});
@@ -124,20 +97,22 @@ void DeviceReaderTest::scanAsksAgainForWhatWasLost()
     QCOMPARE(first->record.serverAddr(), std::optional<std::string>("collector.example.org-01"));
     QCOMPARE(first->record.cardList->size(), std::size_t(128));
     // Only the lost blocks were asked again, and only of the device that lost them.
-    QCOMPARE(link.unicastRequests("198.18.1.10"), 2);
-    QCOMPARE(link.unicastRequests("198.18.1.10", 64), 1);
-    QCOMPARE(link.unicastRequests("198.18.1.10", 512), 1);
-    QCOMPARE(link.unicastRequests("198.18.1.11"), 0);
-    QCOMPARE(link.unicastRequests("198.18.1.12"), 0);
+    QCOMPARE(unicastRequests(link, "198.18.1.10"), 2);
+    QCOMPARE(unicastRequests(link, "198.18.1.10", 64), 1);
+    QCOMPARE(unicastRequests(link, "198.18.1.10", 512), 1);
+    QCOMPARE(unicastRequests(link, "198.18.1.11"), 0);
+    QCOMPARE(unicastRequests(link, "198.18.1.12"), 0);
     QCOMPARE(reader.progress().blocksMissing, 0);
     QCOMPARE(reader.progress().requestsSent, 37 + 2);
 }
 
 void DeviceReaderTest::readIgnoresOtherSendersAndGivesUpOnSilence()
 {
-    AnsweringLink link;
-    link.devices["198.18.1.10"] = {memoryWith(1, "a"), {0, 16, 752}, false};
-    link.devices["198.18.1.12"] = {memoryWith(3, "c"), {}, true};
+    EmulatedLink link;
+    link.add("198.18.1.10", memoryWith(1, "a"), answering());
+    for (const quint16 offset : {0, 16, 752})
+        link.losesOnce.insert("198.18.1.10", offset);
+    link.add("198.18.1.12", memoryWith(3, "c"), silent());
     DeviceReader reader(link, quick());
     QSignalSpy finished(&reader, &DeviceReader::finished);
     reader.read({"198.18.1.10", "198.18.1.12"});
@@ -150,16 +125,16 @@ void DeviceReaderTest::readIgnoresOtherSendersAndGivesUpOnSilence()
     QVERIFY(!reader.reading("198.18.1.12"));
     QVERIFY(!reader.reading("198.18.1.99"));
     QCOMPARE(reader.readings().size(), 1);
-    QCOMPARE(link.unicastRequests("198.18.1.10"), 37 + 3);
+    QCOMPARE(unicastRequests(link, "198.18.1.10"), 37 + 3);
     // A device that said nothing is not asked again.
-    QCOMPARE(link.unicastRequests("198.18.1.12"), 37);
+    QCOMPARE(unicastRequests(link, "198.18.1.12"), 37);
     QCOMPARE(reader.progress().blocksMissing, 37);
 }
 
 void DeviceReaderTest::blocksHeardTwiceCountOnce()
 {
-    AnsweringLink link;
-    link.devices["198.18.1.10"] = {memoryWith(1, "a"), {}, false};
+    EmulatedLink link;
+    const auto device = link.add("198.18.1.10", memoryWith(1, "a"), answering());
     DeviceReader reader(link, quick());
     QSignalSpy finished(&reader, &DeviceReader::finished);
     // Two broadcast addresses that both reach the device.
@@ -168,15 +143,15 @@ void DeviceReaderTest::blocksHeardTwiceCountOnce()
     const auto reading = reader.reading("198.18.1.10");
     QVERIFY(reading && reading->complete);
     QCOMPARE(reading->record.cardList->size(), std::size_t(128));
-    QCOMPARE(reading->record.cardList->front(), readLe32(link.devices["198.18.1.10"].memory.bytes(), 256));
+    QCOMPARE(reading->record.cardList->front(), readLe32(device->memory().bytes(), 256));
 }
 
 void DeviceReaderTest::parallelBoundsTheDevicesReadAtOnce()
 {
-    AnsweringLink link;
+    EmulatedLink link;
     const QStringList devices{"198.18.1.10", "198.18.1.11", "198.18.1.12"};
     for (const QString& device : devices)
-        link.devices[device] = {memoryWith(1, "a"), {}, false};
+        link.add(device, memoryWith(1, "a"), answering());
     auto options = quick();
     options.offsets = {0, 16, 48, 64, 80};
     options.parallel = 1;

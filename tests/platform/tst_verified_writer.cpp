@@ -1,7 +1,8 @@
-// Verified writes to several devices at once over the in-memory link: clean,
-// lossy, silent and write-ignoring devices, each kept to its own pace.
+// Verified writes to several devices at once over a link to emulated
+// devices: clean, lossy, silent and write-ignoring devices, each kept to its
+// own pace.
 
-#include "tests/support/memory_link.h"
+#include "tests/support/emulated_link.h"
 #include "platform/byte_array_bridge.h"
 #include "form/messages.h"
 #include "platform/verified_writer.h"
@@ -12,12 +13,11 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
-#include <map>
+#include <optional>
 #include <span>
 
 using namespace std::chrono_literals;
@@ -29,68 +29,51 @@ namespace {
 using korvane::asBytes;
 using korvane::toByteArray;
 
-struct Behaviour {
-    double writeLoss = 0.0;      // share of write datagrams that never arrive
-    bool ignoresWrites = false;  // answers reads, stores nothing
-    int answersUpTo = -1;        // falls silent after this many datagrams; -1: never
-    quint32 seed = 1;
+using korvane::emulator::DeviceBehaviour;
+
+// Devices answer a millisecond after they are asked, as over a network.
+DeviceBehaviour behaving(double writeLoss = 0.0, bool ignoresWrites = false,
+                         std::optional<std::uint64_t> silentAfter = std::nullopt)
+{
+    DeviceBehaviour behaviour;
+    behaviour.timing.delay = 1ms;
+    behaviour.writeLoss = writeLoss;
+    behaviour.ignoresWrites = ignoresWrites;
+    behaviour.silentAfter = silentAfter;
+    return behaviour;
+}
+
+// Every datagram the writer sent to each device: when, and whether a write.
+struct Sends {
+    QList<qint64> at;  // ns
+    QList<bool> isWrite;
 };
 
-// Devices on the far side of the link. Replies come back from the event loop
-// a millisecond later, as over a network.
-class DeviceField : public MemoryLink {
-    Q_OBJECT
+// Devices on the far side of the link, each starting with empty memory, and
+// the times of what the writer sent them.
+class DeviceField : public EmulatedLink {
 public:
-    struct Device {
-        Behaviour behaviour;
-        korvane::ParameterMemory memory;
-        QRandomGenerator random;
-        int heard = 0;
-        QList<qint64> sentAt;  // ns, every datagram sent to this device
-        QList<bool> isWrite;
-    };
-
-    DeviceField() { clock.start(); }
-
-    void add(const QString& address, Behaviour behaviour)
+    DeviceField()
     {
-        Device& device = devices[address];
-        device.behaviour = behaviour;
-        device.random.seed(behaviour.seed);
+        clock.start();
+        onSend = [this](const QString& destination, const QByteArray& datagram) {
+            Sends& to = sends[destination];
+            to.at.append(clock.nsecsElapsed());
+            to.isWrite.append(korvane::decodeWriteBlockRequest(asBytes(datagram)).has_value());
+        };
     }
 
-    void send(const QString& address, const QByteArray& datagram) override
+    void add(const QString& address, const DeviceBehaviour& behaviour, std::uint64_t seed = 1)
     {
-        MemoryLink::send(address, datagram);
-        auto found = devices.find(address);
-        if (found == devices.end())
-            return;
-        Device& device = *found;
-        device.sentAt.append(clock.nsecsElapsed());
-        device.isWrite.append(korvane::decodeWriteBlockRequest(asBytes(datagram)).has_value());
-        if (device.behaviour.answersUpTo >= 0 && device.heard >= device.behaviour.answersUpTo)
-            return;
-        ++device.heard;
-        if (korvane::decodeWriteBlockRequest(asBytes(datagram))) {
-            if (!device.behaviour.ignoresWrites && device.random.generateDouble() >= device.behaviour.writeLoss)
-                device.memory.applyWrite(asBytes(datagram));
-            return;
-        }
-        if (const auto offset = korvane::decodeReadBlockRequest(asBytes(datagram))) {
-            const korvane::BlockReply block = *device.memory.readBlock(*offset);
-            const auto reply = korvane::encodeBlockReply(block.offset, block.data);
-            const QByteArray bytes = toByteArray(reply);
-            QTimer::singleShot(1ms, this, [this, address, bytes] {
-                delivering = true;
-                deliver(address, bytes);
-                delivering = false;
-            });
-        }
+        EmulatedLink::add(address, korvane::ParameterMemory{}, behaviour, seed);
+    }
+    const korvane::ParameterMemory& memory(const QString& address) const
+    {
+        return devices.value(address)->memory();
     }
 
     QElapsedTimer clock;
-    QHash<QString, Device> devices;
-    bool delivering = false;  // a reply is being handed to the listeners
+    QHash<QString, Sends> sends;
 };
 
 korvane::WriteParameters parameters(int n)
@@ -141,7 +124,7 @@ private slots:
     void cleanDeviceGetsFiveWritesAndFiveReadBacksAtTheirPace()
     {
         DeviceField field;
-        field.add("10.0.0.1", {});
+        field.add("10.0.0.1", behaving());
         korvane::VerifiedWriter writer(field);
         QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
         bool finishedOnAReply = false;
@@ -175,7 +158,7 @@ private slots:
         }
         QCOMPARE(sent, expected);
 
-        const auto& at = field.devices["10.0.0.1"].sentAt;
+        const auto& at = field.sends["10.0.0.1"].at;
         const qint64 ms = 1'000'000;
         for (int i = 1; i < 5; ++i)
             QVERIFY(at[i] - at[i - 1] >= 200 * ms);
@@ -191,12 +174,12 @@ private slots:
         DeviceField field;
         const QString clean = "10.0.0.1", lossy = "10.0.0.2", silent = "10.0.0.3", ignoring = "10.0.0.4",
                       fallsSilent = "10.0.0.5", late = "10.0.0.6";
-        field.add(clean, {});
-        field.add(lossy, {0.3, false, -1, 7});
-        field.add(silent, {0.0, false, 0, 1});
-        field.add(ignoring, {0.0, true, -1, 1});
-        field.add(fallsSilent, {0.0, false, 5, 1});  // takes the five writes, answers nothing after
-        field.add(late, {});
+        field.add(clean, behaving());
+        field.add(lossy, behaving(0.3), 7);
+        field.add(silent, behaving(0.0, false, 0));
+        field.add(ignoring, behaving(0.0, true));
+        field.add(fallsSilent, behaving(0.0, false, 5));  // takes the five writes, answers nothing after
+        field.add(late, behaving());
 
         korvane::VerifiedWriter writer(field);
         QList<Outcome> outcomes;
@@ -217,10 +200,10 @@ private slots:
             verdicts.insert(outcome.device, outcome.verdict);
         QVERIFY(verdicts[clean].confirmed);
         QVERIFY(verdicts[late].confirmed);
-        QVERIFY(holds(field.devices[clean].memory, parameters(1)));
-        QVERIFY(holds(field.devices[late].memory, parameters(6)));
+        QVERIFY(holds(field.memory(clean), parameters(1)));
+        QVERIFY(holds(field.memory(late), parameters(6)));
         // The lossy device either holds the form or is reported.
-        QCOMPARE(verdicts[lossy].confirmed, holds(field.devices[lossy].memory, parameters(2)));
+        QCOMPARE(verdicts[lossy].confirmed, holds(field.memory(lossy), parameters(2)));
 
         QVERIFY(!verdicts[silent].confirmed);
         QVERIFY(!verdicts[silent].anyReply);
@@ -237,20 +220,21 @@ private slots:
 
         // Each device kept its own pauses although six writes shared the link.
         const qint64 ms = 1'000'000;
-        for (auto it = field.devices.cbegin(); it != field.devices.cend(); ++it) {
-            const auto& device = it.value();
-            QVERIFY(device.sentAt.size() >= 10);
-            for (int i = 1; i < device.sentAt.size(); ++i) {
+        QCOMPARE(field.sends.size(), 6);
+        for (auto it = field.sends.cbegin(); it != field.sends.cend(); ++it) {
+            const Sends& device = it.value();
+            QVERIFY(device.at.size() >= 10);
+            for (int i = 1; i < device.at.size(); ++i) {
                 const qint64 least = (device.isWrite[i] || device.isWrite[i - 1]) ? 200 * ms : 40 * ms;
-                QVERIFY2(device.sentAt[i] - device.sentAt[i - 1] >= least,
+                QVERIFY2(device.at[i] - device.at[i - 1] >= least,
                          qPrintable(QString("%1: pause %2 ns before datagram %3")
                                         .arg(it.key())
-                                        .arg(device.sentAt[i] - device.sentAt[i - 1])
+                                        .arg(device.at[i] - device.at[i - 1])
                                         .arg(i)));
             }
         }
         // A silent device gets the first try and three whole rounds, nothing more.
-        QCOMPARE(field.devices[silent].sentAt.size(), 40);
+        QCOMPARE(field.sends[silent].at.size(), 40);
     }
 
     void lossyWritesEndAsTheFormSaidOrReported_data()
@@ -273,14 +257,14 @@ private slots:
                 [&](quint64, const QString& device, const WriteVerdict& verdict) { verdicts.insert(device, verdict); });
         for (int n = 1; n <= kDevices; ++n) {
             const QString device = QString("10.0.1.%1").arg(n);
-            field.add(device, {loss, false, -1, static_cast<quint32>(n * 7919)});
+            field.add(device, behaving(loss), static_cast<std::uint64_t>(n * 7919));
             writer.start(device, parameters(n));
         }
         QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), kDevices, 20000);
         int confirmed = 0;
         for (int n = 1; n <= kDevices; ++n) {
             const QString device = QString("10.0.1.%1").arg(n);
-            const bool holdsForm = holds(field.devices[device].memory, parameters(n));
+            const bool holdsForm = holds(field.memory(device), parameters(n));
             QCOMPARE(verdicts[device].confirmed, holdsForm);  // never silently different
             if (!holdsForm) {
                 QVERIFY(verdicts[device].anyReply);
@@ -295,7 +279,7 @@ private slots:
     void aNewerWriteToTheSameDeviceSupersedesTheOlder()
     {
         DeviceField field;
-        field.add("10.0.0.1", {});
+        field.add("10.0.0.1", behaving());
         korvane::VerifiedWriter writer(field);
         QList<quint64> ids;
         QList<WriteVerdict> verdicts;
@@ -318,7 +302,7 @@ private slots:
         QVERIFY(korvane::unconfirmedMessage("10.0.0.1", verdicts[0]).empty());
         QVERIFY(verdicts[1].confirmed);
         QVERIFY(!verdicts[1].superseded);
-        QVERIFY(holds(field.devices["10.0.0.1"].memory, parameters(2)));
+        QVERIFY(holds(field.memory("10.0.0.1"), parameters(2)));
         // Two writes of the first went out before the second began, then none.
         int firstWrites = 0;
         for (const auto& sent : field.sent)
@@ -329,7 +313,7 @@ private slots:
     void otherListenersStillSeeTheReplies()
     {
         DeviceField field;
-        field.add("10.0.0.1", {});
+        field.add("10.0.0.1", behaving());
         int replies = 0;
         connect(&field, &korvane::DeviceLink::datagramReceived, this, [&](const QString&, const QByteArray&) { ++replies; });
         korvane::VerifiedWriter writer(field);
@@ -342,7 +326,7 @@ private slots:
     void repliesFromOtherDevicesConfirmNothing()
     {
         DeviceField field;
-        field.add("10.0.0.1", {0.0, true, -1, 1});  // ignores the writes
+        field.add("10.0.0.1", behaving(0.0, true));  // ignores the writes
         korvane::VerifiedWriter writer(field);
         QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
         writer.start("10.0.0.1", parameters(1));
