@@ -199,6 +199,25 @@ int displayWidth(const QString& value)
     return width;
 }
 
+QStringList alignedLines(const QList<QStringList>& rows)
+{
+    QList<int> widths;
+    for (const QStringList& row : rows)
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i == widths.size())
+                widths.append(0);
+            widths[i] = std::max(widths[i], displayWidth(row[i]));
+        }
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            line += i + 1 < row.size() ? padded(row[i], widths[i]) + QStringLiteral("  ") : row[i];
+        lines.append(line);
+    }
+    return lines;
+}
+
 QJsonObject readingToJson(const DeviceReading& reading)
 {
     QJsonObject object;
@@ -270,17 +289,9 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
                     cells.append(tableCell(column, reading));
             rows.append(cells);
         }
-        QList<int> widths(header.size(), 0);
-        for (const QStringList& row : rows)
-            for (qsizetype i = 0; i < row.size(); ++i)
-                widths[i] = std::max(widths[i], displayWidth(row[i]));
         QString out;
-        for (const QStringList& row : rows) {
-            QString line;
-            for (qsizetype i = 0; i < row.size(); ++i)
-                line += i + 1 < row.size() ? padded(row[i], widths[i]) + QStringLiteral("  ") : row[i];
+        for (const QString& line : alignedLines(rows))
             out += line + QLatin1Char('\n');
-        }
         return out.toUtf8();
     }
     }

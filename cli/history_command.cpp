@@ -19,16 +19,25 @@ QString valueText(const QString& key, const QJsonValue& value)
     return ChangeLog::fieldText(key, value).value_or(QStringLiteral("-"));
 }
 
+// The fields an entry records as changed, by key, in the order of the
+// written fields.
+QList<std::pair<QString, QJsonObject>> changedFields(const QJsonObject& entry)
+{
+    QList<std::pair<QString, QJsonObject>> changed;
+    const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
+    for (const std::string_view key : writtenFieldKeys()) {
+        const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+        if (fields.contains(name))
+            changed.append({name, fields.value(name).toObject()});
+    }
+    return changed;
+}
+
 // "serverPort: 8136 -> 9000; dhcp: on -> off"
 QString changesText(const QJsonObject& entry)
 {
     QStringList parts;
-    const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
-    for (const std::string_view key : writtenFieldKeys()) {
-        const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
-        if (!fields.contains(name))
-            continue;
-        const QJsonObject field = fields.value(name).toObject();
+    for (const auto& [name, field] : changedFields(entry)) {
         parts.append(QStringLiteral("%1: %2 -> %3")
                          .arg(name, valueText(name, field.value(QStringLiteral("before"))),
                               valueText(name, field.value(QStringLiteral("after")))));
@@ -87,12 +96,7 @@ QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
             const QStringList tail{textOf(entry, "verdict"),
                                    textOf(entry, "message").replace(QLatin1Char('\n'), QLatin1Char(' '))};
             QList<QStringList> rows;
-            const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
-            for (const std::string_view key : writtenFieldKeys()) {
-                const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
-                if (!fields.contains(name))
-                    continue;
-                const QJsonObject field = fields.value(name).toObject();
+            for (const auto& [name, field] : changedFields(entry)) {
                 rows.append({name, ChangeLog::fieldText(name, field.value(QStringLiteral("before"))).value_or(QString()),
                              ChangeLog::fieldText(name, field.value(QStringLiteral("after"))).value_or(QString())});
             }
@@ -122,19 +126,9 @@ QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
                          textOf(entry, "device"), mac.isEmpty() ? QStringLiteral("-") : mac, textOf(entry, "action"),
                          verdict, changesText(entry)});
         }
-        QList<int> widths(rows.front().size(), 0);
-        for (const QStringList& row : rows)
-            for (qsizetype i = 0; i < row.size(); ++i)
-                widths[i] = std::max(widths[i], displayWidth(row[i]));
         QString out;
-        for (const QStringList& row : rows) {
-            QString line;
-            for (qsizetype i = 0; i < row.size(); ++i)
-                line += i + 1 < row.size()
-                          ? row[i] + QString(widths[i] - displayWidth(row[i]) + 2, QLatin1Char(' '))
-                          : row[i];
+        for (const QString& line : alignedLines(rows))
             out += line.trimmed() + QLatin1Char('\n');
-        }
         return out.toUtf8();
     }
     }
