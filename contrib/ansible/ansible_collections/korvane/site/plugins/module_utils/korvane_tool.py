@@ -2,6 +2,19 @@
 
 import json
 
+# The options every module takes to run the tool (documented in the
+# korvane_tool documentation fragment).
+TOOL_ARGUMENTS = dict(
+    wait=dict(type='float'),
+    korvane=dict(type='str', default='korvane'),
+)
+
+
+def wait_arguments(module):
+    """The tool's --wait option when the task gives one, else nothing."""
+    wait = module.params.get('wait')
+    return ['--wait', str(wait)] if wait is not None else []
+
 
 def run_korvane(module, arguments):
     """Runs korvane with arguments; gives (rc, parsed JSON or None, stdout, stderr)."""

@@ -56,13 +56,8 @@ options:
     description: Reboot the device after a confirmed change, so that it takes up new network settings.
     type: bool
     default: false
-  wait:
-    description: Seconds to wait for late replies.
-    type: float
-  korvane:
-    description: The korvane program to run.
-    type: str
-    default: korvane
+extends_documentation_fragment:
+  - korvane.site.korvane_tool
 '''
 
 EXAMPLES = r'''
@@ -84,7 +79,8 @@ device:
 '''
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.korvane.site.plugins.module_utils.korvane_tool import run_korvane, tool_message
+from ansible_collections.korvane.site.plugins.module_utils.korvane_tool import (
+    TOOL_ARGUMENTS, run_korvane, tool_message, wait_arguments)
 
 # The settings, by their JSON keys, and the tool's option for each.
 SETTINGS = [
@@ -127,8 +123,7 @@ def main():
             card10=dict(type='str'),
             dhcp=dict(type='bool'),
             reboot=dict(type='bool', default=False),
-            wait=dict(type='float'),
-            korvane=dict(type='str', default='korvane'),
+            **TOOL_ARGUMENTS
         ),
         mutually_exclusive=[('card', 'card10')],
         supports_check_mode=True,
@@ -139,7 +134,7 @@ def main():
     for key, option in SETTINGS:
         if params[key] is not None:
             settings += [option, option_value(key, params[key])]
-    wait = ['--wait', str(params['wait'])] if params['wait'] is not None else []
+    wait = wait_arguments(module)
 
     if not settings:
         if not params['reboot']:

@@ -15,13 +15,8 @@ options:
     type: list
     elements: str
     default: []
-  wait:
-    description: Seconds to wait for late replies after the last request.
-    type: float
-  korvane:
-    description: The korvane program to run.
-    type: str
-    default: korvane
+extends_documentation_fragment:
+  - korvane.site.korvane_tool
 '''
 
 EXAMPLES = r'''
@@ -39,23 +34,22 @@ ansible_facts:
 '''
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.korvane.site.plugins.module_utils.korvane_tool import run_korvane, tool_message
+from ansible_collections.korvane.site.plugins.module_utils.korvane_tool import (
+    TOOL_ARGUMENTS, run_korvane, tool_message, wait_arguments)
 
 
 def main():
     module = AnsibleModule(
         argument_spec=dict(
             broadcast=dict(type='list', elements='str', default=[]),
-            wait=dict(type='float'),
-            korvane=dict(type='str', default='korvane'),
+            **TOOL_ARGUMENTS
         ),
         supports_check_mode=True,
     )
     arguments = ['scan', '--json']
     for address in module.params['broadcast']:
         arguments += ['--broadcast', address]
-    if module.params['wait'] is not None:
-        arguments += ['--wait', str(module.params['wait'])]
+    arguments += wait_arguments(module)
     rc, devices, stdout, stderr = run_korvane(module, arguments)
     if rc != 0 or not isinstance(devices, list):
         module.fail_json(msg=tool_message(stderr, 'korvane scan failed'), rc=rc, stdout=stdout, stderr=stderr)
