@@ -24,56 +24,22 @@ korvane=$(realpath "$1")
 emulator=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 collections=$(realpath "$here/../../contrib/ansible")
-prefix=kvans
-
-unavailable() {
-    if [ "${CI:-}" = true ]; then
-        echo "ansible e2e: $1; CI=true, so this is a failure, not a skip" >&2
-        exit 1
-    fi
-    echo "ansible e2e: SKIPPED: $1" >&2
-    exit 77
-}
-
-[ "$(id -u)" = 0 ] || unavailable "creating network namespaces needs root"
-command -v ip >/dev/null 2>&1 || unavailable "the ip command (iproute2) is not installed"
-command -v jq >/dev/null 2>&1 || unavailable "jq is not installed"
-command -v ansible-playbook >/dev/null 2>&1 || unavailable "ansible-playbook (ansible-core) is not installed"
-
-remove_namespace() {
-    local ns=$1 pids
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    [ -n "$pids" ] && kill $pids 2>/dev/null && sleep 0.3
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    ip netns del "$ns" 2>/dev/null
-}
-
-for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^${prefix}-[0-9]*-" || true); do
-    owner=${ns#"${prefix}"-}
-    owner=${owner%%-*}
-    kill -0 "$owner" 2>/dev/null || remove_namespace "$ns"
-done
+source "$here/../support/namespaces.sh"
+prefix=$(ns_prefix kvans)
+ns_require "ansible e2e" jq ansible-playbook
+ns_sweep "$prefix"
 
 run=${prefix}-$$
 prog=${run}-prog
 dev=${run}-dev
 work=$(mktemp -d)
-cleanup() {
-    remove_namespace "$prog"
-    remove_namespace "$dev"
+remove_work() {
     rm -rf "$work"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+ns_trap remove_work
 
 set -e
-for ns in "$prog" "$dev"; do
-    ip netns add "$ns"
-    ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-done
+ns_add "$prog" "$dev"
 ip -n "$prog" link add kap0 type veth peer name kad0 netns "$dev"
 ip -n "$prog" addr add 198.18.1.1/24 dev kap0
 for host in 10 11 12; do

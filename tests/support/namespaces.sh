@@ -8,6 +8,9 @@
 # route anywhere until the script adds veth pairs between its namespaces, so
 # whatever is sent stays between them.
 #
+#   ns_prefix BASE                the prefix of a script's namespaces: BASE,
+#                                 after $KORVANE_NS_PREFIX when that is set
+#                                 (to tell apart checkouts on one machine)
 #   ns_require WHO [COMMAND...]   root, ip and these commands, or exit 77
 #                                 (skipped); under CI=true that is a failure
 #   ns_sweep PREFIX               removes namespaces left by killed runs
@@ -19,6 +22,10 @@
 ns_who=namespaces
 ns_added=()
 ns_hook=
+
+ns_prefix() {  # BASE
+    echo "${KORVANE_NS_PREFIX:-}$1"
+}
 
 ns_unavailable() {  # REASON
     if [ "${CI:-}" = true ]; then
