@@ -20,11 +20,13 @@
 #   startup the window shown against an empty Qt window drawing the same
 #           fonts, alternating, whole processes, medians
 #   scan    `korvane scan` of 1000 devices against the protocol's floor (37
-#           requests 40 ms apart, then --wait)
+#           requests 40 ms apart, then --wait) and against the bare receiver
+#           doing that exchange (--scan-wait-ms), both timed as whole
+#           processes, alternating
 #   apply   `korvane apply` of a plan for every device, clean and with 10% of
 #           write datagrams lost
 #
-# Usage: bench/run_scale.sh [--smoke] [--build DIR]
+# Usage: [RUN_SCALE_PREFIX=NAME] bench/run_scale.sh [--smoke] [--build DIR]
 #   --smoke    200 devices, one round of each, for CI: checks that everything still runs
 #   --build    the build folder with the benchmarks (default build-rel)
 # Exit status: 0 when every run heard every device whole, 1 otherwise; 77
