@@ -141,7 +141,11 @@ frmMain::frmMain(DeviceLink& link, MessageHook showMessage, DateSource today, Se
     Event_Open();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    if (serialPortListing_.valid())
+        serialPortListing_.wait();
+}
 
 QString frmMain::bindFailedMessage(const QString& reason)
 {
@@ -360,9 +364,18 @@ void frmMain::Event_Open()
     pmuFrequency->setCurrentIndex(0);
     pmuCnlFrequency->setCurrentIndex(0);
 
-    pmuTtyDevcie->addItems(serialPorts_());
-    // Filling selects the first row by itself; no port is chosen here.
-    pmuTtyDevcie->setCurrentIndex(-1);
+    // Listing the serial ports asks the system about every terminal device
+    // and took about a third of the time the window needs to be shown; the
+    // list shows no port until the user picks one, so it can be filled a
+    // moment later without the window looking any different.
+    serialPortListing_ = std::async(std::launch::async, [this, list = serialPorts_] {
+        QStringList names = list();
+        QMetaObject::invokeMethod(this, [this, names = std::move(names)] {
+            pmuTtyDevcie->addItems(names);
+            // Filling selects the first row by itself; no port is chosen here.
+            pmuTtyDevcie->setCurrentIndex(-1);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void frmMain::UDPSocket1_DataAvailable(const DatagramBatch& batch)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -44,12 +45,14 @@ public:
     using MessageHook = std::function<void(const QString&)>;
     // Today's local date, for the dated default device ID.
     using DateSource = std::function<QDate()>;
-    // The machine's serial port names, in the system's order.
+    // The machine's serial port names, in the system's order. Called on a
+    // thread of its own while the window is built and shown.
     using SerialPortSource = std::function<QStringList()>;
 
     // Builds the window and its controls, then opens it (Event_Open): binds
-    // link, which must outlive the window, and fills the fixed pop-ups. Empty
-    // hooks take the production defaults.
+    // link, which must outlive the window, and fills the fixed pop-ups (the
+    // serial ports' from the event loop, once they are listed). Empty hooks
+    // take the production defaults.
     explicit frmMain(DeviceLink& link, MessageHook showMessage = {}, DateSource today = {},
                      SerialPortSource serialPorts = {}, QWidget* parent = nullptr);
     ~frmMain() override;
@@ -112,6 +115,8 @@ private:
     MessageHook showMessage_;
     DateSource today_;
     SerialPortSource serialPorts_;
+    // The serial ports being listed; waited for when the window goes.
+    std::future<void> serialPortListing_;
     DeviceList devices_;
     VerifiedWriter* writer_ = nullptr;
     // Runs once the replies to a read's last request have had time to come:

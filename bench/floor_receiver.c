@@ -7,6 +7,9 @@
  *                       [--quiet-ms MS] [--port PORT] [--gather-ms MS]
  * --gather-ms waits that long after each drain of the socket before the next,
  * as the program does, so a burst is taken in a few batches.
+ * --scan-wait-ms does what korvane scan does instead of stopping at --expect:
+ * after the last request it listens exactly that long, then leaves. Timed as
+ * a whole process, it is the scan's floor on this machine with this emulator.
  * Prints one line: datagrams=N cpu_ms=X user_ms=X sys_ms=X wall_ms=X sources=N burst_ms=X
  * burst_ms is the longest time from a request to the last reply to it: how
  * close together the devices answered.
@@ -80,7 +83,7 @@ int main(int argc, char **argv)
 {
     struct in_addr broadcasts[kMostBroadcasts];
     int broadcast_count = 0;
-    long expect = 0, quiet_ms = 1000, gather_ms = 0;
+    long expect = 0, quiet_ms = 1000, gather_ms = 0, scan_wait_ms = -1;
     int port = 8888;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--broadcast") == 0 && broadcast_count < kMostBroadcasts
@@ -90,6 +93,8 @@ int main(int argc, char **argv)
             expect = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--quiet-ms") == 0)
             quiet_ms = atol(argv[i + 1]);
+        else if (strcmp(argv[i], "--scan-wait-ms") == 0)
+            scan_wait_ms = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--gather-ms") == 0)
             gather_ms = atol(argv[i + 1]);
         else if (strcmp(argv[i], "--port") == 0)
@@ -144,11 +149,17 @@ int main(int argc, char **argv)
             ++sent;
             next_send += kIntervalMs;
         }
-        if (received >= expect)
-            break;
-        if (sent == kRequests && now - last_heard > quiet_ms)
-            break;
-        int wait = sent < kRequests ? (int)(next_send - now) + 1 : (int)quiet_ms;
+        const double scan_end = sent_at[kRequests - 1] + scan_wait_ms;
+        if (scan_wait_ms >= 0) {
+            if (sent == kRequests && now >= scan_end)
+                break;
+        } else {
+            if (received >= expect)
+                break;
+            if (sent == kRequests && now - last_heard > quiet_ms)
+                break;
+        }
+        int wait = sent < kRequests ? (int)(next_send - now) + 1 : scan_wait_ms >= 0 ? (int)(scan_end - now) + 1 : (int)quiet_ms;
         struct pollfd readable = {s, POLLIN, 0};
         if (poll(&readable, 1, wait < 0 ? 0 : wait) <= 0)
             continue;

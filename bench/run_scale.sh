@@ -20,11 +20,13 @@
 #   startup the window shown against an empty Qt window drawing the same
 #           fonts, alternating, whole processes, medians
 #   scan    `korvane scan` of 1000 devices against the protocol's floor (37
-#           requests 40 ms apart, then --wait)
+#           requests 40 ms apart, then --wait) and against the bare receiver
+#           doing that exchange (--scan-wait-ms), both timed as whole
+#           processes, alternating
 #   apply   `korvane apply` of a plan for every device, clean and with 10% of
 #           write datagrams lost
 #
-# Usage: bench/run_scale.sh [--smoke] [--build DIR]
+# Usage: [RUN_SCALE_PREFIX=NAME] bench/run_scale.sh [--smoke] [--build DIR]
 #   --smoke    200 devices, one round of each, for CI: checks that everything still runs
 #   --build    the build folder with the benchmarks (default build-rel)
 # Exit status: 0 when every run heard every device whole, 1 otherwise; 77
@@ -82,7 +84,8 @@ for profile in "${profiles[@]}"; do
 done
 [ "$apply_devices" -gt "$most" ] && most=$apply_devices
 
-prefix=kvscale
+# RUN_SCALE_PREFIX names the namespaces (default kvscale), for runs side by side.
+prefix=${RUN_SCALE_PREFIX:-kvscale}
 run=${prefix}-$$
 prog=${run}-prog
 dev=${run}-dev
@@ -303,8 +306,16 @@ scan_floor_ms=$((36 * 40 + scan_wait * 1000))
 scan_row=
 if [ -x "$korvane" ]; then
     start_emulator "$apply_devices" --bulk
-    scan_walls=() scan_results=()
+    scan_walls=() scan_results=() floor_walls=() scan_overs=()
     for ((round = 1; round <= scans; round++)); do
+        # The same exchange by the bare receiver: 37 requests, then exactly
+        # --wait; what it takes beyond the computed floor is this machine's
+        # and the emulator's, not the tool's.
+        t0=$(date +%s%N)
+        ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $((apply_devices * 37)) --scan-wait-ms $((scan_wait * 1000)) >"$work/floor-scan.out"
+        t1=$(date +%s%N)
+        floor_wall=$(((t1 - t0) / 1000000))
+        floor_walls+=("$floor_wall")
         t0=$(date +%s%N)
         ip netns exec "$prog" "$korvane" scan --broadcast $broadcast --wait $scan_wait --json >"$work/scan.json" 2>"$work/scan.err"
         status=$?
@@ -312,12 +323,16 @@ if [ -x "$korvane" ]; then
         heard=$(grep -o '"source"' "$work/scan.json" | wc -l)
         whole=$(grep -o '"complete": *true' "$work/scan.json" | wc -l)
         scan_walls+=($(((t1 - t0) / 1000000)))
+        scan_overs+=($(((t1 - t0) / 1000000 - floor_wall)))
         scan_results+=("exit $status, $heard heard, $whole complete")
         [ "$heard" = "$apply_devices" ] && [ "$whole" = "$apply_devices" ] || failed=1
+        echo "run_scale: scan round $round: floor receiver $floor_wall ms ($(cat "$work/floor-scan.out")), scan $((scan_walls[-1])) ms" >&2
     done
     wall=$(printf '%s\n' "${scan_walls[@]}" | median)
-    scan_row=$(printf '| %5d | %4s | %8s | %8s | %+6s | %s |' "$apply_devices" "$scan_wait" "$scan_floor_ms" "$wall" \
+    floor_wall=$(printf '%s\n' "${floor_walls[@]}" | median)
+    scan_row=$(printf '| %5d | %4s | %8s | %8s | %8s | %+6s | %+6s | %s |' "$apply_devices" "$scan_wait" "$scan_floor_ms" "$floor_wall" "$wall" \
         "$(awk -v a="$wall" -v b="$scan_floor_ms" 'BEGIN { printf "%+d", a - b }')" \
+        "$(printf '%s\n' "${scan_overs[@]}" | median | awk '{ printf "%+d", $1 }')" \
         "$(printf '%s\n' "${scan_results[@]}" | sort | uniq -c | sed 's/^ *\([0-9]*\) /\1x /' | paste -sd ';' -)")
     stop_emulator
 
@@ -355,10 +370,11 @@ if [ -n "$startup_row" ]; then
 fi
 if [ -n "$scan_row" ]; then
     echo
-    echo "korvane scan, wall ms from exec to exit, median of $scans; floor = 36 x 40 ms between requests + --wait:"
+    echo "korvane scan, wall ms from exec to exit, median of $scans; floor = 36 x 40 ms between requests + --wait;"
+    echo "floor receiver = the bare C receiver doing the same exchange, timed the same way, alternating with the scan:"
     echo
-    echo "| Devices | --wait s | Floor ms | Wall ms | Over floor | Result |"
-    echo "|---:|---:|---:|---:|---:|---|"
+    echo "| Devices | --wait s | Floor ms | Floor receiver ms | Wall ms | Over floor | Over floor receiver | Result |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---|"
     echo "$scan_row"
 fi
 echo

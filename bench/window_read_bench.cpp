@@ -174,7 +174,7 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
     });
 
     SilentLink link;
-    frmMain window(link, [](const QString&) {});
+    frmMain window(link, [](const QString&) {}, {}, [] { return QStringList(); });
     const double handler = nsPerItem(n, [&] {
         for (const DatagramBatch& batch : batches)
             link.deliverBatch(batch);

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace korvane {
 
@@ -17,12 +20,22 @@ void rememberAddresses(const QList<DeviceReading>& readings)
     const QString path = addressCachePath();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Written aside and renamed over the list, so a completion never reads
+    // half of it; but not forced to disk first (as QSaveFile does): that
+    // waits for the disk, which on a busy machine took longer than the scan,
+    // and a list lost in a crash only costs typing.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return;
+    QByteArray text;
     for (const DeviceReading& reading : readings)
-        file.write(reading.source.toUtf8() + '\n');
-    file.commit();
+        text += reading.source.toUtf8() + '\n';
+    if (file.write(text) != text.size() || !file.flush())
+        return;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(), error);
+    if (!error)
+        file.setAutoRemove(false);
 }
 
 } // namespace korvane

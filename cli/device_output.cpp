@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <functional>
 #include <QCoreApplication>
 
@@ -47,6 +50,10 @@ struct Column {
     std::function<QString(const DeviceReading&)> csvCell = {};  // none: the value's text
     bool inTable = true;
     bool inCsv = true;
+    // The value's JSON text (nothing: undefined), made straight from the
+    // reading where making the value first costs too much (the 128 cards of
+    // every device); none: the value's JSON.
+    std::function<std::optional<QByteArray>(const DeviceReading&)> jsonText = {};
 };
 
 QJsonValue optionalText(const std::optional<std::string>& value)
@@ -138,6 +145,24 @@ const QList<Column>& columns()
                          const auto& cards = *r.record.cardList;
                          return QString::number(
                              std::count_if(cards.begin(), cards.end(), [](std::uint32_t c) { return c != 0; }));
+                     },
+                     {}, true, true,
+                     [](const DeviceReading& r) -> std::optional<QByteArray> {
+                         if (!r.record.cardList)
+                             return std::nullopt;
+                         QByteArray out;
+                         out.reserve(12 * qsizetype(r.record.cardList->size()) + 2);
+                         out += '[';
+                         bool first = true;
+                         for (const std::uint32_t card : *r.record.cardList) {
+                             if (!std::exchange(first, false))
+                                 out += ", ";
+                             out += '"';
+                             out += formatHex8(card);
+                             out += '"';
+                         }
+                         out += ']';
+                         return out;
                      }});
         list.append({QStringLiteral("complete"), QCoreApplication::translate("Table", "完整"),
                      [](const DeviceReading& r) { return QJsonValue(r.complete); },
@@ -189,6 +214,90 @@ bool isWide(char32_t c)
         || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// A string as Qt's JSON writer puts it: quote, backslash and control
+// characters escaped, the rest as UTF-8, a lone surrogate as \\u escape.
+void appendJsonString(QByteArray& out, const QString& value)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const QChar* const begin = value.constData();
+    const QChar* const end = begin + value.size();
+    for (const QChar* c = begin; c != end; ++c) {
+        const char16_t u = c->unicode();
+        if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+            out += char(u);
+            continue;
+        }
+        if (u < 0x80) {
+            out += '\\';
+            switch (u) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '\b': out += 'b'; break;
+            case '\f': out += 'f'; break;
+            case '\n': out += 'n'; break;
+            case '\r': out += 'r'; break;
+            case '\t': out += 't'; break;
+            default:
+                out += "u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xF];
+            }
+            continue;
+        }
+        if (c->isHighSurrogate() && c + 1 != end && (c + 1)->isLowSurrogate()) {
+            out += QStringView(c, 2).toUtf8();
+            ++c;
+            continue;
+        }
+        if (c->isSurrogate()) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(u >> shift) & 0xF];
+            continue;
+        }
+        out += QStringView(c, 1).toUtf8();
+    }
+    out += '"';
+}
+
+// A value as devicesJsonText shows it: Qt's compact JSON, with a blank after
+// the comma between two strings of a list. Values other than strings,
+// switches, lists and whole numbers are left to Qt.
+void appendJsonValue(QByteArray& out, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        appendJsonString(out, value.toString());
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::Double:
+        if (const double number = value.toDouble(); !std::signbit(number) && number < 9007199254740992.0 && number == double(qint64(number))) {
+            out += QByteArray::number(qint64(number));
+            return;
+        }
+        break;
+    case QJsonValue::Array: {
+        out += '[';
+        const QJsonArray items = value.toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                out += items[i - 1].isString() && items[i].isString() ? ", " : ",";
+            appendJsonValue(out, items[i]);
+        }
+        out += ']';
+        return;
+    }
+    default:
+        break;
+    }
+    // A one-element array serialises any value with Qt's own writer.
+    const QByteArray compact = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += compact.mid(1, compact.size() - 2);
+}
+
 } // namespace
 
 int displayWidth(const QString& value)
@@ -235,21 +344,35 @@ QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
     const QByteArray inner = outer + "    ";
     if (readings.isEmpty())
         return "[]";
+    // Keys as JSON text, made once for every device.
+    QList<QByteArray> keys;
+    for (const Column& column : columns())
+        keys.append(inner + '"' + column.key.toUtf8() + "\": ");
     QByteArray text = "[\n";
+    text.reserve(readings.size() * 2048);
     for (qsizetype i = 0; i < readings.size(); ++i) {
-        QList<QByteArray> lines;
-        for (const Column& column : columns()) {
+        text += outer + "  {\n";
+        bool first = true;
+        for (qsizetype c = 0; c < columns().size(); ++c) {
+            const Column& column = columns()[c];
+            if (column.jsonText) {
+                const std::optional<QByteArray> json = column.jsonText(readings[i]);
+                if (!json)
+                    continue;
+                if (!std::exchange(first, false))
+                    text += ",\n";
+                text += keys[c] + *json;
+                continue;
+            }
             const QJsonValue value = column.value(readings[i]);
             if (value.isUndefined())
                 continue;
-            // A one-element array serialises any value with Qt's escaping.
-            QByteArray compact = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-            compact = compact.mid(1, compact.size() - 2);
-            if (value.isArray())
-                compact.replace("\",\"", "\", \"");
-            lines.append(inner + '"' + column.key.toUtf8() + "\": " + compact);
+            if (!std::exchange(first, false))
+                text += ",\n";
+            text += keys[c];
+            appendJsonValue(text, value);
         }
-        text += outer + "  {\n" + lines.join(",\n") + '\n' + outer + "  }" + (i + 1 < readings.size() ? ",\n" : "\n");
+        text += '\n' + outer + "  }" + (i + 1 < readings.size() ? ",\n" : "\n");
     }
     return text + outer + ']';
 }

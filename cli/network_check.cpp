@@ -4,6 +4,7 @@
 #include "protocol/memory_map.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QCoreApplication>
 
@@ -13,6 +14,7 @@ std::optional<QString> unreachableReason(const QString& address)
 {
     // Connecting a datagram socket only picks the route; nothing goes out.
     QUdpSocket probe;
+    probe.setProxy(QNetworkProxy::NoProxy);
     probe.connectToHost(QHostAddress(address), kDevicePort);
     if (probe.state() == QAbstractSocket::ConnectedState || probe.waitForConnected(0))
         return std::nullopt;

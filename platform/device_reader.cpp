@@ -34,6 +34,9 @@ DeviceReader::DeviceReader(DeviceLink& link, Options options, QObject* parent)
     options_.parallel = std::max(1, options_.parallel);
     tick_.setInterval(kTick);
     connect(&tick_, &QTimer::timeout, this, &DeviceReader::onTick);
+    broadcastWait_.setSingleShot(true);
+    broadcastWait_.setTimerType(Qt::PreciseTimer);
+    connect(&broadcastWait_, &QTimer::timeout, this, &DeviceReader::onTick);
     connect(&link_, &DeviceLink::datagramsReceived, this, &DeviceReader::onDatagrams);
 }
 
@@ -52,9 +55,22 @@ void DeviceReader::scan(const QStringList& broadcastAddresses)
     for (const auto& destination : destinations)
         broadcasts_.push_back(
             std::make_unique<DatagramSequence>(link_, readRequests(destination, options_.offsets), kReadInterval));
-    for (const auto& sequence : broadcasts_)
+    for (const auto& sequence : broadcasts_) {
+        connect(sequence.get(), &DatagramSequence::finished, this, &DeviceReader::onBroadcastSent);
         sequence->start();
+    }
     tick_.start();
+}
+
+void DeviceReader::onBroadcastSent()
+{
+    if (broadcastDeadline_
+        || !std::all_of(broadcasts_.begin(), broadcasts_.end(), [](const auto& sequence) { return sequence->isFinished(); }))
+        return;
+    // The wait for late replies is what a scan lasts beyond its requests:
+    // timed on its own, it ends on time rather than at the next tick.
+    broadcastDeadline_ = Clock::now() + options_.wait;
+    broadcastWait_.start(options_.wait);
 }
 
 void DeviceReader::read(const QStringList& devices)

@@ -88,6 +88,7 @@ private:
 
     void onDatagrams(const DatagramBatch& batch);
     void onTick();
+    void onBroadcastSent();
     void startJobs();
     void startRound(Job& job, const QList<quint16>& offsets);
     QList<quint16> missing(const QString& device) const;
@@ -97,6 +98,7 @@ private:
     DeviceLink& link_;
     Options options_;
     QTimer tick_;
+    QTimer broadcastWait_;
     bool unicastOnly_ = false;
     bool broadcastPhase_ = false;
     bool finished_ = false;

@@ -5,6 +5,7 @@
 #include "protocol/ipv4.h"
 
 #include <QDebug>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -27,6 +28,10 @@ UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 UdpLink::UdpLink(Options options, QObject* parent)
     : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram, '\0')
 {
+    // Devices are on the networks the machine is on: no proxy can carry
+    // their broadcasts, and asking the system for one starts a thread of
+    // Qt's and reads system files before the first datagram can leave.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     connect(socket_, &QUdpSocket::readyRead, this, &UdpLink::readPending);
     gathering_.setSingleShot(true);
     gathering_.setTimerType(Qt::PreciseTimer);

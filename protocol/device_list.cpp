@@ -7,7 +7,8 @@ namespace korvane {
 
 namespace {
 
-// A power of two; one slot per device of a large site.
+// A power of two; one slot per device of a large site (and the rows a list
+// makes room for at first).
 constexpr std::size_t kHints = 4096;
 
 } // namespace
@@ -24,6 +25,14 @@ std::size_t DeviceList::rowOf(std::string_view source, bool& added)
     if (const auto found = index_.find(source); found != index_.end()) {
         row = found->second;
     } else {
+        // Room for a large site at once: a row is over a kilobyte, and
+        // growing the list step by step moved every row to fresh memory at
+        // each step, a good part of a read's cost. Room never used is never
+        // touched, so it costs no memory.
+        if (rows_.capacity() == 0) {
+            rows_.reserve(kHints);
+            index_.reserve(kHints);
+        }
         row = rows_.size();
         added = true;
         rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});

@@ -359,8 +359,9 @@ private slots:
             QCOMPARE(rows, channels);
             QCOMPARE(popup->currentIndex(), 0);
         }
+        // Listed beside the window's building, filled from the event loop.
         auto* ports = ui->control<QComboBox>("pmuTtyDevcie");
-        QCOMPARE(ports->count(), 3);
+        QTRY_COMPARE(ports->count(), 3);
         QCOMPARE(ports->itemText(0), QStringLiteral("ttyS0"));
         QCOMPARE(ports->itemText(2), QStringLiteral("ttyACM0"));
         QCOMPARE(ports->currentIndex(), -1);

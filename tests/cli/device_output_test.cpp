@@ -66,6 +66,36 @@ TEST(DeviceOutput, JsonTextKeepsTheKeyOrderAndParsesBack)
     EXPECT_EQ(formatReadings({}, OutputFormat::Json), QByteArray("[]\n"));
 }
 
+// The JSON text writes strings itself; it must write them as Qt's JSON
+// writer does, whatever text it is given.
+TEST(DeviceOutput, JsonTextEscapesStringsAsQtDoes)
+{
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("gate-7")},
+        {"quote and backslash", QStringLiteral("a\"b\\c")},
+        {"short escapes", QStringLiteral("\b\f\n\r\t")},
+        {"other control characters", QString::fromUtf16(u"\u0001\u001f\u007f")},
+        {"CJK", QStringLiteral("设备,1")},
+        {"outside the BMP", QString::fromUtf16(u"\U0001F600x")},
+        {"lone high surrogate", QString(QChar(0xD83D)) + QStringLiteral("x")},
+        {"lone low surrogate at the end", QStringLiteral("x") + QChar(0xDE00)},
+        {"nul", QString(QChar(0)) + QStringLiteral("z")},
+    };
+    for (const Case& c : cases) {
+        // The source is kept as Qt text, so even a lone surrogate gets there.
+        DeviceReading reading;
+        reading.source = c.text;
+        QByteArray expected = QJsonDocument(QJsonArray{c.text}).toJson(QJsonDocument::Compact);
+        expected = "\"source\": " + expected.mid(1, expected.size() - 2) + ",\n";
+        const QByteArray text = devicesJsonText({reading});
+        EXPECT_TRUE(text.contains(expected)) << c.name << "\n" << text.toStdString();
+    }
+}
+
 TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
 {
     const QByteArray csv = formatReadings({fullReading()}, OutputFormat::Csv);
