@@ -62,14 +62,14 @@ private slots:
     void aWriteIsOneLineWithTypedBeforeAndAfter()
     {
         korvane::DeviceRecord read;
-        read.mac = "00:1A:2B:3C:4D:5E";
+        read.mac = Mac::parse("00:1A:2B:3C:4D:5E");
         read.port = 8136;
         read.dhcp = true;
-        read.mCard = "12345678";
-        read.addr = "198.18.1.10";
-        read.gateway = "198.18.1.254";
-        read.mask = "255.255.255.0";
-        read.dns = "198.18.1.1";
+        read.mCard = 0x12345678u;
+        read.addr = Ipv4::parse("198.18.1.10");
+        read.gateway = Ipv4::parse("198.18.1.254");
+        read.mask = Ipv4::parse("255.255.255.0");
+        read.dns = Ipv4::parse("198.18.1.1");
         read.deviceId = "AB-01 ";
         read.serverAddrLow = "collector.exampl";
         read.serverAddrHigh = "e";

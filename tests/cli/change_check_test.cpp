@@ -8,14 +8,14 @@ namespace {
 DeviceRecord deviceRecord()
 {
     DeviceRecord record;
-    record.mac = "02:4B:56:12:01:0A";
+    record.mac = Mac::parse("02:4B:56:12:01:0A");
     record.port = 8010;
     record.dhcp = false;
-    record.mCard = "A1B2000A";
-    record.addr = "198.18.1.10";
-    record.gateway = "198.18.1.1";
-    record.mask = "255.255.255.0";
-    record.dns = "198.18.1.1";
+    record.mCard = 0xA1B2000Au;
+    record.addr = Ipv4::parse("198.18.1.10");
+    record.gateway = Ipv4::parse("198.18.1.1");
+    record.mask = Ipv4::parse("255.255.255.0");
+    record.dns = Ipv4::parse("198.18.1.1");
     record.deviceId = "KV1010100";
     record.serverAddrLow = "collector.korvan";
     record.serverAddrHigh = "e-field";
@@ -71,7 +71,7 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
         const char* message;  // empty: accepted
     };
     auto noCard = deviceRecord();
-    noCard.mCard = "00000000";
+    noCard.mCard = 0x00000000u;
     auto locked = deviceRecord();
     locked.deviceId = "qz0012";
     FieldChanges newCard;

@@ -9,14 +9,14 @@ namespace {
 DeviceRecord fullRecord()
 {
     DeviceRecord r;
-    r.mac = "00:1A:2B:3C:4D:5E";
+    r.mac = Mac::parse("00:1A:2B:3C:4D:5E");
     r.port = 8080;
     r.dhcp = true;
-    r.mCard = "00BC614E";
-    r.addr = "10.0.0.5";
-    r.gateway = "10.0.0.1";
-    r.mask = "255.0.0.0";
-    r.dns = "10.0.0.2";
+    r.mCard = 0x00BC614Eu;
+    r.addr = Ipv4::parse("10.0.0.5");
+    r.gateway = Ipv4::parse("10.0.0.1");
+    r.mask = Ipv4::parse("255.0.0.0");
+    r.dns = Ipv4::parse("10.0.0.2");
     r.deviceId = "AB0012";
     r.serverAddrLow = "server.example.o";
     r.serverAddrHigh = "rg";
@@ -39,10 +39,10 @@ TEST(RecordToForm, MissingKeysShowDefaults)
     EXPECT_EQ(recordToForm(DeviceRecord{}, true).manageCard, "0000000000");
 
     DeviceRecord settingsOnly;
-    settingsOnly.mac = "00:1A:2B:3C:4D:5E";
+    settingsOnly.mac = Mac::parse("00:1A:2B:3C:4D:5E");
     settingsOnly.port = 80;
     settingsOnly.dhcp = false;
-    settingsOnly.mCard = "FFFFFFFF";
+    settingsOnly.mCard = 0xFFFFFFFFu;
     const FormView view = recordToForm(settingsOnly, true);
     EXPECT_EQ(view.serverAddr, "192.168.35.58");
     EXPECT_EQ(view.deviceId, "QZ");

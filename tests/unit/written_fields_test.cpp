@@ -22,14 +22,14 @@ WriteParameters written()
 DeviceRecord holdingWritten()
 {
     DeviceRecord record;
-    record.mac = "00:1A:2B:3C:4D:5E";
+    record.mac = Mac::parse("00:1A:2B:3C:4D:5E");
     record.port = 9000;
     record.dhcp = true;
-    record.mCard = "00BC614E";
-    record.addr = "198.18.1.10";
-    record.gateway = "198.18.1.1";
-    record.mask = "255.255.255.0";
-    record.dns = "198.18.1.2";
+    record.mCard = 0x00BC614Eu;
+    record.addr = Ipv4::parse("198.18.1.10");
+    record.gateway = Ipv4::parse("198.18.1.1");
+    record.mask = Ipv4::parse("255.255.255.0");
+    record.dns = Ipv4::parse("198.18.1.2");
     record.deviceId = "AB-01";
     record.serverAddrLow = "collector.exampl";
     record.serverAddrHigh = "e";
@@ -54,8 +54,8 @@ TEST(WrittenFields, OnlyWhatTheWriteChanges)
          {{"serverPort", "8136", "9000"}, {"dhcp", "off", "on"}}},
         {"address and card differ",
          [](DeviceRecord& r) {
-             r.addr = "198.18.1.99";
-             r.mCard = "00000000";
+             r.addr = Ipv4::parse("198.18.1.99");
+             r.mCard = 0x00000000u;
          },
          {{"ip", "198.18.1.99", "198.18.1.10"}, {"card", "00000000", "00BC614E"}}},
         {"server address half never read",
