@@ -508,7 +508,7 @@ LoggedWrite frmMain::loggedWrite(const QString& device, const WriteParameters& p
     if (const auto row = devices_.find(toStdUtf8(device)))
         if (const auto& record = devices_.at(*row).record)
             read = &*record;
-    return {device, read && read->mac ? fromStdUtf8(*read->mac) : QString(), writtenFields(read, parameters)};
+    return {device, read && read->mac ? fromStdUtf8(read->mac->toString()) : QString(), writtenFields(read, parameters)};
 }
 
 void frmMain::recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict)
@@ -527,7 +527,7 @@ QString frmMain::chosenDeviceMac() const
 {
     if (const auto row = devices_.find(toStdUtf8(pmuBoxAddr->currentText())))
         if (const auto& record = devices_.at(*row).record; record && record->mac)
-            return fromStdUtf8(*record->mac);
+            return fromStdUtf8(record->mac->toString());
     return {};
 }
 

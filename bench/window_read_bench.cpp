@@ -252,7 +252,7 @@ int main(int argc, char** argv)
             const double chooseMs = timer.nsecsElapsed() / 1e6;
             const auto& last = window.devices().rows().back();
             const bool shown = popup->currentIndex() == popup->count() - 1
-                && (!last.record || !last.record->addr || txtIPaddr->text() == QString::fromStdString(*last.record->addr));
+                && (!last.record || !last.record->addr || txtIPaddr->text() == QString::fromStdString(last.record->addr->toString()));
             std::printf(" popup_open_ms=%.1f popup_choose_last_ms=%.1f popup_rows=%d chosen=%s", openMs, chooseMs,
                         popup->count(), shown ? "yes" : "no");
         }

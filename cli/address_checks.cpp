@@ -7,9 +7,9 @@ namespace korvane {
 
 namespace {
 
-bool sameAddress(const std::optional<std::string>& held, const Ipv4Bytes& next)
+bool sameAddress(const std::optional<Ipv4>& held, const Ipv4Bytes& next)
 {
-    return held && *held == Ipv4{next}.toString();
+    return held && *held == Ipv4{next};
 }
 
 } // namespace
@@ -31,7 +31,7 @@ std::optional<QString> checkAddressWrite(const AddressCheck& check)
 
     std::optional<std::string> other;
     if (ip != check.device)
-        if (const auto mac = check.answeringAt(ip); mac && (mac->empty() || *mac != check.current.mac.value_or("")))
+        if (const auto mac = check.answeringAt(ip); mac && (mac->empty() || (!check.current.mac || *mac != check.current.mac->toString())))
             other = mac->empty() ? ip.toStdString() : *mac;
 
     const auto networks = localNetworks(systemInterfaces());

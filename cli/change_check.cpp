@@ -1,6 +1,5 @@
 #include "change_check.h"
 
-#include "protocol/ipv4.h"
 #include "form/form_view.h"
 #include "form/text_util.h"
 #include "form/wording.h"
@@ -9,101 +8,135 @@ namespace korvane {
 
 namespace {
 
-// A field of the form as the user writes it: on or off for DHCP, the
-// device ID without the blanks that the write drops.
-std::string formText(const WriteForm& form, Field field)
+// The values a write of the device would send, typed, before they are
+// checked: an address or card the device never reported is absent, and the
+// other values fall back to what the window shows for them.
+struct Settings {
+    std::string serverAddr;
+    std::uint16_t port = 0;
+    bool dhcp = false;
+    std::optional<std::uint32_t> card;
+    std::optional<Ipv4> ip;
+    std::optional<Ipv4> gateway;
+    std::optional<Ipv4> mask;
+    std::optional<Ipv4> dns;
+    std::string deviceId;
+};
+
+template <typename Value>
+std::optional<Value> either(const std::optional<Value>& changed, const std::optional<Value>& held)
+{
+    return changed ? changed : held;
+}
+
+Settings merged(const DeviceRecord& current, const FieldChanges& changes)
+{
+    Settings settings;
+    settings.serverAddr = changes.serverAddr.value_or(current.serverAddr().value_or(std::string(kShownServerAddr)));
+    settings.port = changes.serverPort.value_or(current.port.value_or(kShownPort));
+    settings.dhcp = changes.dhcp.value_or(current.dhcp.value_or(false));
+    settings.card = either(changes.card, current.mCard);
+    settings.ip = either(changes.ip, current.addr);
+    settings.gateway = either(changes.gateway, current.gateway);
+    settings.mask = either(changes.mask, current.mask);
+    settings.dns = either(changes.dns, current.dns);
+    settings.deviceId = changes.deviceId.value_or(current.deviceId.value_or(std::string(kShownDeviceId)));
+    return settings;
+}
+
+std::string addressText(const std::optional<Ipv4>& address)
+{
+    return address ? address->toString() : std::string();
+}
+
+// A field as the user writes it: on or off for DHCP, the card in
+// hexadecimal, the device ID without the blanks that the write drops.
+std::string fieldText(const Settings& settings, Field field)
 {
     switch (field) {
     case Field::Ip:
-        return form.ipAddr;
+        return addressText(settings.ip);
     case Field::Mask:
-        return form.mask;
+        return addressText(settings.mask);
     case Field::Gateway:
-        return form.gateway;
+        return addressText(settings.gateway);
     case Field::Dns:
-        return form.dns;
+        return addressText(settings.dns);
     case Field::ServerAddr:
-        return form.serverAddr;
+        return settings.serverAddr;
     case Field::ServerPort:
-        return form.serverPort;
+        return std::to_string(settings.port);
     case Field::DeviceId:
-        return std::string(trimBlanks(form.deviceId));
+        return std::string(trimWhiteSpace(settings.deviceId));
     case Field::Card:
     case Field::Card10:
-        return form.manageCard;
+        return settings.card ? formatHex8(*settings.card) : std::string();
     case Field::Dhcp:
-        return form.dhcp ? "on" : "off";
+        return settings.dhcp ? "on" : "off";
     }
     return {};
 }
 
-} // namespace
-
-WriteForm changedForm(std::string_view device, const DeviceRecord& current, const FieldChanges& changes)
+std::vector<FieldDifference> differences(const Settings& before, const Settings& after)
 {
-    const FormView shown = recordToForm(current, false);
-    WriteForm form;
-    form.device = std::string(device);
-    form.serverAddr = changes.serverAddr.value_or(shown.serverAddr);
-    form.serverPort = changes.serverPort ? std::to_string(*changes.serverPort) : shown.serverPort;
-    form.dhcp = changes.dhcp.value_or(shown.dhcp);
-    form.tenDigit = false;
-    form.manageCard = changes.card ? formatHex8(*changes.card) : shown.manageCard;
-    form.ipAddr = changes.ip ? changes.ip->toString() : shown.ipAddr;
-    form.gateway = changes.gateway ? changes.gateway->toString() : shown.gateway;
-    form.mask = changes.mask ? changes.mask->toString() : shown.mask;
-    form.dns = changes.dns ? changes.dns->toString() : shown.dns;
-    form.deviceId = changes.deviceId.value_or(shown.deviceId);
-    return form;
-}
-
-std::vector<FieldDifference> formDifferences(const WriteForm& before, const WriteForm& after)
-{
-    std::vector<FieldDifference> differences;
+    std::vector<FieldDifference> found;
     for (const FieldInfo& info : kFields) {
         if (!hasOwnColumn(info))
             continue;
-        std::string was = formText(before, info.id);
-        std::string is = formText(after, info.id);
+        std::string was = fieldText(before, info.id);
+        std::string is = fieldText(after, info.id);
         if (was != is)
-            differences.push_back({info.key, std::move(was), std::move(is)});
+            found.push_back({info.key, std::move(was), std::move(is)});
     }
-    return differences;
+    return found;
 }
+
+std::string refusal(WriteError error, std::string_view device, const std::string& detail)
+{
+    return fillIn(words("CommandLine", "%1：%2 %3"), {writeErrorMessage(error), device, detail});
+}
+
+} // namespace
 
 std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
                                                      const FieldChanges& changes)
 {
-    const WriteForm before = changedForm(device, current, {});
-    const WriteForm after = changedForm(device, current, changes);
-    const std::string deviceText(device);
+    const Settings before = merged(current, {});
+    const Settings after = merged(current, changes);
 
     if (changes.deviceId && startsWithLetters(before.deviceId, 'Q', 'Z')
-        && trimBlanks(before.deviceId) != trimBlanks(*changes.deviceId))
-        return fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {deviceText, before.deviceId});
+        && trimWhiteSpace(before.deviceId) != trimWhiteSpace(*changes.deviceId))
+        return fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {device, before.deviceId});
 
-    auto checked = checkWrite(after);
-    if (const auto* error = std::get_if<WriteError>(&checked)) {
-        std::string detail;
-        switch (*error) {
-        case WriteError::NoDevice:
-            detail = words("CommandLine", "不是设备地址");
-            break;
-        case WriteError::CardNumber:
-            detail = fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
-                            {after.manageCard.empty() ? words("CommandLine", "（无）") : after.manageCard});
-            break;
-        case WriteError::ServerPort:
-            detail = fillIn(words("CommandLine", "现有端口 %1"), {after.serverPort});
-            break;
-        case WriteError::IpAddress:
-            detail = fillIn(words("CommandLine", "现有地址 %1"),
-                            {after.ipAddr + " " + after.mask + " " + after.gateway + " " + after.dns});
-            break;
-        }
-        return fillIn(words("CommandLine", "%1：%2 %3"), {writeErrorMessage(*error), deviceText, detail});
+    // The window's checks in the window's order; the port, typed, always passes.
+    if (!isDeviceChosen(device))
+        return refusal(WriteError::NoDevice, device, words("CommandLine", "不是设备地址"));
+    if (!after.card || *after.card == 0) {
+        const std::string card = fieldText(after, Field::Card);
+        return refusal(WriteError::CardNumber, device,
+                       fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
+                              {card.empty() ? words("CommandLine", "（无）") : card}));
     }
-    return CheckedChange{std::get<WritePlan>(std::move(checked)), formDifferences(before, after)};
+    if (!after.ip || !after.gateway || !after.mask || !after.dns)
+        return refusal(WriteError::IpAddress, device,
+                       fillIn(words("CommandLine", "现有地址 %1"),
+                              {fieldText(after, Field::Ip) + " " + fieldText(after, Field::Mask) + " "
+                               + fieldText(after, Field::Gateway) + " " + fieldText(after, Field::Dns)}));
+
+    CheckedChange change;
+    change.plan.device = std::string(device);
+    WriteParameters& p = change.plan.parameters;
+    p.port = after.port;
+    p.dhcp = after.dhcp;
+    p.card = *after.card;
+    p.ip = after.ip->bytes;
+    p.gateway = after.gateway->bytes;
+    p.mask = after.mask->bytes;
+    p.dns = after.dns->bytes;
+    p.serverAddr = after.serverAddr;
+    p.deviceId = std::string(trimWhiteSpace(after.deviceId));
+    change.differences = differences(before, after);
+    return change;
 }
 
 } // namespace korvane

@@ -50,9 +50,9 @@ std::optional<int> ChangeCommand::takePlan()
     if (!text)
         return kExitBadInput;
     const auto parsed = parsePlan(std::string_view(text->constData(), static_cast<std::size_t>(text->size())));
-    if (const auto* errors = std::get_if<std::vector<PlanError>>(&parsed)) {
+    if (const auto* errors = std::get_if<std::vector<Refusal>>(&parsed)) {
         const std::string name = invocation_.file.toStdString();
-        for (const PlanError& error : *errors)
+        for (const Refusal& error : *errors)
             printError(QString::fromStdString(formatPlanError(name, error)));
         printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
@@ -207,7 +207,7 @@ void ChangeCommand::checkAll()
             continue;
         }
         if (reading->record.mac)
-            report.mac = QString::fromStdString(*reading->record.mac);
+            report.mac = QString::fromStdString(reading->record.mac->toString());
         auto result = checkChange(target.device.toStdString(), reading->record, target.changes);
         const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
         if (const auto* refusal = std::get_if<std::string>(&result)) {
@@ -224,7 +224,7 @@ void ChangeCommand::checkAll()
                 const auto heard = reader_->reading(address);
                 if (!heard)
                     return std::nullopt;
-                return heard->record.mac.value_or(std::string());
+                return heard->record.mac ? heard->record.mac->toString() : std::string();
             },
             [fromPlan](Field field) {
                 const FieldInfo& info = fieldInfo(field);
@@ -241,7 +241,7 @@ void ChangeCommand::checkAll()
         if (change.differences.empty())
             report.fields.clear();
         written_.insert(target.device, {target.device, report.mac, report.fields});
-        checked.append({target.device, std::move(change), QString::fromStdString(reading->record.mac.value_or(""))});
+        checked.append({target.device, std::move(change), report.mac});
     }
 
     if (!refusals.isEmpty()) {

@@ -352,7 +352,7 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
             return refusal;
         if (value && !setChangeField(changes, info.id, value->toStdString()))
             return QString::fromStdString(
-                refusalMessage(info.id, "--" + std::string(info.option), value->toStdString()));
+                refusalText(fieldRefusal(info.id, "--" + std::string(info.option), value->toStdString())));
     }
     if (changes.empty())
         return QCoreApplication::translate("CommandLine", "没有要修改的参数（见 korvane write --help）");

@@ -47,8 +47,8 @@ std::optional<int> CommissionCommand::prepare()
     const QByteArray text = file.readAll();
     const auto parsed = parsePlan(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                                   PlanTargets::RowsInOrder);
-    if (const auto* errors = std::get_if<std::vector<PlanError>>(&parsed)) {
-        for (const PlanError& error : *errors)
+    if (const auto* errors = std::get_if<std::vector<Refusal>>(&parsed)) {
+        for (const Refusal& error : *errors)
             printError(QString::fromStdString(formatPlanError(invocation_.file.toStdString(), error)));
         printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
@@ -183,7 +183,7 @@ void CommissionCommand::checkAndWrite()
     }
     // Another device took the factory address meanwhile, or the blocks did
     // not all come: nothing is written, and the next poll decides again.
-    if (!reading || !reader_->hasWanted(invocation_.at) || reading->record.mac != mac_.toStdString()) {
+    if (!reading || !reader_->hasWanted(invocation_.at) || reading->record.mac != Mac::parse(mac_.toStdString())) {
         backToWaiting();
         return;
     }
@@ -199,7 +199,7 @@ void CommissionCommand::checkAndWrite()
             const auto heard = reader_->reading(address);
             if (!heard)
                 return std::nullopt;
-            return heard->record.mac.value_or(std::string());
+            return heard->record.mac ? heard->record.mac->toString() : std::string();
         },
         columnOf, invocation_.force};
     if (const auto refusal = checkAddressWrite(check)) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 #include <functional>
+#include <type_traits>
 #include <QCoreApplication>
 
 namespace korvane {
@@ -61,6 +62,18 @@ QJsonValue optionalText(const std::optional<std::string>& value)
     if (!value)
         return QJsonValue::Undefined;
     return text(*value);
+}
+
+// A typed value as its text, made where the JSON, CSV and table show it.
+template <typename Value>
+QJsonValue optionalText(const std::optional<Value>& value)
+{
+    if (!value)
+        return QJsonValue::Undefined;
+    if constexpr (std::is_same_v<Value, std::uint32_t>)
+        return text(formatHex8(*value));
+    else
+        return text(value->toString());
 }
 
 // A field of a device as the read found it.
@@ -474,7 +487,7 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
                 return where + QCoreApplication::translate("CommandLine", "：%1 的值不对").arg(key);
             if (!setChangeField(device.values, info.id, valueText.toStdString()))
                 return where + QCoreApplication::translate("CommandLine", "（%1）：").arg(device.source)
-                     + text(refusalMessage(info.id, info.key, valueText.toStdString()));
+                     + text(refusalText(fieldRefusal(info.id, info.key, valueText.toStdString())));
         }
         saved.append(device);
     }

@@ -42,7 +42,7 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
         endCell();
         // A spreadsheet saves an emptied row as a row of commas.
         const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const std::string& c) { return trimBlanks(c).empty(); });
+                                       [](const std::string& c) { return trimWhiteSpace(c).empty(); });
         if (!blank)
             records.push_back(std::move(record));
         record = CsvRecord{line + 1, {}};
@@ -62,7 +62,7 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
             }
             continue;
         }
-        if (c == '"' && trimBlanks(cell).empty() && !cellStarted) {
+        if (c == '"' && trimWhiteSpace(cell).empty() && !cellStarted) {
             cell.clear();
             quoted = true;
             cellStarted = true;
@@ -85,6 +85,12 @@ std::variant<std::vector<CsvRecord>, CsvFailure> splitCsv(std::string_view text)
     return records;
 }
 
+// Where a refusal in a plan is: its line.
+std::string lineText(int line)
+{
+    return std::to_string(line);
+}
+
 std::string unknownColumnMessage()
 {
     std::string columns = "device";
@@ -95,25 +101,25 @@ std::string unknownColumnMessage()
 
 } // namespace
 
-std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, PlanTargets targets)
+std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTargets targets)
 {
     const bool inOrder = targets == PlanTargets::RowsInOrder;
     const auto split = splitCsv(text);
     if (const auto* failure = std::get_if<CsvFailure>(&split))
-        return std::vector<PlanError>{{failure->line, {}, {}, words("CommandLine", "引号没有结束")}};
+        return std::vector<Refusal>{{lineText(failure->line), {}, {}, words("CommandLine", "引号没有结束")}};
     const auto& records = std::get<std::vector<CsvRecord>>(split);
     if (records.empty())
-        return std::vector<PlanError>{{1, {}, {}, words("CommandLine", "计划是空的：第一行须是列名，其中有 device 列")}};
+        return std::vector<Refusal>{{lineText(1), {}, {}, words("CommandLine", "计划是空的：第一行须是列名，其中有 device 列")}};
 
-    std::vector<PlanError> errors;
+    std::vector<Refusal> errors;
     const CsvRecord& header = records.front();
     std::optional<std::size_t> deviceColumn;
     std::vector<const FieldInfo*> fields(header.cells.size(), nullptr);
     std::map<std::string, std::size_t, std::less<>> seen;
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
-        const std::string name(trimBlanks(header.cells[i]));
+        const std::string name(trimWhiteSpace(header.cells[i]));
         if (seen.contains(name)) {
-            errors.push_back({header.line, name, name, words("CommandLine", "列名重复")});
+            errors.push_back({lineText(header.line), name, name, words("CommandLine", "列名重复")});
             continue;
         }
         seen.emplace(name, i);
@@ -122,19 +128,19 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
         else if (const FieldInfo* field = fieldByKey(name))
             fields[i] = field;
         else
-            errors.push_back({header.line, name, name, unknownColumnMessage()});
+            errors.push_back({lineText(header.line), name, name, unknownColumnMessage()});
     }
     if (!deviceColumn && !inOrder)
-        errors.push_back({header.line, "device", {}, words("CommandLine", "缺少 device 列")});
+        errors.push_back({lineText(header.line), "device", {}, words("CommandLine", "缺少 device 列")});
     if (deviceColumn && inOrder)
-        errors.push_back({header.line, "device", "device", words("CommandLine", "这个计划按行的顺序用于依次出现的设备，不要 device 列")});
+        errors.push_back({lineText(header.line), "device", "device", words("CommandLine", "这个计划按行的顺序用于依次出现的设备，不要 device 列")});
     const bool ipColumn = std::any_of(fields.begin(), fields.end(), [](const FieldInfo* f) { return f && f->id == Field::Ip; });
     if (inOrder && !ipColumn)
-        errors.push_back({header.line, "ip", {}, words("CommandLine", "缺少 ip 列：每台设备都要离开出厂地址")});
+        errors.push_back({lineText(header.line), "ip", {}, words("CommandLine", "缺少 ip 列：每台设备都要离开出厂地址")});
     if (!errors.empty())
         return errors;
     if (records.size() == 1)
-        return std::vector<PlanError>{{header.line, {}, {}, words("CommandLine", "计划里没有设备")}};
+        return std::vector<Refusal>{{lineText(header.line), {}, {}, words("CommandLine", "计划里没有设备")}};
 
     Plan plan;
     std::map<std::string, int, std::less<>> deviceLines;
@@ -142,38 +148,38 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
     for (std::size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         if (record.cells.size() != header.cells.size()) {
-            errors.push_back({record.line, {}, {},
+            errors.push_back({lineText(record.line), {}, {},
                               fillIn(words("CommandLine", "这一行有 %1 格，列名有 %2 个"),
                                      {std::to_string(record.cells.size()), std::to_string(header.cells.size())})});
             continue;
         }
         PlanRow row;
         row.line = record.line;
-        const std::string device(inOrder ? std::string_view() : trimBlanks(record.cells[*deviceColumn]));
+        const std::string device(inOrder ? std::string_view() : trimWhiteSpace(record.cells[*deviceColumn]));
         if (inOrder) {
             // The device is whichever answers next.
         } else if (const auto address = Ipv4::parse(device)) {
             row.device = address->toString();
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
-                errors.push_back({record.line, "device", device,
+                errors.push_back({lineText(record.line), "device", device,
                                   fillIn(words("CommandLine", "设备重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 deviceLines.emplace(row.device, record.line);
         } else {
-            errors.push_back({record.line, "device", device, words("CommandLine", "ip地址错误")});
+            errors.push_back({lineText(record.line), "device", device, words("CommandLine", "ip地址错误")});
         }
         bool cardGiven = false;
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
             if (!fields[i])
                 continue;
             const FieldInfo& field = *fields[i];
-            const std::string_view cell = trimBlanks(record.cells[i]);
+            const std::string_view cell = trimWhiteSpace(record.cells[i]);
             if (cell.empty())
                 continue;
             const std::string column(field.key);
             if (field.kind == FieldKind::Card) {
                 if (cardGiven) {
-                    errors.push_back({record.line, column, std::string(cell),
+                    errors.push_back({lineText(record.line), column, std::string(cell),
                                       fillIn(words("CommandLine", "%1 和 %2 只能填一个"),
                                              {fieldInfo(Field::Card).key, fieldInfo(Field::Card10).key})});
                     continue;
@@ -181,15 +187,15 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
                 cardGiven = true;
             }
             if (!setChangeField(row.changes, field.id, cell))
-                errors.push_back({record.line, column, std::string(cell), words("Fields", field.refusal)});
+                errors.push_back(fieldRefusal(field.id, lineText(record.line), cell));
         }
         if (inOrder && !row.changes.ip)
-            errors.push_back({record.line, "ip", {}, words("CommandLine", "每一行都要有新 IP 地址")});
+            errors.push_back({lineText(record.line), "ip", {}, words("CommandLine", "每一行都要有新 IP 地址")});
         // Two devices told to take the same address would both answer to it.
         if (row.changes.ip) {
             const std::string ip = row.changes.ip->toString();
             if (const auto earlier = newAddressLines.find(ip); earlier != newAddressLines.end())
-                errors.push_back({record.line, "ip", ip,
+                errors.push_back({lineText(record.line), "ip", ip,
                                   fillIn(words("CommandLine", "新 IP 地址重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 newAddressLines.emplace(ip, record.line);
@@ -201,14 +207,14 @@ std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text, Plan
     return plan;
 }
 
-std::string formatPlanError(std::string_view file, const PlanError& error)
+std::string formatPlanError(std::string_view file, const Refusal& error)
 {
     std::string text(file);
-    text += ':' + std::to_string(error.line) + ": ";
-    if (!error.column.empty())
-        text += fillIn(words("CommandLine", "%1 列："), {error.column});
+    text += ':' + error.where + ": ";
+    if (!error.field.empty())
+        text += fillIn(words("CommandLine", "%1 列："), {error.field});
     text += error.message;
-    if (!error.value.empty() || !error.column.empty())
+    if (!error.value.empty() || !error.field.empty())
         text += fillIn(words("CommandLine", "：%1"), {error.value});
     return text;
 }

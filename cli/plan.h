@@ -21,16 +21,6 @@ struct Plan {
     std::vector<PlanRow> rows;
 };
 
-// One refused cell (or row, or header), with where it is and what it holds.
-struct PlanError {
-    int line = 0;
-    std::string column;  // empty when the whole row or file is meant
-    std::string value;
-    std::string message;
-
-    bool operator==(const PlanError&) const = default;
-};
-
 // Reads a plan: a CSV file (comma separated, double quotes around cells that
 // hold commas, quotes or line breaks) whose header row names a "device"
 // column and any of ip, mask, gateway, dns, serverAddr, serverPort, deviceId,
@@ -42,10 +32,11 @@ struct PlanError {
 // address, taken one after another) has no "device" column and needs an ip
 // in every row, since each device must leave the shared address.
 enum class PlanTargets : std::uint8_t { DeviceColumn, RowsInOrder };
-std::variant<Plan, std::vector<PlanError>> parsePlan(std::string_view text,
+std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text,
                                                      PlanTargets targets = PlanTargets::DeviceColumn);
 
+// A refused cell (or row, or header) of a plan names the line where it is:
 // "plan.csv:3: gateway 列：ip地址错误：192.168.36." style.
-std::string formatPlanError(std::string_view file, const PlanError& error);
+std::string formatPlanError(std::string_view file, const Refusal& error);
 
 } // namespace korvane

@@ -10,6 +10,13 @@
 
 namespace korvane {
 
+std::string cardDecimalText(std::uint32_t card)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%010lu", static_cast<unsigned long>(card));
+    return buffer;
+}
+
 std::string CardHexToDecimal(std::string_view hexText)
 {
     double value = std::trunc(NumericValue(std::string("&h") + std::string(hexText)));
@@ -27,7 +34,7 @@ std::string CardDecimalToHex(std::string_view decimalText)
 
 std::optional<std::uint32_t> parseCardForWrite(std::string_view text, bool tenDigit)
 {
-    const std::string_view digits = trimBlanks(text);
+    const std::string_view digits = trimWhiteSpace(text);
     std::uint32_t value = 0;
     // No sign and no "0x" are taken for an unsigned number; a value past 32
     // bits is out of range rather than cut.

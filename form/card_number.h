@@ -10,6 +10,9 @@ namespace korvane {
 // The management card number has two written forms: 8 hexadecimal digits
 // (as devices report it) and 10 zero-padded decimal digits ("10位").
 
+// The card number in its 10-digit form: "0000000255" for 255.
+std::string cardDecimalText(std::uint32_t card);
+
 // The text read as a hexadecimal number, written in decimal with at least 10
 // digits. Never fails: a text that is not hexadecimal gives "0000000000".
 std::string CardHexToDecimal(std::string_view hexText);
@@ -18,7 +21,7 @@ std::string CardHexToDecimal(std::string_view hexText);
 // upper-case hexadecimal digits. Never fails.
 std::string CardDecimalToHex(std::string_view decimalText);
 
-// The card number to write: after trimming blanks the text must be only
+// The card number to write: after trimWhiteSpace the text must be only
 // decimal digits (tenDigit) or only hexadecimal digits (not tenDigit), with a
 // value from 1 to 4294967295. Anything else gives nothing.
 std::optional<std::uint32_t> parseCardForWrite(std::string_view text, bool tenDigit);

@@ -13,7 +13,7 @@ namespace {
 
 std::optional<bool> parseSwitch(std::string_view text)
 {
-    std::string lowered(trimBlanks(text));
+    std::string lowered(trimWhiteSpace(text));
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     if (lowered == "on" || lowered == "1" || lowered == "true" || lowered == "yes")
@@ -64,7 +64,7 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
     }
     case Field::DeviceId: {
         // The write sends the ID without surrounding blanks; so is it checked.
-        const auto parsed = parseText(trimBlanks(text), fieldInfo(Field::DeviceId).limit);
+        const auto parsed = parseText(trimWhiteSpace(text), fieldInfo(Field::DeviceId).limit);
         if (parsed)
             changes.deviceId = parsed;
         return parsed.has_value();
@@ -84,11 +84,6 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
     }
     }
     return false;
-}
-
-std::string refusalMessage(Field field, std::string_view where, std::string_view value)
-{
-    return fillIn(words("Wording", "%1：%2 %3"), {words("Fields", fieldInfo(field).refusal), where, value});
 }
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/fields.h"
+#include "form/refusal.h"
 #include "protocol/ipv4.h"
 
 #include <cstdint>
@@ -32,9 +33,5 @@ struct FieldChanges {
 // off (also 1/0, true/false, yes/no), texts valid UTF-8 within the field's
 // limit. Gives false, storing nothing, for a refused value.
 bool setChangeField(FieldChanges& changes, Field field, std::string_view text);
-
-// "ip地址错误：--gateway 192.168.36." style: the field's message, where the
-// value came from and the value itself.
-std::string refusalMessage(Field field, std::string_view where, std::string_view value);
 
 } // namespace korvane

@@ -5,19 +5,30 @@
 
 namespace korvane {
 
+namespace {
+
+std::string addressText(const std::optional<Ipv4>& address)
+{
+    return address ? address->toString() : std::string();
+}
+
+} // namespace
+
 FormView recordToForm(const DeviceRecord& record, bool tenDigit)
 {
     FormView view;
     view.serverAddr = record.serverAddr().value_or(std::string(kShownServerAddr));
-    view.serverPort = record.port ? std::to_string(*record.port) : std::string(kShownPort);
-    view.mac = record.mac.value_or(std::string(kShownMac));
+    view.serverPort = std::to_string(record.port.value_or(kShownPort));
+    view.mac = record.mac ? record.mac->toString() : std::string(kShownMac);
     view.deviceId = record.deviceId.value_or(std::string(kShownDeviceId));
     view.lockDeviceId = startsWithLetters(view.deviceId, 'Q', 'Z');
-    view.manageCard = tenDigit ? CardHexToDecimal(record.mCard.value_or("0")) : record.mCard.value_or("");
-    view.ipAddr = record.addr.value_or("");
-    view.mask = record.mask.value_or("");
-    view.gateway = record.gateway.value_or("");
-    view.dns = record.dns.value_or("");
+    // Without a card the ten-digit form still shows the number 0.
+    view.manageCard = tenDigit ? cardDecimalText(record.mCard.value_or(0))
+                               : record.mCard ? formatHex8(*record.mCard) : std::string();
+    view.ipAddr = addressText(record.addr);
+    view.mask = addressText(record.mask);
+    view.gateway = addressText(record.gateway);
+    view.dns = addressText(record.dns);
     view.dhcp = record.dhcp.value_or(false);
     return view;
 }

@@ -2,7 +2,9 @@
 
 #include "protocol/device_record.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -25,7 +27,7 @@ struct FormView {
 
 // Shown in place of values the device has not reported.
 inline constexpr std::string_view kShownServerAddr = "192.168.35.58";
-inline constexpr std::string_view kShownPort = "80";
+inline constexpr std::uint16_t kShownPort = 80;
 inline constexpr std::string_view kShownMac = "NULL";
 inline constexpr std::string_view kShownDeviceId = "QZ";
 

@@ -1,7 +1,7 @@
 #include "port_value.h"
 
 #include "form/numeric_value.h"
-#include "protocol/trim_blanks.h"
+#include "protocol/utf8_text.h"
 
 #include <charconv>
 
@@ -18,7 +18,7 @@ namespace korvane {
 
 std::optional<std::uint16_t> parseWholePort(std::string_view text)
 {
-    text = trimBlanks(text);
+    text = trimWhiteSpace(text);
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535)

@@ -11,7 +11,7 @@ namespace korvane {
 // and so does 65536.
 std::uint16_t parsePort(std::string_view text);
 
-// The server port as the checks take it: decimal digits only, blanks around
+// The server port as the checks take it: decimal digits only, white space around
 // allowed, 0 to 65535; nothing for anything else (an empty text, a sign, a
 // fraction, 65536).
 std::optional<std::uint16_t> parseWholePort(std::string_view text);

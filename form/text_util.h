@@ -1,17 +1,11 @@
 #pragma once
 
-#include "protocol/trim_blanks.h"
+#include "protocol/utf8_text.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace korvane {
-
-// The UTF-8 text without leading and trailing Unicode white space: besides
-// the ASCII blanks, the no-break spaces, the typographic spaces of U+2000 to
-// U+200A, the line and paragraph separators and the ideographic space U+3000
-// that Chinese input methods type.
-std::string_view trimWhiteSpace(std::string_view text);
 
 // Number of characters in UTF-8 text (continuation bytes not counted).
 std::size_t utf8Length(std::string_view text);

@@ -16,18 +16,18 @@ std::string rawText(std::span<const std::uint8_t> bytes)
     return std::string(asChars(untilZero(bytes)));
 }
 
-// The dotted address stored at offset of the memory, within a block that
-// starts at blockOffset.
-std::string dottedAt(std::span<const std::uint8_t> block, std::size_t blockOffset, std::size_t offset)
+// The address stored at offset of the memory, within a block that starts at
+// blockOffset.
+Ipv4 addressAt(std::span<const std::uint8_t> block, std::size_t blockOffset, std::size_t offset)
 {
-    return Ipv4::fromBytes(block.subspan(offset - blockOffset).first<kIpv4Size>()).toString();
+    return Ipv4::fromBytes(block.subspan(offset - blockOffset).first<kIpv4Size>());
 }
 
 } // namespace
 
 std::string formatMac(std::span<const std::uint8_t> sixBytes)
 {
-    return hexEncode(sixBytes, ":");
+    return Mac::fromBytes(sixBytes.first<kMacSize>()).toString();
 }
 
 std::string formatHex8(std::uint32_t value)
@@ -48,16 +48,16 @@ void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
     const std::span<const std::uint8_t> data = reply.data;
     switch (reply.offset) {
     case kSettingsOffset:
-        record.mac = formatMac(data.subspan(kMacOffset - kSettingsOffset, kMacSize));
+        record.mac = Mac::fromBytes(data.subspan(kMacOffset - kSettingsOffset).first<kMacSize>());
         record.port = readLe16(data, kPortOffset - kSettingsOffset);
         record.dhcp = data[kDhcpOffset - kSettingsOffset] != 0;
-        record.mCard = formatHex8(readLe32(data, kCardOffset - kSettingsOffset));
+        record.mCard = readLe32(data, kCardOffset - kSettingsOffset);
         return;
     case kAddressesOffset:
-        record.addr = dottedAt(data, kAddressesOffset, kIpOffset);
-        record.gateway = dottedAt(data, kAddressesOffset, kGatewayOffset);
-        record.mask = dottedAt(data, kAddressesOffset, kMaskOffset);
-        record.dns = dottedAt(data, kAddressesOffset, kDnsOffset);
+        record.addr = addressAt(data, kAddressesOffset, kIpOffset);
+        record.gateway = addressAt(data, kAddressesOffset, kGatewayOffset);
+        record.mask = addressAt(data, kAddressesOffset, kMaskOffset);
+        record.dns = addressAt(data, kAddressesOffset, kDnsOffset);
         return;
     case kDeviceIdOffset:
         record.deviceId = decodeUtf8Lossy(untilZero(data.first(kDeviceIdReadSize)));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "block_reply.h"
+#include "ipv4.h"
+#include "mac.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,14 +14,14 @@ namespace korvane {
 // What one device has told us in block replies. A value is absent until the
 // block carrying it has been decoded.
 struct DeviceRecord {
-    std::optional<std::string> mac{};       // "00:1A:2B:3C:4D:5E"
+    std::optional<Mac> mac{};
     std::optional<std::uint16_t> port{};
     std::optional<bool> dhcp{};
-    std::optional<std::string> mCard{};     // 8 upper-case hex digits
-    std::optional<std::string> addr{};      // dotted decimal
-    std::optional<std::string> gateway{};
-    std::optional<std::string> mask{};
-    std::optional<std::string> dns{};
+    std::optional<std::uint32_t> mCard{};   // the management card number
+    std::optional<Ipv4> addr{};
+    std::optional<Ipv4> gateway{};
+    std::optional<Ipv4> mask{};
+    std::optional<Ipv4> dns{};
     std::optional<std::string> deviceId{};
     std::optional<std::vector<std::uint32_t>> cardList{};
 

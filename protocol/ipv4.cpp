@@ -1,6 +1,6 @@
 #include "ipv4.h"
 
-#include "trim_blanks.h"
+#include "utf8_text.h"
 
 #include <charconv>
 
@@ -8,7 +8,7 @@ namespace korvane {
 
 std::optional<Ipv4> Ipv4::parse(std::string_view text)
 {
-    text = trimBlanks(text);
+    text = trimWhiteSpace(text);
     Ipv4 address;
     for (std::size_t part = 0; part < address.bytes.size(); ++part) {
         const bool last = part + 1 == address.bytes.size();

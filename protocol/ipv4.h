@@ -18,8 +18,9 @@ struct Ipv4 {
     Ipv4Bytes bytes{};
 
     // Exactly four parts, each of 1 to 3 decimal digits with a value up to
-    // 255; blanks around the whole text are ignored. Anything else (a fifth
-    // part, an empty part, a sign, a letter, 256) gives nothing.
+    // 255; white space around the whole text (trimWhiteSpace) is ignored.
+    // Anything else (a fifth part, an empty part, a sign, a letter, 256)
+    // gives nothing.
     static std::optional<Ipv4> parse(std::string_view text);
 
     static Ipv4 fromBytes(std::span<const std::uint8_t, 4> four) { return {{four[0], four[1], four[2], four[3]}}; }

@@ -45,6 +45,48 @@ std::size_t sequenceLength(std::span<const std::uint8_t> bytes, std::size_t at)
     return length;
 }
 
+bool isWhiteSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point of the well-formed sequence text[at, at + size), or none.
+char32_t codePoint(std::string_view sequence)
+{
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead < 0x80 ? lead : 0xFFFFFFFFu;
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size != sequence.size())
+        return 0xFFFFFFFFu;
+    char32_t value = lead & (0x7Fu >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if (!isContinuation(static_cast<std::uint8_t>(sequence[i])))
+            return 0xFFFFFFFFu;
+        value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    }
+    return value;
+}
+
+// Size of the UTF-8 sequence that starts the text.
+std::size_t firstSequenceSize(std::string_view text)
+{
+    std::size_t size = 1;
+    while (size < text.size() && size < 4 && isContinuation(static_cast<std::uint8_t>(text[size])))
+        ++size;
+    return size;
+}
+
+// Size of the UTF-8 sequence that ends the text.
+std::size_t lastSequenceSize(std::string_view text)
+{
+    std::size_t size = 1;
+    while (size < text.size() && size < 4 && isContinuation(static_cast<std::uint8_t>(text[text.size() - size])))
+        ++size;
+    return size;
+}
+
 } // namespace
 
 std::span<const std::uint8_t> untilZero(std::span<const std::uint8_t> bytes)
@@ -86,6 +128,23 @@ std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
         end += length;
     }
     return text.substr(0, end);
+}
+
+std::string_view trimWhiteSpace(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t size = firstSequenceSize(text);
+        if (!isWhiteSpace(codePoint(text.substr(0, size))))
+            break;
+        text.remove_prefix(size);
+    }
+    while (!text.empty()) {
+        const std::size_t size = lastSequenceSize(text);
+        if (!isWhiteSpace(codePoint(text.substr(text.size() - size))))
+            break;
+        text.remove_suffix(size);
+    }
+    return text;
 }
 
 } // namespace korvane

@@ -18,4 +18,11 @@ std::string decodeUtf8Lossy(std::span<const std::uint8_t> bytes);
 // cutting a character in two.
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
 
+// The UTF-8 text without leading and trailing Unicode white space: besides
+// the ASCII blanks (blank, tab, line breaks), the no-break spaces, the
+// typographic spaces of U+2000 to U+200A, the line and paragraph separators
+// and the ideographic space U+3000 that Chinese input methods type. Bytes
+// that are not valid UTF-8 are not white space.
+std::string_view trimWhiteSpace(std::string_view text);
+
 } // namespace korvane

@@ -1,6 +1,6 @@
 #include "written_fields.h"
 
-#include "trim_blanks.h"
+#include "utf8_text.h"
 #include "ipv4.h"
 
 namespace korvane {
@@ -11,12 +11,22 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text)
 {
     if (!text)
         return std::nullopt;
-    return std::string(trimBlanks(*text));
+    return std::string(trimWhiteSpace(*text));
 }
 
 std::string onOff(bool on)
 {
     return on ? "on" : "off";
+}
+
+// The text of a value the device reported, made by the same function that
+// makes the written value's text.
+template <typename Value, typename Text>
+std::optional<std::string> textOf(const std::optional<Value>& value, Text text)
+{
+    if (!value)
+        return std::nullopt;
+    return text(*value);
 }
 
 } // namespace
@@ -32,17 +42,18 @@ std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteP
 {
     const DeviceRecord none;
     const DeviceRecord& read = before ? *before : none;
-    const auto address = [](const Ipv4Bytes& bytes) { return Ipv4{bytes}.toString(); };
+    const auto address = [](const Ipv4& value) { return value.toString(); };
+    const auto port = [](std::uint16_t value) { return std::to_string(value); };
     const WrittenField all[] = {
-        {"ip", read.addr, address(after.ip)},
-        {"mask", read.mask, address(after.mask)},
-        {"gateway", read.gateway, address(after.gateway)},
-        {"dns", read.dns, address(after.dns)},
+        {"ip", textOf(read.addr, address), address(Ipv4{after.ip})},
+        {"mask", textOf(read.mask, address), address(Ipv4{after.mask})},
+        {"gateway", textOf(read.gateway, address), address(Ipv4{after.gateway})},
+        {"dns", textOf(read.dns, address), address(Ipv4{after.dns})},
         {"serverAddr", read.serverAddr(), after.serverAddr},
-        {"serverPort", read.port ? std::optional(std::to_string(*read.port)) : std::nullopt, std::to_string(after.port)},
-        {"deviceId", trimmed(read.deviceId), std::string(trimBlanks(after.deviceId))},
-        {"card", read.mCard, formatHex8(after.card)},
-        {"dhcp", read.dhcp ? std::optional(onOff(*read.dhcp)) : std::nullopt, onOff(after.dhcp)},
+        {"serverPort", textOf(read.port, port), port(after.port)},
+        {"deviceId", trimmed(read.deviceId), std::string(trimWhiteSpace(after.deviceId))},
+        {"card", textOf(read.mCard, formatHex8), formatHex8(after.card)},
+        {"dhcp", textOf(read.dhcp, onOff), onOff(after.dhcp)},
     };
     std::vector<WrittenField> changed;
     for (const WrittenField& field : all)

@@ -509,10 +509,6 @@ Options:
         <translation>Fill in only one of %1 and %2</translation>
     </message>
     <message>
-        <source>现有端口 %1</source>
-        <translation>present port %1</translation>
-    </message>
-    <message>
         <source>已中断，没有写入</source>
         <translation>Interrupted, not written</translation>
     </message>

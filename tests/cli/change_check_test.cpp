@@ -48,7 +48,7 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
         const char* message;  // empty: accepted
     };
     auto noCard = sample::record();
-    noCard.mCard = "00000000";
+    noCard.mCard = 0x00000000u;
     auto locked = sample::record();
     locked.deviceId = "qz0012";
     FieldChanges newCard;

@@ -5,12 +5,12 @@
 namespace korvane {
 namespace {
 
-std::vector<PlanError> errorsOf(std::string_view text)
+std::vector<Refusal> errorsOf(std::string_view text)
 {
     const auto parsed = parsePlan(text);
     if (std::holds_alternative<Plan>(parsed))
         return {};
-    return std::get<std::vector<PlanError>>(parsed);
+    return std::get<std::vector<Refusal>>(parsed);
 }
 
 TEST(Plan, ReadsGoodRows)
@@ -75,39 +75,39 @@ TEST(Plan, NamesEveryBadCellWithLineColumnAndValue)
     struct Case {
         const char* name;
         const char* text;
-        std::vector<PlanError> errors;
+        std::vector<Refusal> errors;
     };
     const Case cases[] = {
         {"short gateway", "device,gateway\n198.18.1.10,10.0.0.1\n198.18.1.11,192.168.36.\n",
-         {{3, "gateway", "192.168.36.", "ip地址错误"}}},
-        {"bad device address", "device,ip\n198.18.1.300,10.0.0.1\n", {{2, "device", "198.18.1.300", "ip地址错误"}}},
-        {"empty device address", "device,ip\n,10.0.0.1\n", {{2, "device", "", "ip地址错误"}}},
+         {{"3", "gateway", "192.168.36.", "ip地址错误"}}},
+        {"bad device address", "device,ip\n198.18.1.300,10.0.0.1\n", {{"2", "device", "198.18.1.300", "ip地址错误"}}},
+        {"empty device address", "device,ip\n,10.0.0.1\n", {{"2", "device", "", "ip地址错误"}}},
         {"card zero and card too large",
          "device,card\n198.18.1.10,00000000\n198.18.1.11,1FFFFFFFF\n",
-         {{2, "card", "00000000", "卡号错误"}, {3, "card", "1FFFFFFFF", "卡号错误"}}},
-        {"card10 with a letter", "device,card10\n198.18.1.10,12345678A\n", {{2, "card10", "12345678A", "卡号错误"}}},
+         {{"2", "card", "00000000", "卡号错误"}, {"3", "card", "1FFFFFFFF", "卡号错误"}}},
+        {"card10 with a letter", "device,card10\n198.18.1.10,12345678A\n", {{"2", "card10", "12345678A", "卡号错误"}}},
         {"card and card10 together", "device,card,card10\n198.18.1.10,1,1\n",
-         {{2, "card10", "1", "card 和 card10 只能填一个"}}},
+         {{"2", "card10", "1", "card 和 card10 只能填一个"}}},
         {"port", "device,serverPort\n198.18.1.10,-1\n198.18.1.11,70000\n",
-         {{2, "serverPort", "-1", "端口错误"}, {3, "serverPort", "70000", "端口错误"}}},
-        {"dhcp", "device,dhcp\n198.18.1.10,enabled\n", {{2, "dhcp", "enabled", "DHCP 错误"}}},
+         {{"2", "serverPort", "-1", "端口错误"}, {"3", "serverPort", "70000", "端口错误"}}},
+        {"dhcp", "device,dhcp\n198.18.1.10,enabled\n", {{"2", "dhcp", "enabled", "DHCP 错误"}}},
         {"device ID too long", "device,deviceId\n198.18.1.10,ABCDEFGHIJKLM\n",
-         {{2, "deviceId", "ABCDEFGHIJKLM", "设备编号错误"}}},
+         {{"2", "deviceId", "ABCDEFGHIJKLM", "设备编号错误"}}},
         {"two errors in one row", "device,ip,mask\n198.18.1.10,10.0.0,255.255.255.0.0\n",
-         {{2, "ip", "10.0.0", "ip地址错误"}, {2, "mask", "255.255.255.0.0", "ip地址错误"}}},
+         {{"2", "ip", "10.0.0", "ip地址错误"}, {"2", "mask", "255.255.255.0.0", "ip地址错误"}}},
         {"same device twice", "device,ip\n198.18.1.10,10.0.0.1\n198.18.1.010,10.0.0.2\n",
-         {{3, "device", "198.18.1.010", "设备重复（第 2 行已有）"}}},
+         {{"3", "device", "198.18.1.010", "设备重复（第 2 行已有）"}}},
         {"same new address twice", "device,ip\n198.18.1.10,10.0.0.1\n198.18.1.11,10.0.0.1\n",
-         {{3, "ip", "10.0.0.1", "新 IP 地址重复（第 2 行已有）"}}},
-        {"cell count", "device,ip\n198.18.1.10,10.0.0.1,x\n", {{2, "", "", "这一行有 3 格，列名有 2 个"}}},
+         {{"3", "ip", "10.0.0.1", "新 IP 地址重复（第 2 行已有）"}}},
+        {"cell count", "device,ip\n198.18.1.10,10.0.0.1,x\n", {{"2", "", "", "这一行有 3 格，列名有 2 个"}}},
         {"unknown column", "device,ipaddr\n198.18.1.10,10.0.0.1\n",
-         {{1, "ipaddr", "ipaddr",
+         {{"1", "ipaddr", "ipaddr",
            "未知的列（可用：device, ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, card10, dhcp）"}}},
-        {"no device column", "ip\n10.0.0.1\n", {{1, "device", "", "缺少 device 列"}}},
-        {"column twice", "device,ip,ip\n198.18.1.10,10.0.0.1,10.0.0.1\n", {{1, "ip", "ip", "列名重复"}}},
-        {"empty file", "", {{1, "", "", "计划是空的：第一行须是列名，其中有 device 列"}}},
-        {"header only", "device,ip\n", {{1, "", "", "计划里没有设备"}}},
-        {"open quote", "device,serverAddr\n198.18.1.10,\"abc\n", {{2, "", "", "引号没有结束"}}},
+        {"no device column", "ip\n10.0.0.1\n", {{"1", "device", "", "缺少 device 列"}}},
+        {"column twice", "device,ip,ip\n198.18.1.10,10.0.0.1,10.0.0.1\n", {{"1", "ip", "ip", "列名重复"}}},
+        {"empty file", "", {{"1", "", "", "计划是空的：第一行须是列名，其中有 device 列"}}},
+        {"header only", "device,ip\n", {{"1", "", "", "计划里没有设备"}}},
+        {"open quote", "device,serverAddr\n198.18.1.10,\"abc\n", {{"2", "", "", "引号没有结束"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,28 +129,28 @@ TEST(Plan, RowsInOrderHaveNoDeviceAndAnIpEach)
     struct Case {
         const char* name;
         const char* text;
-        std::vector<PlanError> errors;
+        std::vector<Refusal> errors;
     };
     const Case cases[] = {
         {"a device column", "device,ip\n198.18.1.10,198.18.1.21\n",
-         {{1, "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"}}},
-        {"no ip column", "deviceId\nA1\n", {{1, "ip", "", "缺少 ip 列：每台设备都要离开出厂地址"}}},
-        {"a row without ip", "ip,deviceId\n198.18.1.21,A1\n,A2\n", {{3, "ip", "", "每一行都要有新 IP 地址"}}},
-        {"the same ip twice", "ip\n198.18.1.21\n198.18.1.21\n", {{3, "ip", "198.18.1.21", "新 IP 地址重复（第 2 行已有）"}}},
+         {{"1", "device", "device", "这个计划按行的顺序用于依次出现的设备，不要 device 列"}}},
+        {"no ip column", "deviceId\nA1\n", {{"1", "ip", "", "缺少 ip 列：每台设备都要离开出厂地址"}}},
+        {"a row without ip", "ip,deviceId\n198.18.1.21,A1\n,A2\n", {{"3", "ip", "", "每一行都要有新 IP 地址"}}},
+        {"the same ip twice", "ip\n198.18.1.21\n198.18.1.21\n", {{"3", "ip", "198.18.1.21", "新 IP 地址重复（第 2 行已有）"}}},
     };
     for (const Case& c : cases) {
         const auto result = parsePlan(c.text, PlanTargets::RowsInOrder);
-        ASSERT_TRUE(std::holds_alternative<std::vector<PlanError>>(result)) << c.name;
-        EXPECT_EQ(std::get<std::vector<PlanError>>(result), c.errors) << c.name;
+        ASSERT_TRUE(std::holds_alternative<std::vector<Refusal>>(result)) << c.name;
+        EXPECT_EQ(std::get<std::vector<Refusal>>(result), c.errors) << c.name;
     }
 }
 
 TEST(Plan, ErrorLinesNameFileLineColumnAndValue)
 {
-    EXPECT_EQ(formatPlanError("plan.csv", {7, "gateway", "192.168.36.", "ip地址错误"}),
+    EXPECT_EQ(formatPlanError("plan.csv", {"7", "gateway", "192.168.36.", "ip地址错误"}),
               "plan.csv:7: gateway 列：ip地址错误：192.168.36.");
-    EXPECT_EQ(formatPlanError("plan.csv", {2, "mask", "", "ip地址错误"}), "plan.csv:2: mask 列：ip地址错误：");
-    EXPECT_EQ(formatPlanError("p.csv", {3, "", "", "这一行有 3 格，列名有 2 个"}), "p.csv:3: 这一行有 3 格，列名有 2 个");
+    EXPECT_EQ(formatPlanError("plan.csv", {"2", "mask", "", "ip地址错误"}), "plan.csv:2: mask 列：ip地址错误：");
+    EXPECT_EQ(formatPlanError("p.csv", {"3", "", "", "这一行有 3 格，列名有 2 个"}), "p.csv:3: 这一行有 3 格，列名有 2 个");
 }
 
 } // namespace

@@ -425,7 +425,7 @@ void WindowEndToEndTest::writeRoundTripChangesOnlyTheChosenDevice()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0]["program"].toString(), QStringLiteral("window"));
     QCOMPARE(log[0]["device"].toString(), target);
-    QCOMPARE(log[0]["mac"].toString(), QString::fromStdString(*row(target)->record->mac));
+    QCOMPARE(log[0]["mac"].toString(), QString::fromStdString(row(target)->record->mac->toString()));
     QCOMPARE(log[0]["verdict"].toString(), QStringLiteral("confirmed"));
     const QJsonObject port = log[0]["fields"]["serverPort"].toObject();
     const QByteArray& memoryBefore = before->device(target)->memory;

@@ -235,22 +235,23 @@ TEST(DefaultMemory, DistinctRealisticDevices)
         for (const std::uint16_t offset : kReadSequenceOffsets)
             applyBlockReply(record, *memory.readBlock(offset));
 
-        EXPECT_EQ(record.addr, formatIpv4(interface.address)) << addresses[i];
-        EXPECT_EQ(record.mask, "255.255.255.0");
-        EXPECT_EQ(record.gateway, formatIpv4(interface.network() + 1));
+        ASSERT_TRUE(record.addr && record.gateway);
+        EXPECT_EQ(record.addr->toString(), formatIpv4(interface.address)) << addresses[i];
+        EXPECT_EQ(record.mask, Ipv4::parse("255.255.255.0"));
+        EXPECT_EQ(record.gateway->toString(), formatIpv4(interface.network() + 1));
         ASSERT_TRUE(record.deviceId && record.serverAddr());
         EXPECT_LE(record.deviceId->size(), 12u);
         EXPECT_FALSE(record.deviceId->starts_with("QZ")) << "would lock the device-ID field";
         const std::size_t serverLength = record.serverAddr()->size();
         EXPECT_GE(serverLength, 17u) << "both halves of the server address must matter";
         EXPECT_LE(serverLength, 32u);
-        EXPECT_NE(record.mCard, "00000000");
+        EXPECT_NE(record.mCard, 0u);
         ASSERT_TRUE(record.cardList);
         EXPECT_EQ(record.cardList->size(), 128u);
 
-        macs.insert(*record.mac);
+        macs.insert(record.mac->toString());
         ids.insert(*record.deviceId);
-        cards.insert(*record.mCard);
+        cards.insert(formatHex8(*record.mCard));
         servers.insert(*record.serverAddr());
         cardLists.insert(*record.cardList);
         dhcpFlags.insert(*record.dhcp);

@@ -30,10 +30,10 @@ TEST(RecordToForm, MissingKeysShowDefaults)
     EXPECT_EQ(recordToForm(DeviceRecord{}, true).manageCard, "0000000000");
 
     DeviceRecord settingsOnly;
-    settingsOnly.mac = "00:1A:2B:3C:4D:5E";
+    settingsOnly.mac = Mac::parse("00:1A:2B:3C:4D:5E");
     settingsOnly.port = 80;
     settingsOnly.dhcp = false;
-    settingsOnly.mCard = "FFFFFFFF";
+    settingsOnly.mCard = 0xFFFFFFFFu;
     const FormView view = recordToForm(settingsOnly, true);
     EXPECT_EQ(view.serverAddr, "192.168.35.58");
     EXPECT_EQ(view.deviceId, "QZ");

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!row.record)
             continue;
         const auto& r = *row.record;
-        require(!r.mac || wellFormedMac(*r.mac), "mac well formed");
-        require(!r.mCard || wellFormedCard(*r.mCard), "mCard well formed");
+        require(!r.mac || wellFormedMac(r.mac->toString()), "mac well formed");
+        require(!r.mCard || wellFormedCard(korvane::formatHex8(*r.mCard)), "mCard well formed");
         require(!r.deviceId || (validUtf8(*r.deviceId) && r.deviceId->find('\0') == std::string::npos),
                 "deviceId valid text");
         const auto server = r.serverAddr();

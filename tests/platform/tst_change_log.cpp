@@ -53,7 +53,7 @@ private slots:
         DeviceRecord read = sample::record();
         read.port = 8136;
         read.dhcp = true;
-        read.gateway = "198.18.1.254";
+        read.gateway = Ipv4::parse("198.18.1.254");
         read.deviceId = "KV1010100 ";
         ChangeLog log(QStringLiteral("korvane"));
         log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, sample::parameters())},

@@ -140,7 +140,7 @@ TEST(DeviceListConflicts, NamesEachSharedAddressOnceInRowOrder)
     EXPECT_EQ(list.at(0).macs(), (std::vector<std::string>{"02:4B:56:12:01:0A", "02:4B:56:12:01:0B"}));
     EXPECT_FALSE(list.at(1).conflict());
     EXPECT_EQ(list.at(1).macs(), (std::vector<std::string>{"02:4B:56:12:01:0C"}));
-    EXPECT_EQ(list.at(0).record->mac, "02:4B:56:12:01:0A") << "the record keeps the last MAC decoded";
+    EXPECT_EQ(list.at(0).record->mac, Mac::parse("02:4B:56:12:01:0A")) << "the record keeps the last MAC decoded";
 
     list.clear();
     list.receive("198.18.1.10", datagram({0, kMacB}));

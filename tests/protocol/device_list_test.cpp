@@ -41,26 +41,30 @@ TEST(DeviceRecordDecoding, SettingsBlock)
         const char* mac;
         std::uint16_t port;
         bool dhcp;
-        const char* mCard;
+        std::uint32_t mCard;
     };
     const Case cases[] = {
-        {"typical", "00 1A 2B 3C 4D 5E 50 00 00 00 00 00 0F 00 00 00", "00:1A:2B:3C:4D:5E", 80, false, "0000000F"},
+        {"typical", "00 1A 2B 3C 4D 5E 50 00 00 00 00 00 0F 00 00 00", "00:1A:2B:3C:4D:5E", 80, false, 0x0000000F},
         {"dhcp on, port 40000, all-ones card", "FF FF FF FF FF FF 40 9C 01 00 00 00 FF FF FF FF", "FF:FF:FF:FF:FF:FF",
-         40000, true, "FFFFFFFF"},
+         40000, true, 0xFFFFFFFF},
         {"any non-zero flag is on", "01 02 03 04 05 06 00 00 7F 11 22 33 78 56 34 12", "01:02:03:04:05:06", 0, true,
-         "12345678"},
+         0x12345678},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decode({reply(0, c.data)}), (DeviceRecord{.mac = c.mac, .port = c.port, .dhcp = c.dhcp, .mCard = c.mCard}));
+        EXPECT_EQ(decode({reply(0, c.data)}),
+                  (DeviceRecord{.mac = Mac::parse(c.mac), .port = c.port, .dhcp = c.dhcp, .mCard = c.mCard}));
     }
 }
 
 TEST(DeviceRecordDecoding, AddressBlock)
 {
     EXPECT_EQ(decode({reply(16, "C0 A8 24 69 C0 A8 24 01 FF FF FF 00 08 08 04 04")}),
-              (DeviceRecord{.addr = "192.168.36.105", .gateway = "192.168.36.1", .mask = "255.255.255.0", .dns = "8.8.4.4"}));
-    EXPECT_EQ(decode({reply(16, "")}).addr, "0.0.0.0");
+              (DeviceRecord{.addr = Ipv4{{192, 168, 36, 105}},
+                            .gateway = Ipv4{{192, 168, 36, 1}},
+                            .mask = Ipv4{{255, 255, 255, 0}},
+                            .dns = Ipv4{{8, 8, 4, 4}}}));
+    EXPECT_EQ(decode({reply(16, "")}).addr, Ipv4{});
 }
 
 TEST(DeviceRecordDecoding, DeviceIdTakesAtMostTwelveBytes)

@@ -24,8 +24,8 @@ TEST(WrittenFields, OnlyWhatTheWriteChanges)
          {{"serverPort", "8136", "8010"}, {"dhcp", "on", "off"}}},
         {"address and card differ",
          [](DeviceRecord& r) {
-             r.addr = "198.18.1.99";
-             r.mCard = "00000000";
+             r.addr = Ipv4::parse("198.18.1.99");
+             r.mCard = 0x00000000u;
          },
          {{"ip", "198.18.1.99", "198.18.1.10"}, {"card", "00000000", "A1B2000A"}}},
         {"server address half never read",

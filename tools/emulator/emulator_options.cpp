@@ -1,6 +1,7 @@
 #include "emulator_options.h"
 
 #include "address_range.h"
+#include "protocol/mac.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,25 +63,6 @@ std::uint32_t parseAddress(std::string_view option, std::string_view text)
     if (!address)
         throw Failure{std::string(option) + ": '" + std::string(text) + "' is not an IPv4 address"};
     return *address;
-}
-
-// Six hexadecimal pairs separated by ":" or "-".
-std::optional<std::array<std::uint8_t, 6>> parseMac(std::string_view text)
-{
-    std::array<std::uint8_t, 6> mac{};
-    if (text.size() != 17)
-        return std::nullopt;
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        const std::string_view pair = text.substr(3 * i, 2);
-        if (i > 0 && text[3 * i - 1] != ':' && text[3 * i - 1] != '-')
-            return std::nullopt;
-        unsigned value = 0;
-        const auto [end, error] = std::from_chars(pair.data(), pair.data() + 2, value, 16);
-        if (error != std::errc{} || end != pair.data() + 2)
-            return std::nullopt;
-        mac[i] = static_cast<std::uint8_t>(value);
-    }
-    return mac;
 }
 
 // A per-device setting, kept until every --device is known.
@@ -260,11 +242,11 @@ const std::vector<OptionSpec>& optionTable()
         {{"mac"}, "ADDRESS=MAC",
          [](std::string_view option, const std::string& text, Collected& c) {
              const auto equals = text.find('=');
-             const auto mac = equals == std::string::npos ? std::nullopt : parseMac(std::string_view(text).substr(equals + 1));
+             const auto mac = equals == std::string::npos ? std::nullopt : korvane::Mac::parse(std::string_view(text).substr(equals + 1));
              if (!mac)
                  throw Failure{"--mac: expected ADDRESS=MAC with MAC as six hexadecimal pairs (02:4B:00:00:00:01), got '" + text + "'"};
              c.forDevice(option, parseAddress(option, std::string_view(text).substr(0, equals)),
-                         [mac = *mac](DeviceOptions& d) { d.mac = mac; });
+                         [mac = mac->bytes](DeviceOptions& d) { d.mac = mac; });
          }},
         {{"seed"}, "N",
          [](std::string_view, const std::string& text, Collected& c) {

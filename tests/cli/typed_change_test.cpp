@@ -1,0 +1,93 @@
+#include "cli/change_check.h"
+#include "form/write_check.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+// The tool merges typed values into the device's own and never goes through
+// the window's texts; it must still send what the window sends for the same
+// values, and show each change as the window writes the field.
+namespace korvane {
+namespace {
+
+// A device at 198.18.1.10 as a read decoded it.
+DeviceRecord device(std::uint16_t port, bool dhcp, std::uint32_t card)
+{
+    DeviceRecord record;
+    record.port = port;
+    record.dhcp = dhcp;
+    record.mCard = card;
+    record.addr = Ipv4{{198, 18, 1, 10}};
+    record.gateway = Ipv4{{198, 18, 1, 1}};
+    record.mask = Ipv4{{255, 255, 255, 0}};
+    record.dns = Ipv4{{198, 18, 1, 1}};
+    record.deviceId = "KV1";
+    record.serverAddrLow = "collector";
+    return record;
+}
+
+// What the window types into a field and what it sends: the address, card
+// and port texts that the window accepts come out of the write as the values
+// the tool would merge for the same device.
+TEST(TypedChange, WindowTextsAndTheToolsMergeSendTheSame)
+{
+    struct Case {
+        const char* name;
+        const char* ip;    // as typed in the window
+        const char* card;  // hexadecimal, as typed
+        Ipv4 typedIp;
+        std::uint32_t typedCard;
+    };
+    const Case cases[] = {
+        {"plain", "198.18.1.20", "0000000F", Ipv4{{198, 18, 1, 20}}, 0xF},
+        {"leading zeros", "198.018.001.020", "F", Ipv4{{198, 18, 1, 20}}, 0xF},
+        {"blanks around", " 198.18.1.20\t", " 0000000f ", Ipv4{{198, 18, 1, 20}}, 0xF},
+        {"ideographic spaces", "\u3000198.18.1.20\u3000", "\u3000FFFFFFFF\u3000", Ipv4{{198, 18, 1, 20}}, 0xFFFFFFFF},
+        {"all-ones card", "198.18.1.20", "FFFFFFFF", Ipv4{{198, 18, 1, 20}}, 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteForm form;
+        form.device = "198.18.1.10";
+        form.serverAddr = "collector";
+        form.serverPort = "8010";
+        form.manageCard = c.card;
+        form.ipAddr = c.ip;
+        form.gateway = "198.18.1.1";
+        form.mask = "255.255.255.0";
+        form.dns = "198.18.1.1";
+        form.deviceId = "KV1";
+        const auto window = checkWrite(form);
+        ASSERT_TRUE(std::holds_alternative<WritePlan>(window));
+
+        FieldChanges changes;
+        changes.ip = c.typedIp;
+        changes.card = c.typedCard;
+        const auto tool = checkChange("198.18.1.10", device(8010, false, 0x1), changes);
+        ASSERT_TRUE(std::holds_alternative<CheckedChange>(tool));
+        EXPECT_EQ(std::get<CheckedChange>(tool).plan.parameters, std::get<WritePlan>(window).parameters);
+    }
+}
+
+TEST(TypedChange, TheToolShowsChangesAsTheWindowWritesThem)
+{
+    FieldChanges changes;
+    changes.ip = Ipv4{{10, 0, 0, 5}};
+    changes.card = 0x1;
+    changes.dhcp = false;
+    changes.serverPort = 65535;
+    const auto result = checkChange("198.18.1.10", device(80, true, 0xFFFFFFFF), changes);
+    ASSERT_TRUE(std::holds_alternative<CheckedChange>(result));
+    std::vector<std::tuple<std::string, std::string, std::string>> shown;
+    for (const FieldDifference& d : std::get<CheckedChange>(result).differences)
+        shown.emplace_back(std::string(d.column), d.before, d.after);
+    EXPECT_EQ(shown, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                         {"ip", "198.18.1.10", "10.0.0.5"},
+                         {"serverPort", "80", "65535"},
+                         {"card", "FFFFFFFF", "00000001"},
+                         {"dhcp", "on", "off"}}));
+}
+
+} // namespace
+} // namespace korvane
