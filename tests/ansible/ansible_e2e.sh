@@ -24,7 +24,7 @@ korvane=$(realpath "$1")
 emulator=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 collections=$(realpath "$here/../../contrib/ansible")
-prefix=kvans
+prefix=${KORVANE_NS_PREFIX:-}kvans
 
 unavailable() {
     if [ "${CI:-}" = true ]; then

@@ -64,6 +64,10 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     EXPECT_EQ(restore.file, "site.json");
     EXPECT_EQ(restore.addresses, (QStringList{"198.18.1.10", "198.18.1.11"}));
     EXPECT_TRUE(accepted({"restore", "site.json"}).addresses.isEmpty());
+    EXPECT_FALSE(restore.byAddress);
+    EXPECT_TRUE(accepted({"restore", "site.json", "--by-address"}).byAddress);
+    EXPECT_TRUE(accepted({"reboot", "198.18.1.255", "--yes"}).yes);
+    EXPECT_FALSE(accepted({"reboot", "198.18.1.255"}).yes);
 
     EXPECT_EQ(accepted({"backup", "site.json", "--broadcast", "198.18.4.255"}).broadcasts, QStringList{"198.18.4.255"});
     EXPECT_EQ(accepted({"reboot", "198.18.1.10", "198.18.1.11", "198.18.1.10"}).addresses,

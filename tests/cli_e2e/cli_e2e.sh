@@ -26,7 +26,7 @@ emulator=$(realpath "$2")
 case_name=$3
 
 source "$(dirname "$0")/../support/namespaces.sh"
-prefix=kvcli
+prefix=${KORVANE_NS_PREFIX:-}kvcli
 ns_require "cli e2e" jq
 ns_sweep "$prefix"
 

@@ -25,7 +25,7 @@ emulator=$2
 shift 2
 
 source "$(dirname "$0")/../support/namespaces.sh"
-prefix=kve2e
+prefix=${KORVANE_NS_PREFIX:-}kve2e
 ns_require e2e
 ns_sweep "$prefix"
 
