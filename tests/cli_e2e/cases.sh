@@ -773,8 +773,8 @@ case_plan_by_mac() {
     kv apply "$work/plan.csv"
     expect_status 2 "one device in two rows"
     expect_in "$work/err" "设备重复：$mac_b 与 198.18.1.11 是同一台设备（198.18.1.11）" "one device in two rows"
-    # A new IP where a device seen in the scan answers.
-    printf 'device,ip\n%s,198.18.1.10\n' "$mac_b" >"$work/plan.csv"
+    # A new IP where a device seen in the scan answers (198.18.1.10 has DHCP off).
+    printf 'device,ip\n%s,198.18.1.11\n' "$(mac_of "$devices" 198.18.1.10)" >"$work/plan.csv"
     kv apply "$work/plan.csv"
     expect_status 2 "a new IP another device uses"
     expect_in "$work/err" "已有另一台设备在用这个地址" "a new IP another device uses"
