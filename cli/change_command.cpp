@@ -40,7 +40,10 @@ std::optional<int> ChangeCommand::prepare()
     case Command::Restore:
         return takeBackup();
     default:
-        targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
+        if (!invocation_.device.isEmpty())
+            targets_.append({QString(), invocation_.changes, {}, invocation_.device, {}});
+        else
+            targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
         return std::nullopt;
     }
 }

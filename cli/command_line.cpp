@@ -100,8 +100,8 @@ const QList<CommandSpec>& commands()
          {kWait, kBroadcast, kJson, kCsv}},
         {Command::Read, "read", QT_TRANSLATE_NOOP("CommandLine", "地址 [--wait 秒] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取一台设备的参数"),
          QT_TRANSLATE_NOOP("CommandLine", "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。"), {kWait, kJson, kCsv}},
-        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址 [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
-         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
+        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
+         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备（给出 MAC 时先广播读取找到它），替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。"),
          fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Apply, "apply", QT_TRANSLATE_NOOP("CommandLine", "计划.csv [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "按计划文件修改多台设备"),
@@ -402,7 +402,11 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
         refusal = takeAddresses(1, 1);
         break;
     case Command::Write:
-        refusal = takeAddresses(1, 1);
+        // A device named by MAC is found by a scan.
+        if (!positional.isEmpty() && normalizedMac(positional.front()))
+            invocation.device = *normalizedMac(positional.takeFirst());
+        else
+            refusal = takeAddresses(1, 1);
         if (!refusal)
             refusal = interpretChanges(parser, invocation.changes);
         break;

@@ -24,7 +24,7 @@ struct Invocation {
     QStringList addresses;   // read, write, reboot: the devices; restore: only the ones saved at these
     QString file;            // apply: the plan; backup, restore: the JSON file
     FieldChanges changes;    // write
-    QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E")
+    QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E"); write: a MAC
     QDateTime since;         // history --since; invalid: from the start
     bool dryRun = false;
     bool yes = false;

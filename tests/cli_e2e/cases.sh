@@ -757,6 +757,11 @@ case_plan_by_mac() {
     expect_in "$work/out" "198.18.1.11  已写入并核对" "apply with a MAC row"
     kv read 198.18.1.11 --json
     [ "$(jq '.[0].serverPort' "$work/out")" = 7777 ] || fail "the MAC row reached $(cat "$work/out")"
+    kv write "$mac_b" --server-port 7779
+    expect_status 0 "write to a MAC"
+    expect_in "$work/out" "198.18.1.11  已写入并核对" "write to a MAC"
+    kv write 02:00:00:00:00:99 --server-port 7779
+    expect_status 1 "write to a MAC not heard"
 
     printf 'device,serverPort\n%s,7001\n02:00:00:00:00:99,7002\n198.18.1.10,7003\n' "$shared" >"$work/plan.csv"
     kv apply "$work/plan.csv"
