@@ -71,6 +71,11 @@ std::vector<FieldDifference> formDifferences(const WriteForm& before, const Writ
     return differences;
 }
 
+bool holdsChanges(std::string_view device, const DeviceRecord& current, const FieldChanges& changes)
+{
+    return formDifferences(changedForm(device, current, {}), changedForm(device, current, changes)).empty();
+}
+
 std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
                                                      const FieldChanges& changes)
 {

@@ -30,6 +30,10 @@ struct CheckedChange {
     std::vector<FieldDifference> differences;  // empty: the device holds these values already
 };
 
+// Whether the device holds every value the changes give already: then there
+// is nothing to write, whatever its values are (a card of 0 included).
+bool holdsChanges(std::string_view device, const DeviceRecord& current, const FieldChanges& changes);
+
 // Checks a device's changed form with the window's rules. The message says
 // which value was refused: only the device's own present values can fail
 // here (a card number of 0, say), since the changes were checked as they

@@ -339,8 +339,7 @@ void ChangeCommand::checkAll()
                            .arg(target.device, target.savedMac,
                                 report.mac.isEmpty() ? QCoreApplication::translate("CommandLine", "（无）") : report.mac));
         const std::string device = target.device.toStdString();
-        const bool unchanged =
-            formDifferences(changedForm(device, reading->record, {}), changedForm(device, reading->record, target.changes)).empty();
+        const bool unchanged = holdsChanges(device, reading->record, target.changes);
         auto result = checkChange(device, reading->record, target.changes);
         if (const auto* refusal = std::get_if<std::string>(&result)) {
             // The device holds these values already: whatever is wrong with
