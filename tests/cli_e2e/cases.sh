@@ -603,11 +603,12 @@ case_change_reports() {
     expect_status 0 "apply --json"
     [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.10","unchanged"],["198.18.1.11","confirmed"]]' ] \
         || fail "apply reported $(cat "$work/out")"
-    # 198.18.1.12 was never set up: its card number 0 is refused, and so nothing is written.
+    # 198.18.1.12 was never set up: its card number 0 is refused, and it
+    # alone is left unwritten.
     printf 'device,serverPort\n198.18.1.11,9002\n198.18.1.12,81\n' >"$work/plan.csv"
     kv apply "$work/plan.csv" --json
-    expect_status 2 "apply --json with a refused device"
-    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.11","skipped"],["198.18.1.12","refused"]]' ] \
+    expect_status 1 "apply --json with a refused device"
+    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.11","confirmed"],["198.18.1.12","refused"]]' ] \
         || fail "refused plan reported $(cat "$work/out")"
     jq -e '.[1].message | contains("卡号错误")' "$work/out" >/dev/null || fail "refusal without its message: $(cat "$work/out")"
 
@@ -616,7 +617,7 @@ case_change_reports() {
     kv restore "$work/site.json" 198.18.1.10 198.18.1.11 --json
     expect_status 0 "restore --json"
     [ "$(jq -c '[.[] | [.address, .result, .fields.serverPort.after]]' "$work/out")" \
-        = '[["198.18.1.10","unchanged",null],["198.18.1.11","confirmed",9001]]' ] || fail "restore reported $(cat "$work/out")"
+        = '[["198.18.1.10","unchanged",null],["198.18.1.11","confirmed",9002]]' ] || fail "restore reported $(cat "$work/out")"
 }
 
 # The change log of the tool's writes and commands, history, and revert.
