@@ -98,6 +98,11 @@ std::string refusal(WriteError error, std::string_view device, const std::string
 
 } // namespace
 
+bool holdsChanges(std::string_view, const DeviceRecord& current, const FieldChanges& changes)
+{
+    return differences(merged(current, {}), merged(current, changes)).empty();
+}
+
 std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
                                                      const FieldChanges& changes)
 {

@@ -23,6 +23,10 @@ struct CheckedChange {
     std::vector<FieldDifference> differences;  // empty: the device holds these values already
 };
 
+// Whether the device holds every value the changes give already: then there
+// is nothing to write, whatever its values are (a card of 0 included).
+bool holdsChanges(std::string_view device, const DeviceRecord& current, const FieldChanges& changes);
+
 // Puts the changes in place of the device's present values, each field the
 // changes leave alone keeping the value the window would show for it, and
 // checks the result with the window's rules. The message says which value

@@ -3,6 +3,7 @@
 #include "cli/address_checks.h"
 #include "cli/device_output.h"
 #include "cli/exit_status.h"
+#include "cli/mac_text.h"
 #include "cli/network_check.h"
 #include "cli/plan.h"
 #include "cli/read_report.h"
@@ -39,7 +40,10 @@ std::optional<int> ChangeCommand::prepare()
     case Command::Restore:
         return takeBackup();
     default:
-        targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
+        if (!invocation_.device.isEmpty())
+            targets_.append({QString(), invocation_.changes, {}, invocation_.device, {}});
+        else
+            targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
         return std::nullopt;
     }
 }
@@ -57,9 +61,14 @@ std::optional<int> ChangeCommand::takePlan()
         printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
         return kExitBadInput;
     }
-    for (const PlanRow& row : std::get<Plan>(parsed).rows)
-        targets_.append({QString::fromStdString(row.device), row.changes,
-                         QStringLiteral("%1:%2").arg(invocation_.file).arg(row.line)});
+    for (const PlanRow& row : std::get<Plan>(parsed).rows) {
+        const QString origin = QStringLiteral("%1:%2").arg(invocation_.file).arg(row.line);
+        const QString device = QString::fromStdString(row.device);
+        if (normalizedMacText(row.device))
+            targets_.append({QString(), row.changes, origin, device, {}});
+        else
+            targets_.append({device, row.changes, origin, {}, {}});
+    }
     return std::nullopt;
 }
 
@@ -81,16 +90,39 @@ std::optional<int> ChangeCommand::takeBackup()
             return kExitBadInput;
         }
     }
+    bool skipped = false;
     for (const SavedDevice& device : saved) {
         if (!invocation_.addresses.isEmpty() && !invocation_.addresses.contains(device.source))
             continue;
-        if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.device == device.source; })) {
-            printError(QCoreApplication::translate("CommandLine", "%1：设备重复：%2").arg(invocation_.file, device.source));
+        if (invocation_.byAddress) {
+            if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.device == device.source; })) {
+                printError(QCoreApplication::translate("CommandLine", "%1：设备重复：%2").arg(invocation_.file, device.source));
+                return kExitBadInput;
+            }
+            targets_.append({device.source, device.values, invocation_.file, {}, device.mac});
+            continue;
+        }
+        // Without its MAC a saved device cannot be told from whichever
+        // device answers from its old address now.
+        if (device.mac.isEmpty()) {
+            const QString message =
+                QCoreApplication::translate("CommandLine", "备份里这台设备没有 MAC，没有写入：%1（按备份时的地址写回请加 --by-address）")
+                    .arg(device.source);
+            printError(message);
+            results_.append({device.source, {}, QStringLiteral("skipped"), {}, message});
+            ++failures_;
+            skipped = true;
+            continue;
+        }
+        if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.mac == device.mac; })) {
+            printError(QCoreApplication::translate("CommandLine", "%1：设备重复：%2").arg(invocation_.file, device.mac));
             return kExitBadInput;
         }
-        targets_.append({device.source, device.values, invocation_.file});
+        targets_.append({QString(), device.values, invocation_.file, device.mac, {}});
     }
     if (targets_.isEmpty()) {
+        if (skipped)
+            return kExitUnconfirmed;
         printError(QCoreApplication::translate("CommandLine", "%1：备份里没有设备").arg(invocation_.file));
         return kExitBadInput;
     }
@@ -101,8 +133,36 @@ QStringList ChangeCommand::unicastDestinations() const
 {
     QStringList devices;
     for (const ChangeTarget& target : targets_)
-        devices.append(target.device);
+        if (!target.device.isEmpty() && !devices.contains(target.device))
+            devices.append(target.device);
     return devices;
+}
+
+bool ChangeCommand::needsScan() const
+{
+    return std::any_of(targets_.begin(), targets_.end(), [](const ChangeTarget& t) { return !t.mac.isEmpty(); });
+}
+
+bool ChangeCommand::skipsUnwritable() const
+{
+    return invocation_.command == Command::Apply || invocation_.command == Command::Restore;
+}
+
+std::optional<DeviceReading> ChangeCommand::heard(const QString& address) const
+{
+    if (reader_)
+        if (auto reading = reader_->reading(address))
+            return reading;
+    if (scanner_)
+        return scanner_->reading(address);
+    return std::nullopt;
+}
+
+bool ChangeCommand::heardAll(const QString& address) const
+{
+    if (reader_ && reader_->reading(address))
+        return reader_->hasWanted(address);
+    return scanner_ && scanner_->hasWanted(address);
 }
 
 DeviceResult& ChangeCommand::resultOf(const QString& device)
@@ -124,17 +184,60 @@ void ChangeCommand::finish(int status)
 
 void ChangeCommand::start()
 {
+    progress_ = std::make_unique<ProgressLine>([this] { return progressText(); });
+    progress_->start();
+    if (!needsScan()) {
+        readDevices();
+        return;
+    }
+    DeviceReader::Options options;
+    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.wait = invocation_.wait;
+    options.parallel = invocation_.parallel;
+    scanner_ = std::make_unique<DeviceReader>(link_, options);
+    connect(scanner_.get(), &DeviceReader::finished, this, &ChangeCommand::findByMac);
+    scanner_->scan({});
+}
+
+void ChangeCommand::findByMac()
+{
+    const QList<DeviceReading> readings = scanner_->readings();
+    for (ChangeTarget& target : targets_) {
+        if (target.mac.isEmpty())
+            continue;
+        const std::string wanted = target.mac.toStdString();
+        // Heard at an address in conflict, the MAC is among the address's
+        // MACs; the check refuses the address then.
+        const auto found = std::find_if(readings.begin(), readings.end(), [&](const DeviceReading& reading) {
+            return (reading.record.mac && sameMac(reading.record.mac->toString(), wanted))
+                || std::any_of(reading.macs.begin(), reading.macs.end(),
+                               [&](const std::string& mac) { return sameMac(mac, wanted); });
+        });
+        if (found != readings.end())
+            target.device = found->source;
+    }
+    readDevices();
+}
+
+void ChangeCommand::readDevices()
+{
     for (const ChangeTarget& target : targets_)
-        resultOf(target.device);
+        resultOf(resultKey(target));
+    QStringList addresses;
+    for (const QString& address : unicastDestinations() + probeAddresses())
+        if (!(scanner_ && scanner_->reading(address) && scanner_->hasWanted(address)))
+            addresses.append(address);
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
     options.wait = invocation_.wait;
     options.parallel = invocation_.parallel;
     reader_ = std::make_unique<DeviceReader>(link_, options);
-    progress_ = std::make_unique<ProgressLine>([this] { return progressText(); });
+    if (addresses.isEmpty()) {
+        QMetaObject::invokeMethod(this, &ChangeCommand::checkAll, Qt::QueuedConnection);
+        return;
+    }
     connect(reader_.get(), &DeviceReader::finished, this, &ChangeCommand::checkAll);
-    progress_->start();
-    reader_->read(unicastDestinations() + probeAddresses());
+    reader_->read(addresses);
 }
 
 QStringList ChangeCommand::probeAddresses() const
@@ -174,7 +277,8 @@ void ChangeCommand::interrupt()
 QString ChangeCommand::progressText() const
 {
     if (!batch_)
-        return QCoreApplication::translate("CommandLine", "读取：") + readProgressText(reader_->progress());
+        return QCoreApplication::translate("CommandLine", "读取：")
+             + readProgressText(reader_ ? reader_->progress() : scanner_->progress());
     const QString writes = QCoreApplication::translate("CommandLine", "下发：已完成 %1/%2，已确认 %3")
                                .arg(batch_->finishedCount())
                                .arg(batch_->total())
@@ -188,10 +292,19 @@ void ChangeCommand::checkAll()
 {
     QList<Checked> checked;
     QStringList refusals;
+    QHash<QString, QString> firstTarget;  // by address: how the first target there was named
     for (const ChangeTarget& target : targets_) {
-        DeviceResult& report = resultOf(target.device);
-        const auto reading = reader_->reading(target.device);
-        if (!reading || !reader_->hasWanted(target.device)) {
+        DeviceResult& report = resultOf(resultKey(target));
+        const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
+        if (target.device.isEmpty()) {
+            report.mac = target.mac;
+            report.message = origin + QCoreApplication::translate("CommandLine", "没有找到这台设备（没有应答），没有写入：%1").arg(target.mac);
+            printError(report.message);
+            ++failures_;
+            continue;
+        }
+        const auto reading = heard(target.device);
+        if (!reading || !heardAll(target.device)) {
             report.message = reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
                                      : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device);
             printError(report.message);
@@ -202,18 +315,49 @@ void ChangeCommand::checkAll()
         // one the network picks, and their mixed record says nothing true.
         if (reading->conflict) {
             report.message = conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有写入");
+            if (!target.mac.isEmpty())
+                report.message = origin + target.mac + QStringLiteral(" ") + report.message;
             printError(report.message);
             ++failures_;
             continue;
         }
-        if (reading->record.mac)
-            report.mac = QString::fromStdString(reading->record.mac->toString());
-        auto result = checkChange(target.device.toStdString(), reading->record, target.changes);
-        const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
-        if (const auto* refusal = std::get_if<std::string>(&result)) {
-            refusals.append(origin + QString::fromStdString(*refusal));
+        const QString named = target.mac.isEmpty() ? target.device : target.mac;
+        if (const auto earlier = firstTarget.constFind(target.device); earlier != firstTarget.constEnd()) {
+            refusals.append(origin + QCoreApplication::translate("CommandLine", "设备重复：%1 与 %2 是同一台设备（%3）")
+                                         .arg(named, *earlier, target.device));
             report.result = QStringLiteral("refused");
             report.message = refusals.last();
+            continue;
+        }
+        firstTarget.insert(target.device, named);
+        if (reading->record.mac)
+            report.mac = QString::fromStdString(reading->record.mac->toString());
+        // Replaced hardware is what --by-address is for, but a MAC other
+        // than the saved one may as well be the wrong cabinet: said, per device.
+        if (!target.savedMac.isEmpty() && !sameMac(report.mac.toStdString(), target.savedMac.toStdString()))
+            printError(QCoreApplication::translate("CommandLine", "%1：MAC 与备份不同（备份 %2，现在 %3），按地址写回")
+                           .arg(target.device, target.savedMac,
+                                report.mac.isEmpty() ? QCoreApplication::translate("CommandLine", "（无）") : report.mac));
+        const std::string device = target.device.toStdString();
+        const bool unchanged = holdsChanges(device, reading->record, target.changes);
+        auto result = checkChange(device, reading->record, target.changes);
+        if (const auto* refusal = std::get_if<std::string>(&result)) {
+            // The device holds these values already: whatever is wrong with
+            // them, nothing is to be written.
+            if (unchanged) {
+                report.result = QStringLiteral("unchanged");
+                unchangedOnly_.append(target.device);
+                continue;
+            }
+            report.result = QStringLiteral("refused");
+            report.message = origin + QString::fromStdString(*refusal);
+            if (skipsUnwritable()) {
+                report.message += QCoreApplication::translate("CommandLine", "，没有写入");
+                printError(report.message);
+                ++failures_;
+                continue;
+            }
+            refusals.append(report.message);
             continue;
         }
         auto change = std::get<CheckedChange>(std::move(result));
@@ -221,10 +365,10 @@ void ChangeCommand::checkAll()
         const AddressCheck check{
             target.device, reading->record, change.plan.parameters,
             [this](const QString& address) -> std::optional<std::string> {
-                const auto heard = reader_->reading(address);
-                if (!heard)
+                const auto other = heard(address);
+                if (!other)
                     return std::nullopt;
-                return heard->record.mac ? heard->record.mac->toString() : std::string();
+                return other->record.mac ? other->record.mac->toString() : std::string();
             },
             [fromPlan](Field field) {
                 const FieldInfo& info = fieldInfo(field);
@@ -243,6 +387,10 @@ void ChangeCommand::checkAll()
         written_.insert(target.device, {target.device, report.mac, report.fields});
         checked.append({target.device, std::move(change), report.mac});
     }
+    // A MAC never heard has no address to stand in the report.
+    for (DeviceResult& result : results_)
+        if (normalizedMacText(result.address.toStdString()))
+            result.address.clear();
 
     if (!refusals.isEmpty()) {
         for (const QString& refusal : refusals)
@@ -257,6 +405,8 @@ void ChangeCommand::checkAll()
 
     if (dryRun()) {
         QString out;
+        for (const QString& device : std::as_const(unchangedOnly_))
+            out += QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device);
         for (const Checked& device : checked) {
             resultOf(device.device).result = device.change.differences.empty() ? QStringLiteral("unchanged")
                                                                                : QStringLiteral("would-change");
@@ -304,6 +454,9 @@ void ChangeCommand::writeAll(const QList<Checked>& checked)
                 });
     }
     QList<std::pair<QString, WriteParameters>> writes;
+    if (!json())
+        for (const QString& device : std::as_const(unchangedOnly_))
+            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device).toUtf8());
     for (const Checked& device : checked) {
         byDevice_.insert(device.device, device);
         // The device holds these values already: writing them again would

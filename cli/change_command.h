@@ -20,19 +20,25 @@ namespace korvane {
 // One device to change, and where its values came from for messages
 // ("plan.csv:3", or empty).
 struct ChangeTarget {
-    QString device;
+    QString device;  // where it answers; empty for a MAC not yet found
     FieldChanges changes;
     QString origin;
+    QString mac;       // found by this MAC in a scan ("02:4B:56:12:01:0A"), or empty
+    QString savedMac;  // restore --by-address: the MAC the backup holds, to compare
 };
 
 // korvane write, apply and restore: the devices and their new values come
 // from the command line (write), a plan file (apply: one bad row refuses the
-// whole plan before anything is sent) or a backup (restore: the writable
-// values, back into the devices at their saved addresses). Then each is the
-// same: read every device, check every device's new values with the window's
-// rules, and only when all pass write them, verified, a bounded number of
-// devices at a time. A refused value stops everything before the first
-// write; a device that does not answer the read is named and not written.
+// whole plan before anything is sent; a row may name its device by MAC) or a
+// backup (restore: the writable values, back into each saved device found by
+// its MAC, or with --by-address at its saved address). Devices named by MAC
+// are found by a scan first. Then each is the same: read every device, check
+// every device's new values with the window's rules, and only when all pass
+// write them, verified, a bounded number of devices at a time. A refused
+// value of the user's (write) or a new address another device holds stops
+// everything before the first write; a device that does not answer the read,
+// answers from an address in conflict, or (apply, restore) holds values that
+// cannot be written back is named and not written, and the others are.
 class ChangeCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -40,6 +46,7 @@ public:
 
     std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
+    bool broadcastsEverywhere() const override { return needsScan(); }
     void start() override;
     void interrupt() override;
 
@@ -61,6 +68,18 @@ private:
         QString mac;  // from the read, to find the device after a reboot
     };
 
+    bool needsScan() const;
+    // After the scan: where each target named by MAC answers; then the read
+    // of the devices and new addresses the scan did not hear.
+    void findByMac();
+    void readDevices();
+    // The reading of whoever answers from an address, from the read or the scan.
+    std::optional<DeviceReading> heard(const QString& address) const;
+    bool heardAll(const QString& address) const;
+    // apply and restore go on without a device whose values cannot be written.
+    bool skipsUnwritable() const;
+    QString resultKey(const ChangeTarget& target) const { return target.device.isEmpty() ? target.mac : target.device; }
+
     void checkAll();
     void writeAll(const QList<Checked>& checked);
     void rebootAndFollow(const Checked& device);
@@ -74,6 +93,7 @@ private:
     // Prints the --json report (nothing otherwise) and ends the run.
     void finish(int status);
 
+    std::unique_ptr<DeviceReader> scanner_;  // only when a target is named by MAC
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
@@ -85,6 +105,7 @@ private:
     ChangeLog log_{QStringLiteral("korvane")};
     QHash<QString, LoggedWrite> written_;  // by device, while its write is under way
     QList<DeviceResult> results_;          // one per target, in their order
+    QStringList unchangedOnly_;  // devices that hold the new values already, but could not take a write
 };
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "form/wording.h"
 
+#include "cli/mac_text.h"
 #include "cli/program_version.h"
 #include "form/fields.h"
 #include "protocol/ipv4.h"
@@ -99,22 +100,30 @@ const QList<CommandSpec>& commands()
          {kWait, kBroadcast, kJson, kCsv}},
         {Command::Read, "read", QT_TRANSLATE_NOOP("CommandLine", "地址 [--wait 秒] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取一台设备的参数"),
          QT_TRANSLATE_NOOP("CommandLine", "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。"), {kWait, kJson, kCsv}},
-        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址 [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
-         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
+        {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
+         QT_TRANSLATE_NOOP("CommandLine", "先单播读取设备（给出 MAC 时先广播读取找到它），替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。"
          "没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。"),
          fieldOptions() + QList<OptionSpec>{kDryRun, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Apply, "apply", QT_TRANSLATE_NOOP("CommandLine", "计划.csv [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "按计划文件修改多台设备"),
-         translated(QT_TRANSLATE_NOOP("CommandLine", "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；"
+         translated(QT_TRANSLATE_NOOP("CommandLine", "计划是 CSV 文件：第一行是列名，device 列是设备现在的地址或它的 MAC（按 MAC 的行先广播读取找到设备），其余可用的列有 %1；"
                         "空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；"
-                        "然后逐台下发并回读核对，每台设备输出一行结果。"))
+                        "新 IP 地址不能是别的设备在用的地址，一台设备也不能有两行。"
+                        "然后逐台下发并回读核对，每台设备输出一行结果；现有参数写不进去的设备（如管理卡 00000000）跳过并列出（退出码 1）。"))
              .arg(planColumns()),
          {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait, kJsonReport}},
         {Command::Backup, "backup", QT_TRANSLATE_NOOP("CommandLine", "文件.json [--broadcast 地址]... [--wait 秒]"), QT_TRANSLATE_NOOP("CommandLine", "把 scan 的结果存成 JSON 文件"),
          QT_TRANSLATE_NOOP("CommandLine", "与 scan --json 相同，另记下时间和程序版本。"), {kBroadcast, kWait}},
-        {Command::Restore, "restore", QT_TRANSLATE_NOOP("CommandLine", "文件.json [地址]... [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "把备份写回设备"),
-         QT_TRANSLATE_NOOP("CommandLine", "把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。"),
-         {kDryRun, kParallel, kWait, kForce, kReboot, kRebootWait, kJsonReport}},
-        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址..."), QT_TRANSLATE_NOOP("CommandLine", "重启设备"), QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。"), {}},
+        {Command::Restore, "restore", QT_TRANSLATE_NOOP("CommandLine", "文件.json [地址]... [--by-address] [--dry-run] [--parallel N]"), QT_TRANSLATE_NOOP("CommandLine", "把备份写回设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "先广播读取网络上的设备，按 MAC 找到备份中每台设备（或只是给出的备份地址的设备）现在的地址，"
+         "把它的可写参数写回这台设备，并回读核对。没有找到的 MAC 逐个列出（退出码 1）；"
+         "MAC 所在的地址有多台设备应答时不写入。--by-address 按备份时的地址写回（换过设备时用），"
+         "MAC 与备份不同时在 stderr 逐台说明。"),
+         {{"by-address", "", QT_TRANSLATE_NOOP("CommandLine", "按备份时的地址而不是按 MAC 找设备")}, kDryRun, kParallel, kWait, kForce,
+          kReboot, kRebootWait, kJsonReport}},
+        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址... [--yes]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。广播地址（255.255.255.255 或本机网络的广播地址）"
+         "会重启收到的每台设备，要加 --yes。"),
+         {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要重启广播地址上的所有设备")}}},
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
          {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")}, kBroadcast}},
@@ -284,8 +293,10 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
     }
     if (has(kDryRun))
         invocation.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    if (spec.command == Command::DhcpOn || spec.command == Command::Revert)
+    if (spec.command == Command::DhcpOn || spec.command == Command::Revert || spec.command == Command::Reboot)
         invocation.yes = parser.isSet(QStringLiteral("yes"));
+    if (spec.command == Command::Restore)
+        invocation.byAddress = parser.isSet(QStringLiteral("by-address"));
     if (has(kForce))
         invocation.force = parser.isSet(QStringLiteral("force"));
     if (has(kReboot))
@@ -391,7 +402,11 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
         refusal = takeAddresses(1, 1);
         break;
     case Command::Write:
-        refusal = takeAddresses(1, 1);
+        // A device named by MAC is found by a scan.
+        if (!positional.isEmpty() && normalizedMac(positional.front()))
+            invocation.device = *normalizedMac(positional.takeFirst());
+        else
+            refusal = takeAddresses(1, 1);
         if (!refusal)
             refusal = interpretChanges(parser, invocation.changes);
         break;
@@ -432,11 +447,10 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
 
 std::optional<QString> normalizedMac(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
+    const auto mac = normalizedMacText(text.toStdString());
+    if (!mac)
         return std::nullopt;
-    return trimmed.toUpper().replace(QLatin1Char('-'), QLatin1Char(':'));
+    return QString::fromStdString(*mac);
 }
 
 QString versionText()

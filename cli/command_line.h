@@ -21,13 +21,14 @@ struct Invocation {
     OutputFormat format = OutputFormat::Table;
     std::chrono::milliseconds wait{1000};
     QStringList broadcasts;  // scan, backup, dhcp-on: only these broadcast addresses
-    QStringList addresses;   // read, write, reboot: the devices; restore: only these
+    QStringList addresses;   // read, write, reboot: the devices; restore: only the ones saved at these
     QString file;            // apply: the plan; backup, restore: the JSON file
     FieldChanges changes;    // write
-    QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E")
+    QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E"); write: a MAC
     QDateTime since;         // history --since; invalid: from the start
     bool dryRun = false;
     bool yes = false;
+    bool byAddress = false;  // restore: find the saved devices by their saved address, not their MAC
     int parallel = 256;
     bool force = false;                          // write a new IP this machine cannot reach
     bool reboot = false;                         // write, apply, restore: reboot and follow each device

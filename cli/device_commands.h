@@ -15,6 +15,8 @@ class RebootCommand : public CommandRun {
 public:
     using CommandRun::CommandRun;
 
+    // A broadcast address reaches every device on its network: not without --yes.
+    std::optional<int> prepare() override;
     QStringList unicastDestinations() const override { return invocation_.addresses; }
     void start() override;
 

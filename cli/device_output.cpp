@@ -4,7 +4,10 @@
 #include "form/wording.h"
 #include "protocol/ipv4.h"
 
+#include "cli/mac_text.h"
+
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -311,6 +314,34 @@ void appendJsonValue(QByteArray& out, const QJsonValue& value)
     out += compact.mid(1, compact.size() - 2);
 }
 
+bool isCardText(const QJsonValue& value)
+{
+    static const QRegularExpression eightHexDigits(QStringLiteral("^\\s*[0-9A-Fa-f]{8}\\s*$"));
+    return value.isString() && eightHexDigits.match(value.toString()).hasMatch();
+}
+
+// A value as the JSON text has it.
+QString jsonText(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// The line of the nth occurrence of a key in the JSON text (QJsonDocument
+// keeps no positions); line 1 when there are fewer.
+int lineOfKey(const QByteArray& json, const QString& key, int nth)
+{
+    const QRegularExpression pattern(QStringLiteral("\"%1\"\\s*:").arg(QRegularExpression::escape(key)));
+    const QString text = QString::fromUtf8(json);
+    qsizetype at = -1;
+    auto matches = pattern.globalMatch(text);
+    for (int seen = 0; matches.hasNext() && seen < nth; ++seen)
+        at = matches.next().capturedStart();
+    if (at < 0)
+        return 1;
+    return static_cast<int>(text.left(at).count(QLatin1Char('\n'))) + 1;
+}
+
 } // namespace
 
 int displayWidth(const QString& value)
@@ -351,7 +382,7 @@ QJsonObject readingToJson(const DeviceReading& reading)
     return object;
 }
 
-QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
+QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent, bool macAlways)
 {
     const QByteArray outer(indent, ' ');
     const QByteArray inner = outer + "    ";
@@ -377,7 +408,9 @@ QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent)
                 text += keys[c] + *json;
                 continue;
             }
-            const QJsonValue value = column.value(readings[i]);
+            QJsonValue value = column.value(readings[i]);
+            if (value.isUndefined() && macAlways && column.key == QLatin1String("mac"))
+                value = QJsonValue::Null;
             if (value.isUndefined())
                 continue;
             if (!std::exchange(first, false))
@@ -449,6 +482,7 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
         return QCoreApplication::translate("CommandLine", "找不到设备列表（devices）");
 
     QList<SavedDevice> saved;
+    int cardsSeen = 0;  // entries with a card so far, to find the line of a bad one
     for (qsizetype i = 0; i < devices.size(); ++i) {
         const QString where = QCoreApplication::translate("CommandLine", "第 %1 个设备").arg(i + 1);
         if (!devices[i].isObject())
@@ -459,6 +493,15 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
         if (!source)
             return where + QCoreApplication::translate("CommandLine", "：source 不是设备地址");
         device.source = text(source->toString());
+        const QJsonValue mac = object.value(QStringLiteral("mac"));
+        if (mac.isString()) {
+            const auto normalized = normalizedMacText(mac.toString().toStdString());
+            if (!normalized)
+                return where + QCoreApplication::translate("CommandLine", "（%1）：mac 不是 MAC：%2").arg(device.source, mac.toString());
+            device.mac = text(*normalized);
+        } else if (!mac.isUndefined() && !mac.isNull()) {
+            return where + QCoreApplication::translate("CommandLine", "（%1）：mac 不是 MAC").arg(device.source);
+        }
 
         // An entry saved with a block missing may hold half a server address
         // (files of earlier versions kept the first half alone): restoring
@@ -471,6 +514,14 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             const QJsonValue value = object.value(key);
             if (value.isUndefined() || (incomplete && info.id == Field::ServerAddr))
                 continue;
+            // A card is kept as text: a number would lose its leading zeros
+            // and tell nothing of whether it was meant in hexadecimal.
+            if (info.kind == FieldKind::Card)
+                ++cardsSeen;
+            if (info.kind == FieldKind::Card && !isCardText(value))
+                return QCoreApplication::translate("CommandLine", "第 %1 行：%2 须是 8 位十六进制数字的字符串，如 \"0000ABCD\"：%3（%4）")
+                    .arg(lineOfKey(json, key, cardsSeen))
+                    .arg(key, jsonText(value), device.source);
             // A card number of 0 was never set and cannot be written back:
             // the device keeps the card it has.
             bool isNumber = false;

@@ -27,7 +27,8 @@ QJsonObject readingToJson(const DeviceReading& reading);
 
 // JSON text of devices as readingToJson gives them, keys in the order above
 // (QJsonObject would sort them), one key per line, each card list on one.
-QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent = 0);
+// With macAlways, a device whose block 0 never came has "mac": null.
+QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent = 0, bool macAlways = false);
 
 // The devices in one of the three output formats, ending with a line break.
 QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat format);
@@ -35,11 +36,13 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
 // A saved device as restore needs it: where it was and its writable values.
 struct SavedDevice {
     QString source;
+    QString mac;  // as normalizedMacText() gives it; empty when the backup has none
     FieldChanges values;
 };
 
 // The devices of a backup file (the object that backup writes, or a bare
-// array as scan --json prints). Gives a message naming the first bad entry.
+// array as scan --json prints). Gives a message naming the first bad entry;
+// a card that is not a string of 8 hexadecimal digits is named with its line.
 std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& json);
 
 // Width of a text in terminal columns: CJK characters take two.

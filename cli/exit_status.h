@@ -7,7 +7,8 @@ enum ExitStatus : int {
     kExitDone = 0,          // everything done and confirmed
     kExitUnconfirmed = 1,   // a device did not answer or did not confirm
     kExitBadInput = 2,      // bad command line or values; nothing was sent
-    kExitNoNetwork = 3,     // the port is taken, no IPv4 network, an address out of reach
+    kExitNoNetwork = 3,     // the port is taken, no IPv4 network, an address out of reach, a send
+                            // that failed, a backup file that cannot be written
     kExitInterrupted = 130, // Ctrl-C, as shells report it
 };
 

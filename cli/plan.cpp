@@ -1,5 +1,6 @@
 #include "plan.h"
 
+#include "cli/mac_text.h"
 #include "form/text_util.h"
 #include "protocol/ipv4.h"
 #include "form/wording.h"
@@ -99,6 +100,15 @@ std::string unknownColumnMessage()
     return fillIn(words("CommandLine", "未知的列（可用：%1）"), {columns});
 }
 
+// A device column cell as the row names its device: the address in dotted
+// form or the MAC as normalizedMacText() gives it.
+std::optional<std::string> deviceName(std::string_view cell)
+{
+    if (const auto address = Ipv4::parse(cell))
+        return address->toString();
+    return normalizedMacText(cell);
+}
+
 } // namespace
 
 std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTargets targets)
@@ -158,15 +168,15 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
         const std::string device(inOrder ? std::string_view() : trimWhiteSpace(record.cells[*deviceColumn]));
         if (inOrder) {
             // The device is whichever answers next.
-        } else if (const auto address = Ipv4::parse(device)) {
-            row.device = address->toString();
+        } else if (const auto address = deviceName(device)) {
+            row.device = *address;
             if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
                 errors.push_back({lineText(record.line), "device", device,
                                   fillIn(words("CommandLine", "设备重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
             else
                 deviceLines.emplace(row.device, record.line);
         } else {
-            errors.push_back({lineText(record.line), "device", device, words("CommandLine", "ip地址错误")});
+            errors.push_back({lineText(record.line), "device", device, words("CommandLine", "不是设备地址或 MAC")});
         }
         bool cardGiven = false;
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
@@ -202,8 +212,22 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
         }
         plan.rows.push_back(std::move(row));
     }
-    if (!errors.empty())
+    // A device keeps answering from its present address until it reboots:
+    // another device given that address would share it with it.
+    for (const PlanRow& row : plan.rows) {
+        if (!row.changes.ip)
+            continue;
+        const std::string ip = row.changes.ip->toString();
+        if (const auto holder = deviceLines.find(ip); holder != deviceLines.end() && holder->second != row.line)
+            errors.push_back({lineText(row.line), "ip", ip,
+                              fillIn(words("CommandLine", "第 %1 行的设备正在用这个地址"), {std::to_string(holder->second)})});
+    }
+    if (!errors.empty()) {
+        std::stable_sort(errors.begin(), errors.end(), [](const Refusal& a, const Refusal& b) {
+            return std::stoi(a.where) < std::stoi(b.where);
+        });
         return errors;
+    }
     return plan;
 }
 

@@ -10,10 +10,10 @@
 
 namespace korvane {
 
-// One device of a plan: its present address and what to change.
+// One device of a plan: its present address or its MAC, and what to change.
 struct PlanRow {
     int line = 0;  // line of the file where the row starts, from 1
-    std::string device;
+    std::string device;  // "198.18.1.10", or a MAC as "02:4B:56:12:01:0A"
     FieldChanges changes;
 };
 
@@ -23,7 +23,8 @@ struct Plan {
 
 // Reads a plan: a CSV file (comma separated, double quotes around cells that
 // hold commas, quotes or line breaks) whose header row names a "device"
-// column and any of ip, mask, gateway, dns, serverAddr, serverPort, deviceId,
+// column (the device's present address, or its MAC with colons or dashes in
+// either letter case) and any of ip, mask, gateway, dns, serverAddr, serverPort, deviceId,
 // card, card10, dhcp. Blanks around cells are dropped; an empty cell keeps
 // the device's value; blank lines are skipped. Every error of the whole file
 // is given, in file order, so that one run shows everything to mend.

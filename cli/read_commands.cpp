@@ -14,6 +14,20 @@
 
 namespace korvane {
 
+std::optional<int> ReadCommand::prepare()
+{
+    if (invocation_.command != Command::Backup)
+        return std::nullopt;
+    // Opened aside and dropped: the file itself is not touched yet.
+    QSaveFile file(invocation_.file);
+    if (!file.open(QIODevice::WriteOnly)) {
+        printError(QCoreApplication::translate("CommandLine", "无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
+        return kExitNoNetwork;
+    }
+    file.cancelWriting();
+    return std::nullopt;
+}
+
 QStringList ReadCommand::unicastDestinations() const
 {
     return broadcasts() ? invocation_.broadcasts : invocation_.addresses;
@@ -92,7 +106,7 @@ int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
     };
     const QByteArray backup = "{\n    \"program\": \"korvane\",\n    \"version\": " + quoted(programVersion())
                             + ",\n    \"time\": " + quoted(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
-                            + ",\n    \"devices\": " + devicesJsonText(readings, 4) + "\n}\n";
+                            + ",\n    \"devices\": " + devicesJsonText(readings, 4, true) + "\n}\n";
 
     // Written aside and renamed, so that an interrupted backup never
     // replaces a good one with half a file.

@@ -18,6 +18,8 @@ class ReadCommand : public CommandRun {
 public:
     using CommandRun::CommandRun;
 
+    // backup: a file that cannot be written is found before the scan.
+    std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
     bool broadcastsEverywhere() const override;
     void start() override;

@@ -35,6 +35,9 @@ signals:
     // copies its bytes.
     void datagramReceived(const QString& source, const QByteArray& datagram);
     void bindFailed(const QString& reason);
+    // A datagram the system would not send (no route, a broadcast it
+    // refuses); emitted within the send() or broadcast() call.
+    void sendFailed(const QString& destination, const QString& reason);
 
 protected:
     // Emits datagramsReceived, then datagramReceived for each datagram.

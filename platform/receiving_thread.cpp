@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #endif
@@ -32,18 +33,30 @@ bool ReceivingThread::available()
     return true;
 }
 
-ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime)
-    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), wake_(::eventfd(0, EFD_CLOEXEC))
+ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
+                                 std::function<void(const std::string&)> failed, Fault fault)
+    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), failed_(std::move(failed)),
+      fault_(fault)
 {
+    errno = EMFILE;
+    wake_ = fault == Fault::NoWakeDescriptor ? -1 : ::eventfd(0, EFD_CLOEXEC);
+    // Without it the thread could never be told to stop.
+    if (wake_ < 0) {
+        startFailure_ = std::string("eventfd: ") + std::strerror(errno);
+        return;
+    }
     thread_ = std::thread([this] { run(); });
 }
 
 ReceivingThread::~ReceivingThread()
 {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
-    thread_.join();
-    ::close(wake_);
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+        thread_.join();
+    }
+    if (wake_ >= 0)
+        ::close(wake_);
 }
 
 void ReceivingThread::run()
@@ -56,9 +69,12 @@ void ReceivingThread::run()
 
     for (;;) {
         std::array<pollfd, 2> waits{{{int(descriptor_), POLLIN, 0}, {wake_, POLLIN, 0}}};
-        if (::poll(waits.data(), waits.size(), -1) < 0) {
-            if (errno == EINTR)
+        errno = EINVAL;
+        if (fault_ == Fault::PollFails || ::poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR && fault_ != Fault::PollFails)
                 continue;
+            if (failed_)
+                failed_(std::string("poll: ") + std::strerror(errno));
             return;
         }
         if (waits[1].revents != 0)
@@ -125,8 +141,10 @@ bool ReceivingThread::available()
     return false;
 }
 
-ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime)
-    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime)
+ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
+                                 std::function<void(const std::string&)> failed, Fault fault)
+    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), failed_(std::move(failed)),
+      fault_(fault)
 {
 }
 

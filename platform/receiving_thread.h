@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,10 +59,22 @@ public:
     // reads on the GUI thread.
     static bool available();
 
+    // What a test makes go wrong, to see the link read without the thread.
+    enum class Fault : std::uint8_t { None, NoWakeDescriptor, PollFails };
+
     // descriptor stays owned by the caller and must outlive this object.
-    ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime);
+    // When waiting on the socket fails the thread ends and calls failed (on
+    // the receiving thread) with the system's reason; what it took until then
+    // can still be taken.
+    ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
+                    std::function<void(const std::string& reason)> failed = {}, Fault fault = Fault::None);
     // Stops the thread and waits for it.
     ~ReceivingThread();
+
+    // Whether the thread runs: not when its wake-up descriptor could not be
+    // made (then why is in startFailure()).
+    bool started() const { return thread_.joinable(); }
+    const std::string& startFailure() const { return startFailure_; }
 
     ReceivingThread(const ReceivingThread&) = delete;
     ReceivingThread& operator=(const ReceivingThread&) = delete;
@@ -76,6 +89,9 @@ private:
     qintptr descriptor_;
     std::function<void()> batchReady_;
     std::chrono::microseconds gatherTime_;
+    std::function<void(const std::string&)> failed_;
+    Fault fault_ = Fault::None;
+    std::string startFailure_;
     int wake_ = -1;  // tells the thread to stop
     std::mutex mutex_;
     ReceivedDatagrams taken_;

@@ -58,7 +58,14 @@ void UdpLink::bind()
         receiver_ = std::make_unique<ReceivingThread>(
             socket_->socketDescriptor(),
             [this] { QMetaObject::invokeMethod(this, &UdpLink::takeReceived, Qt::QueuedConnection); },
-            options_.gatherTime);
+            options_.gatherTime,
+            [this](const std::string& reason) {
+                QMetaObject::invokeMethod(
+                    this, [this, text = QString::fromStdString(reason)] { fallBack(text); }, Qt::QueuedConnection);
+            },
+            options_.receiveThreadFault);
+        if (!receiver_->started())
+            fallBack(QString::fromStdString(receiver_->startFailure()));
     }
 }
 
@@ -91,9 +98,11 @@ void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
 {
     // Nothing on the wire is acknowledged, so this is the only trace of a
     // datagram that never left.
-    if (socket_->writeDatagram(datagram, destination, options_.port) < 0)
+    if (socket_->writeDatagram(datagram, destination, options_.port) < 0) {
         qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: "
                                        << socket_->errorString();
+        emit sendFailed(destination.toString(), socket_->errorString());
+    }
 }
 
 const QList<LocalInterface>& UdpLink::currentInterfaces()
@@ -170,6 +179,24 @@ void UdpLink::takeReceived()
         return;
     receiver_->take(received_);
     deliverReceived();
+}
+
+void UdpLink::fallBack(const QString& reason)
+{
+    if (!receiver_)
+        return;
+    // What the thread took before it stopped comes first.
+    receiver_->take(received_);
+    if (!received_.entries.empty())
+        deliverReceived();
+    receiver_.reset();
+    if (!fellBack_)
+        qWarning().nospace().noquote() << "UDP link: the receiving thread does not run (" << reason
+                                       << "); reading on the link's thread";
+    fellBack_ = true;
+    // Datagrams left waiting while the thread took them stop Qt's
+    // notifications until a read.
+    readPending();
 }
 
 void UdpLink::deliverReceived()

@@ -43,6 +43,9 @@ public:
         // buffer overflow; the datagrams are still handled on the link's
         // thread, a batch at a time.
         bool receiveThread = true;
+        // Tests: make the receiving thread fail to start or to wait, to see
+        // the link fall back to reading on its own thread.
+        ReceivingThread::Fault receiveThreadFault = ReceivingThread::Fault::None;
         // Datagrams are taken this long after they start to arrive, so
         // that thousands of devices answering one request cost a few
         // wake-ups and hand-overs, not thousands; a reply reaches the window
@@ -71,6 +74,9 @@ private:
     // Takes every waiting datagram off the socket and hands them on.
     void drain();
     void takeReceived();
+    // The receiving thread could not start or stopped: Qt's own reading on
+    // this thread takes over, said once.
+    void fallBack(const QString& reason);
     // Hands received_ on as one batch.
     void deliverReceived();
 
@@ -99,6 +105,7 @@ private:
     ReceivedDatagrams received_;
     DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
+    bool fellBack_ = false;
 };
 
 } // namespace korvane

@@ -5,8 +5,9 @@
 #      inside namespaces of its own) to check that it still works end to end;
 #   3. the core and window suites again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
-#   4. the datagram fuzzer for a bounded time; an input that breaks it is kept
-#      in tests/fuzz/regressions and replayed by every later run;
+#   4. the fuzzers of the datagram, plan and backup readers, sharing one
+#      bounded time; an input that breaks one is kept in tests/fuzz/regressions*
+#      and replayed by every later run;
 #   5. the Debian package built from the first build, checked by lintian,
 #      desktop-file-validate and appstreamcli, installed, run and removed;
 #   6. the portable core and its unit tests cross-built for Windows and run
@@ -42,19 +43,28 @@ echo "== fuzzing for ${fuzz_seconds}s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVANE_BUILD_APP=OFF -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_FUZZ=ON -DKORVANE_SANITIZE=ON
 cmake --build build-fuzz -j"$jobs"
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp tests/fuzz/seeds/* "$corpus"/
-find tests/fuzz/regressions -type f ! -name .keep -exec cp {} "$corpus"/ \;
-fuzz_log=build-fuzz/fuzz.log
-if ! ./build-fuzz/tests/fuzz/device_list_fuzzer -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-      -artifact_prefix=tests/fuzz/regressions/ "$corpus" 2>"$fuzz_log"; then
-  tail -n 40 "$fuzz_log"
-  echo "The fuzzer found an input that breaks the device list; it is kept in tests/fuzz/regressions:"
-  for f in tests/fuzz/regressions/*; do [ "$(basename "$f")" = .keep ] || { echo "$f"; base64 "$f"; }; done
-  exit 1
-fi
-tail -n 12 "$fuzz_log"
+# One budget for all three readers: the datagrams, the plan (CSV) and the
+# backup (JSON), each with its own seeds and kept regressions.
+fuzz_share=$(( (fuzz_seconds + 2) / 3 ))
+corpora="$(mktemp -d)"
+trap 'rm -rf "$corpora"' EXIT
+for target in device_list:seeds:regressions plan:seeds_plan:regressions_plan backup:seeds_backup:regressions_backup; do
+  IFS=: read -r name seeds regressions <<<"$target"
+  corpus="$corpora/$name"
+  mkdir -p "$corpus"
+  cp tests/fuzz/"$seeds"/* "$corpus"/
+  find tests/fuzz/"$regressions" -type f ! -name .keep -exec cp {} "$corpus"/ \;
+  fuzz_log=build-fuzz/fuzz-$name.log
+  echo "-- ${name}_fuzzer for ${fuzz_share}s"
+  if ! ./build-fuzz/tests/fuzz/${name}_fuzzer -max_total_time="$fuzz_share" -print_final_stats=1 \
+        -artifact_prefix=tests/fuzz/"$regressions"/ "$corpus" 2>"$fuzz_log"; then
+    tail -n 40 "$fuzz_log"
+    echo "The fuzzer found an input that breaks the $name reader; it is kept in tests/fuzz/$regressions:"
+    for f in tests/fuzz/"$regressions"/*; do [ "$(basename "$f")" = .keep ] || { echo "$f"; base64 "$f"; }; done
+    exit 1
+  fi
+  tail -n 12 "$fuzz_log"
+done
 
 echo "== Debian package"
 stage_start=$SECONDS

@@ -129,16 +129,8 @@
         <translation>Sends 37 read requests by unicast to one device (across routers too); the output is as for scan.</translation>
     </message>
     <message>
-        <source>地址 [选项]...</source>
-        <translation>ADDRESS [OPTION]...</translation>
-    </message>
-    <message>
         <source>修改一台设备的参数并核对</source>
         <translation>change the parameters of one device and verify them</translation>
-    </message>
-    <message>
-        <source>先单播读取设备，替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。</source>
-        <translation>Reads the device by unicast, replaces the parameters given, checks all parameters by the window&apos;s rules, then writes them and reads them back to verify. Parameters not given keep the device&apos;s present values; a device that does not answer the first read is not written.</translation>
     </message>
     <message>
         <source>计划.csv [--dry-run] [--parallel N]</source>
@@ -161,28 +153,12 @@
         <translation>As scan --json, together with the time and the program version.</translation>
     </message>
     <message>
-        <source>文件.json [地址]... [--dry-run] [--parallel N]</source>
-        <translation>FILE.json [ADDRESS]... [--dry-run] [--parallel N]</translation>
-    </message>
-    <message>
         <source>把备份写回设备</source>
         <translation>write a backup back to the devices</translation>
     </message>
     <message>
-        <source>把备份中每台设备（或只是给出的设备）的可写参数写回备份时的地址，并回读核对。</source>
-        <translation>Writes the writable parameters of every device in the backup (or only of the devices given) back to the address it had at the time of the backup, and reads them back to verify.</translation>
-    </message>
-    <message>
-        <source>地址...</source>
-        <translation>ADDRESS...</translation>
-    </message>
-    <message>
         <source>重启设备</source>
         <translation>reboot devices</translation>
-    </message>
-    <message>
-        <source>向每个给出的地址发送一次重启命令。</source>
-        <translation>Sends one reboot command to every address given.</translation>
     </message>
     <message>
         <source>--yes [--broadcast 地址]...</source>
@@ -399,10 +375,6 @@ Options:
 </translation>
     </message>
     <message>
-        <source>ip地址错误</source>
-        <translation>Wrong IP address</translation>
-    </message>
-    <message>
         <source>地址不可达：%1（%2）</source>
         <translation>Address unreachable: %1 (%2)</translation>
     </message>
@@ -491,10 +463,6 @@ Options:
     <message>
         <source>（最多 %1 个字符）</source>
         <translation> (at most %1 characters)</translation>
-    </message>
-    <message>
-        <source>计划是 CSV 文件：第一行是列名，device 列是设备现在的地址，其余可用的列有 %1；空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；然后逐台下发并回读核对，每台设备输出一行结果。</source>
-        <translation>The plan is a CSV file: the first line names the columns, the device column is the device&apos;s present address, and the other columns may be %1; an empty cell keeps the device&apos;s present value. Every line is read and checked first, and if any line is wrong the whole plan is not carried out (exit code 2, nothing sent); then each device is written and read back to verify, one line of result per device.</translation>
     </message>
     <message>
         <source>--%1 和 --%2 只能给一个</source>
@@ -755,6 +723,86 @@ Options:
     <message>
         <source>只列出会写回的值，没有下发；写回请加 --yes</source>
         <translation>Only listed the values to write back, nothing written; add --yes to write them back</translation>
+    </message>
+    <message>
+        <source>备份里这台设备没有 MAC，没有写入：%1（按备份时的地址写回请加 --by-address）</source>
+        <translation>The backup holds no MAC for this device, not written: %1 (add --by-address to write it back at its saved address)</translation>
+    </message>
+    <message>
+        <source>没有找到这台设备（没有应答），没有写入：%1</source>
+        <translation>Device not found (no answer), not written: %1</translation>
+    </message>
+    <message>
+        <source>设备重复：%1 与 %2 是同一台设备（%3）</source>
+        <translation>Device given twice: %1 and %2 are the same device (%3)</translation>
+    </message>
+    <message>
+        <source>%1：MAC 与备份不同（备份 %2，现在 %3），按地址写回</source>
+        <translation>%1: MAC differs from the backup (saved %2, now %3), written back by address</translation>
+    </message>
+    <message>
+        <source>地址|MAC [选项]...</source>
+        <translation>ADDRESS|MAC [OPTION]...</translation>
+    </message>
+    <message>
+        <source>先单播读取设备（给出 MAC 时先广播读取找到它），替换给出的参数，按窗口的规则检查全部参数，再下发并回读核对。没给出的参数保持设备现有的值；第一次读取没有应答的设备不会被写入。</source>
+        <translation>Reads the device by unicast (given a MAC, first finds it by a broadcast read), replaces the parameters given, checks all parameters by the window&apos;s rules, then writes them and reads them back to verify. Parameters not given keep the device&apos;s present values; a device that does not answer the first read is not written.</translation>
+    </message>
+    <message>
+        <source>计划是 CSV 文件：第一行是列名，device 列是设备现在的地址或它的 MAC（按 MAC 的行先广播读取找到设备），其余可用的列有 %1；空格保持设备现有的值。先读取并检查每一行，任何一行有错就整个计划不执行（退出码 2，什么也不发送）；新 IP 地址不能是别的设备在用的地址，一台设备也不能有两行。然后逐台下发并回读核对，每台设备输出一行结果；现有参数写不进去的设备（如管理卡 00000000）跳过并列出（退出码 1）。</source>
+        <translation>The plan is a CSV file: the first line names the columns, the device column is the device&apos;s present address or its MAC (rows by MAC find their device by a broadcast read first), and the other columns may be %1; an empty cell keeps the device&apos;s present value. Every line is read and checked first, and if any line is wrong the whole plan is not carried out (exit code 2, nothing sent); a new IP address may not be one another device uses, and a device may not have two lines. Then each device is written and read back to verify, one line of result per device; a device whose present values cannot be written (such as management card 00000000) is skipped and named (exit code 1).</translation>
+    </message>
+    <message>
+        <source>文件.json [地址]... [--by-address] [--dry-run] [--parallel N]</source>
+        <translation>FILE.json [ADDRESS]... [--by-address] [--dry-run] [--parallel N]</translation>
+    </message>
+    <message>
+        <source>先广播读取网络上的设备，按 MAC 找到备份中每台设备（或只是给出的备份地址的设备）现在的地址，把它的可写参数写回这台设备，并回读核对。没有找到的 MAC 逐个列出（退出码 1）；MAC 所在的地址有多台设备应答时不写入。--by-address 按备份时的地址写回（换过设备时用），MAC 与备份不同时在 stderr 逐台说明。</source>
+        <translation>First reads the devices on the network by broadcast and finds, by its MAC, where every device of the backup (or only those saved at the addresses given) answers now; writes its writable parameters back into that device and reads them back to verify. Every MAC not found is named (exit code 1); a MAC at an address where more than one device answers is not written. --by-address writes back to the saved addresses instead (for replaced hardware) and says on stderr, per device, when the MAC differs from the saved one.</translation>
+    </message>
+    <message>
+        <source>按备份时的地址而不是按 MAC 找设备</source>
+        <translation>Find the devices by their saved address, not by their MAC</translation>
+    </message>
+    <message>
+        <source>地址... [--yes]</source>
+        <translation>ADDRESS... [--yes]</translation>
+    </message>
+    <message>
+        <source>向每个给出的地址发送一次重启命令。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。</source>
+        <translation>Sends one reboot command to every address given. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes.</translation>
+    </message>
+    <message>
+        <source>确认要重启广播地址上的所有设备</source>
+        <translation>Confirm rebooting every device at a broadcast address</translation>
+    </message>
+    <message>
+        <source>发送失败：%1（%2）</source>
+        <translation>Sending failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 是广播地址，收到的每台设备都会重启，没有发送；确认请加 --yes</source>
+        <translation>%1 is a broadcast address: every device that receives it would reboot; nothing sent. Add --yes to confirm</translation>
+    </message>
+    <message>
+        <source>（%1）：mac 不是 MAC：%2</source>
+        <translation> (%1): mac is not a MAC: %2</translation>
+    </message>
+    <message>
+        <source>（%1）：mac 不是 MAC</source>
+        <translation> (%1): mac is not a MAC</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 须是 8 位十六进制数字的字符串，如 &quot;0000ABCD&quot;：%3（%4）</source>
+        <translation>line %1: %2 must be a string of 8 hexadecimal digits, such as &quot;0000ABCD&quot;: %3 (%4)</translation>
+    </message>
+    <message>
+        <source>不是设备地址或 MAC</source>
+        <translation>Not a device address or MAC</translation>
+    </message>
+    <message>
+        <source>第 %1 行的设备正在用这个地址</source>
+        <translation>The device of line %1 is using this address</translation>
     </message>
 </context>
 <context>

@@ -74,6 +74,45 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
     }
 }
 
+TEST(DeviceChange, HoldingTheValuesIsDecidedBeforeAnyCheck)
+{
+    struct Case {
+        const char* name;
+        DeviceRecord record;
+        FieldChanges changes;
+        bool holds;
+        bool passes;  // checkChange accepts it
+    };
+    auto noCard = sample::record();
+    noCard.mCard = 0x00000000u;
+    auto locked = sample::record();
+    locked.deviceId = "QZ0012";
+    FieldChanges samePort;
+    samePort.serverPort = 8010;
+    FieldChanges newPort;
+    newPort.serverPort = 8011;
+    FieldChanges sameId;
+    sameId.deviceId = " QZ0012 ";
+    FieldChanges newId;
+    newId.deviceId = "AB0012";
+    FieldChanges zeroCard;
+    zeroCard.card = 0;
+    const Case cases[] = {
+        {"card 0, the port it has", noCard, samePort, true, false},
+        {"card 0, nothing given", noCard, {}, true, false},
+        {"card 0, its own card again", noCard, zeroCard, true, false},
+        {"card 0, a new port", noCard, newPort, false, false},
+        {"QZ-locked, the same ID with blanks", locked, sameId, true, true},
+        {"QZ-locked, a new ID", locked, newId, false, false},
+        {"a good device, a new port", sample::record(), newPort, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(holdsChanges("198.18.1.10", c.record, c.changes), c.holds);
+        EXPECT_EQ(std::holds_alternative<CheckedChange>(checkChange("198.18.1.10", c.record, c.changes)), c.passes);
+    }
+}
+
 TEST(FieldChange, TextsAreCheckedInTheBytesTheDatagramHolds)
 {
     FieldChanges changes;

@@ -64,6 +64,13 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     EXPECT_EQ(restore.file, "site.json");
     EXPECT_EQ(restore.addresses, (QStringList{"198.18.1.10", "198.18.1.11"}));
     EXPECT_TRUE(accepted({"restore", "site.json"}).addresses.isEmpty());
+    EXPECT_FALSE(restore.byAddress);
+    EXPECT_TRUE(accepted({"restore", "site.json", "--by-address"}).byAddress);
+    auto byMac = accepted({"write", "02-4b-56-12-01-0a", "--server-port", "80"});
+    EXPECT_EQ(byMac.device, "02:4B:56:12:01:0A");
+    EXPECT_TRUE(byMac.addresses.isEmpty());
+    EXPECT_TRUE(accepted({"reboot", "198.18.1.255", "--yes"}).yes);
+    EXPECT_FALSE(accepted({"reboot", "198.18.1.255"}).yes);
 
     EXPECT_EQ(accepted({"backup", "site.json", "--broadcast", "198.18.4.255"}).broadcasts, QStringList{"198.18.4.255"});
     EXPECT_EQ(accepted({"reboot", "198.18.1.10", "198.18.1.11", "198.18.1.10"}).addresses,

@@ -199,6 +199,28 @@ TEST(DeviceOutput, HalfAServerAddressIsNeitherSavedNorRestored)
     EXPECT_EQ(devices[2].values.serverAddr, "collector.example.net");
 }
 
+TEST(DeviceOutput, SavedMacsAreReadInOneForm)
+{
+    const auto parsed = parseSavedDevices(R"([
+        {"source": "198.18.1.10", "mac": "02-4b-56-12-01-0a"},
+        {"source": "198.18.1.11", "mac": null},
+        {"source": "198.18.1.12"}])");
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
+    const auto& devices = std::get<QList<SavedDevice>>(parsed);
+    EXPECT_EQ(devices[0].mac, "02:4B:56:12:01:0A");
+    EXPECT_EQ(devices[1].mac, "");
+    EXPECT_EQ(devices[2].mac, "");
+}
+
+TEST(DeviceOutput, BackupAlwaysHasTheMac)
+{
+    DeviceReading noBlockZero = fullReading();
+    noBlockZero.record.mac.reset();
+    EXPECT_FALSE(devicesJsonText({noBlockZero}).contains("\"mac\""));
+    EXPECT_TRUE(devicesJsonText({noBlockZero}, 0, true).contains("\"mac\": null"));
+    EXPECT_TRUE(devicesJsonText({fullReading()}, 0, true).contains("\"mac\": \"" + QByteArray::fromStdString(fullReading().record.mac->toString()) + '"'));
+}
+
 TEST(DeviceOutput, BadBackupsAreNamed)
 {
     struct Case {
@@ -213,7 +235,13 @@ TEST(DeviceOutput, BadBackupsAreNamed)
          "第 2 个设备（198.18.1.11）：ip地址错误：gateway 192.168.36."},
         {R"([{"source": "198.18.1.10", "serverPort": 70000}])", "端口错误：serverPort 70000"},
         {R"([{"source": "198.18.1.10", "dhcp": [1]}])", "dhcp 的值不对"},
-        {R"([{"source": "198.18.1.10", "card": "XYZ"}])", "卡号错误：card XYZ"},
+        {R"([{"source": "198.18.1.10", "card": "XYZ"}])", "第 1 行：card 须是 8 位十六进制数字的字符串，如 \"0000ABCD\"：\"XYZ\"（198.18.1.10）"},
+        // A number loses its leading zeros and says nothing of its base.
+        {"[\n {\"source\": \"198.18.1.10\", \"card\": \"0000ABCD\"},\n {\"source\": \"198.18.1.11\",\n  \"card\": 12345678}\n]",
+         "第 4 行：card 须是 8 位十六进制数字的字符串，如 \"0000ABCD\"：12345678（198.18.1.11）"},
+        {R"([{"source": "198.18.1.10", "card": "ABCD"}])", "card 须是 8 位十六进制数字的字符串"},
+        {R"([{"source": "198.18.1.10", "mac": "02:4B:56:12:01"}])", "第 1 个设备（198.18.1.10）：mac 不是 MAC：02:4B:56:12:01"},
+        {R"([{"source": "198.18.1.10", "mac": 7}])", "mac 不是 MAC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

@@ -55,6 +55,21 @@ TEST(Plan, ReadsGoodRows)
     EXPECT_TRUE(rows[3].changes.empty());
 }
 
+TEST(Plan, DeviceColumnTakesAnAddressOrAMac)
+{
+    const auto parsed = parsePlan("device,ip\n"
+                                  "02:4b:56:12:01:0a,198.18.1.20\n"
+                                  " 02-4B-56-12-01-0B ,\n"
+                                  "198.18.1.10,198.18.1.10\n");
+    ASSERT_TRUE(std::holds_alternative<Plan>(parsed));
+    const auto& rows = std::get<Plan>(parsed).rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].device, "02:4B:56:12:01:0A");
+    EXPECT_EQ(rows[1].device, "02:4B:56:12:01:0B");
+    // Its own present address is no other device's.
+    EXPECT_EQ(rows[2].device, "198.18.1.10");
+}
+
 TEST(Plan, RowOfOnlyCommasIsBlank)
 {
     const auto parsed = parsePlan("device,serverPort\n"
@@ -80,8 +95,18 @@ TEST(Plan, NamesEveryBadCellWithLineColumnAndValue)
     const Case cases[] = {
         {"short gateway", "device,gateway\n198.18.1.10,10.0.0.1\n198.18.1.11,192.168.36.\n",
          {{"3", "gateway", "192.168.36.", "ip地址错误"}}},
-        {"bad device address", "device,ip\n198.18.1.300,10.0.0.1\n", {{"2", "device", "198.18.1.300", "ip地址错误"}}},
-        {"empty device address", "device,ip\n,10.0.0.1\n", {{"2", "device", "", "ip地址错误"}}},
+        {"bad device address", "device,ip\n198.18.1.300,10.0.0.1\n", {{"2", "device", "198.18.1.300", "不是设备地址或 MAC"}}},
+        {"empty device address", "device,ip\n,10.0.0.1\n", {{"2", "device", "", "不是设备地址或 MAC"}}},
+        {"MAC of five bytes", "device,ip\n02:4B:56:12:01,10.0.0.1\n", {{"2", "device", "02:4B:56:12:01", "不是设备地址或 MAC"}}},
+        {"MAC with dots", "device,ip\n02.4B.56.12.01.0A,10.0.0.1\n", {{"2", "device", "02.4B.56.12.01.0A", "不是设备地址或 MAC"}}},
+        {"same MAC twice, written two ways", "device,ip\n02:4b:56:12:01:0a,10.0.0.1\n02-4B-56-12-01-0A,10.0.0.2\n",
+         {{"3", "device", "02-4B-56-12-01-0A", "设备重复（第 2 行已有）"}}},
+        {"same address twice", "device,serverPort\n198.18.1.10,80\n198.18.1.010,81\n",
+         {{"3", "device", "198.18.1.010", "设备重复（第 2 行已有）"}}},
+        {"new IP where another row's device answers", "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,\n",
+         {{"2", "ip", "198.18.1.11", "第 3 行的设备正在用这个地址"}}},
+        {"two devices swapping addresses", "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,198.18.1.10\n",
+         {{"2", "ip", "198.18.1.11", "第 3 行的设备正在用这个地址"}, {"3", "ip", "198.18.1.10", "第 2 行的设备正在用这个地址"}}},
         {"card zero and card too large",
          "device,card\n198.18.1.10,00000000\n198.18.1.11,1FFFFFFFF\n",
          {{"2", "card", "00000000", "卡号错误"}, {"3", "card", "1FFFFFFFF", "卡号错误"}}},

@@ -120,13 +120,22 @@ case_apply_bad_row() {
     [ "$(jq '([.devices[] | (.writes + .replies + .commands)[]] | length) + ([.devices[].ignored] | add)' "$devices")" = 0 ] \
         || fail "a refused plan reached the devices: $(jq -c '[.devices[] | {address, writes, commands, replies: (.replies | length)}]' "$devices")"
     # A plan that is fine as a file, but one device's own values fail the
-    # window's checks once read: still nothing is written anywhere.
+    # window's checks once read: that device is named and left alone, the
+    # others are written.
     printf 'device,serverPort\n198.18.1.10,81\n198.18.1.29,81\n' >"$work/plan.csv"
     kv apply "$work/plan.csv"
-    expect_status 2 "apply to a device whose card is 0"
+    expect_status 1 "apply to a device whose card is 0"
     expect_in "$work/err" "plan.csv:3: 卡号错误：198.18.1.29 现有管理卡 00000000" "apply to a device whose card is 0"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "apply beside a device whose card is 0"
     dump_devices "$devices"
-    [ "$(jq '[.devices[].writes[]] | length' "$devices")" = 0 ] || fail "a plan refused after the read wrote"
+    [ "$(jq -c '[.devices[] | select(.writes | length > 0) | .address]' "$devices")" = '["198.18.1.10"]' ] \
+        || fail "written: $(jq -c '[.devices[] | select(.writes | length > 0) | .address]' "$devices")"
+    # Values the device holds already need no write, whatever is wrong with them.
+    kv read 198.18.1.29 --json
+    printf 'device,serverPort\n198.18.1.29,%s\n' "$(jq '.[0].serverPort' "$work/out")" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "apply of what a device whose card is 0 holds"
+    expect_in "$work/out" "198.18.1.29  无需修改" "apply of what a device whose card is 0 holds"
 }
 
 case_dhcp_on() {
@@ -594,11 +603,12 @@ case_change_reports() {
     expect_status 0 "apply --json"
     [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.10","unchanged"],["198.18.1.11","confirmed"]]' ] \
         || fail "apply reported $(cat "$work/out")"
-    # 198.18.1.12 was never set up: its card number 0 is refused, and so nothing is written.
+    # 198.18.1.12 was never set up: its card number 0 is refused, and it
+    # alone is left unwritten.
     printf 'device,serverPort\n198.18.1.11,9002\n198.18.1.12,81\n' >"$work/plan.csv"
     kv apply "$work/plan.csv" --json
-    expect_status 2 "apply --json with a refused device"
-    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.11","skipped"],["198.18.1.12","refused"]]' ] \
+    expect_status 1 "apply --json with a refused device"
+    [ "$(jq -c '[.[] | [.address, .result]]' "$work/out")" = '[["198.18.1.11","confirmed"],["198.18.1.12","refused"]]' ] \
         || fail "refused plan reported $(cat "$work/out")"
     jq -e '.[1].message | contains("卡号错误")' "$work/out" >/dev/null || fail "refusal without its message: $(cat "$work/out")"
 
@@ -607,7 +617,7 @@ case_change_reports() {
     kv restore "$work/site.json" 198.18.1.10 198.18.1.11 --json
     expect_status 0 "restore --json"
     [ "$(jq -c '[.[] | [.address, .result, .fields.serverPort.after]]' "$work/out")" \
-        = '[["198.18.1.10","unchanged",null],["198.18.1.11","confirmed",9001]]' ] || fail "restore reported $(cat "$work/out")"
+        = '[["198.18.1.10","unchanged",null],["198.18.1.11","confirmed",9002]]' ] || fail "restore reported $(cat "$work/out")"
 }
 
 # The change log of the tool's writes and commands, history, and revert.
@@ -667,4 +677,118 @@ case_history_revert() {
     expect_status 0 "write with the log unwritable"
     expect_in "$work/err" "无法写入修改记录" "write with the log unwritable"
     expect_in "$work/out" "198.18.1.10  已写入并核对" "write with the log unwritable"
+}
+
+# mac_of DUMPFILE ADDRESS: the MAC of the (one) emulated device at the address.
+mac_of() {
+    jq -r --arg a "$2" '.devices[] | select(.address == $a) | .mac' "$1"
+}
+
+# Devices on DHCP get other addresses after a power cut: here two devices
+# swap theirs. restore finds each saved device by its MAC and gives it its
+# own settings back; --by-address says that the MACs differ.
+case_restore_by_mac() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) || return
+    printf 'device,deviceId,serverPort,dhcp\n198.18.1.10,KV-A,7010,on\n198.18.1.11,KV-B,7011,on\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "settings before the backup"
+    kv backup "$work/site.json"
+    expect_status 0 "backup"
+    [ "$(jq '[.devices[] | select(.mac | test("^([0-9A-F]{2}:){5}[0-9A-F]{2}$"))] | length' "$work/site.json")" = 3 ] \
+        || fail "backup without a MAC for every device: $(jq -c '[.devices[].mac]' "$work/site.json")"
+    dump_devices "$devices"
+    local mac_a mac_b
+    mac_a=$(mac_of "$devices" 198.18.1.10)
+    mac_b=$(mac_of "$devices" 198.18.1.11)
+    jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/a.hex"
+    jq -r '.devices[] | select(.address == "198.18.1.11") | .memory' "$devices" >"$work/b.hex"
+    kill "${emulator_pid[$devices]}"
+    wait "${emulator_pid[$devices]}" 2>/dev/null
+    # The same two devices, each at the other's address.
+    local swapped="$work/swapped.json"
+    start_devices "$dev" "$swapped" $(devices_args 10 12) --memory 198.18.1.10="$work/b.hex" --memory 198.18.1.11="$work/a.hex" || return
+    dump_devices "$swapped"
+    [ "$(mac_of "$swapped" 198.18.1.11)" = "$mac_a" ] || fail "device A is not at 198.18.1.11"
+    printf 'device,deviceId,serverPort\n198.18.1.10,X-10,9010\n198.18.1.11,X-11,9011\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "changes after the swap"
+
+    kv restore "$work/site.json" --by-address --dry-run
+    expect_status 0 "restore --by-address --dry-run"
+    expect_in "$work/err" "198.18.1.10：MAC 与备份不同（备份 $mac_a，现在 $mac_b），按地址写回" "restore --by-address"
+    expect_in "$work/err" "198.18.1.11：MAC 与备份不同（备份 $mac_b，现在 $mac_a），按地址写回" "restore --by-address"
+    expect_in "$work/out" "198.18.1.10  deviceId: X-10 -> KV-A" "restore --by-address --dry-run"
+
+    kv restore "$work/site.json" --json
+    expect_status 0 "restore by MAC"
+    [ "$(jq -c '[.[] | select(.result == "confirmed") | .address] | sort' "$work/out")" = '["198.18.1.10","198.18.1.11"]' ] \
+        || fail "restore by MAC reported $(cat "$work/out")"
+    kv scan --json
+    [ "$(jq -r --arg m "$mac_a" '.[] | select(.mac == $m) | [.source, .deviceId, (.serverPort | tostring)] | join(" ")' "$work/out")" \
+        = "198.18.1.11 KV-A 7010" ] || fail "device A holds $(jq -c --arg m "$mac_a" '.[] | select(.mac == $m)' "$work/out")"
+    [ "$(jq -r --arg m "$mac_b" '.[] | select(.mac == $m) | [.source, .deviceId, (.serverPort | tostring)] | join(" ")' "$work/out")" \
+        = "198.18.1.10 KV-B 7011" ] || fail "device B holds $(jq -c --arg m "$mac_b" '.[] | select(.mac == $m)' "$work/out")"
+
+    # A saved device that is not on the network is named; the others are written.
+    jq '.devices[0].mac = "02:00:00:00:00:99"' "$work/site.json" >"$work/gone.json"
+    kv restore "$work/gone.json"
+    expect_status 1 "restore of a device not heard"
+    expect_in "$work/err" "没有找到这台设备（没有应答），没有写入：02:00:00:00:00:99" "restore of a device not heard"
+    # A card must be kept as text.
+    jq '.devices[1].card = 12345678' "$work/site.json" >"$work/number.json"
+    kv restore "$work/number.json"
+    expect_status 2 "restore of a card given as a number"
+    expect_in "$work/err" "card 须是 8 位十六进制数字的字符串" "restore of a card given as a number"
+    # A backup file that cannot be written is found before the scan.
+    kv backup "$work/no/such/folder/site.json"
+    expect_status 3 "backup to a folder that does not exist"
+}
+
+# A plan row may name its device by MAC; a MAC heard at an address that two
+# devices share is refused, and a MAC not heard is named.
+case_plan_by_mac() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) --shared 198.18.1.12=1 || return
+    dump_devices "$devices"
+    local mac_b shared
+    mac_b=$(mac_of "$devices" 198.18.1.11)
+    shared=$(jq -r '[.devices[] | select(.address == "198.18.1.12") | .mac][0]' "$devices")
+    printf 'device,serverPort\n%s,7777\n198.18.1.10,7778\n' "$(tr 'A-F:' 'a-f-' <<<"$mac_b")" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "apply with a MAC row"
+    expect_in "$work/out" "198.18.1.11  已写入并核对" "apply with a MAC row"
+    kv read 198.18.1.11 --json
+    [ "$(jq '.[0].serverPort' "$work/out")" = 7777 ] || fail "the MAC row reached $(cat "$work/out")"
+    kv write "$mac_b" --server-port 7779
+    expect_status 0 "write to a MAC"
+    expect_in "$work/out" "198.18.1.11  已写入并核对" "write to a MAC"
+    kv write 02:00:00:00:00:99 --server-port 7779
+    expect_status 1 "write to a MAC not heard"
+
+    printf 'device,serverPort\n%s,7001\n02:00:00:00:00:99,7002\n198.18.1.10,7003\n' "$shared" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 1 "apply with a MAC at a shared address and one not heard"
+    expect_in "$work/err" "地址冲突：198.18.1.12" "a MAC at a shared address"
+    expect_in "$work/err" "plan.csv:3: 没有找到这台设备（没有应答），没有写入：02:00:00:00:00:99" "a MAC not heard"
+    expect_in "$work/out" "198.18.1.10  已写入并核对" "the other row"
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | select(.address == "198.18.1.12") | .writes | length]' "$devices")" = '[0,0]' ] \
+        || fail "the shared address was written"
+
+    # One device named twice, by address and by MAC: the whole plan is refused.
+    printf 'device,serverPort\n198.18.1.11,7001\n%s,7002\n' "$mac_b" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 2 "one device in two rows"
+    expect_in "$work/err" "设备重复：$mac_b 与 198.18.1.11 是同一台设备（198.18.1.11）" "one device in two rows"
+    # A new IP where a device seen in the scan answers (198.18.1.10 has DHCP off).
+    printf 'device,ip\n%s,198.18.1.11\n' "$(mac_of "$devices" 198.18.1.10)" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 2 "a new IP another device uses"
+    expect_in "$work/err" "已有另一台设备在用这个地址" "a new IP another device uses"
+
+    # A broadcast reboot needs --yes.
+    kv reboot 198.18.1.255
+    expect_status 2 "reboot of a broadcast address"
+    expect_in "$work/err" "198.18.1.255 是广播地址" "reboot of a broadcast address"
+    kv reboot 255.255.255.255
+    expect_status 2 "reboot of the limited broadcast"
 }

@@ -76,6 +76,8 @@ for shell in bash fish; do
   refuse "$shell" "korvane apply " notes.txt site.json
   expect "$shell" "korvane restore " site.json
   expect "$shell" "korvane restore site.json " 10.20.0.15
+  expect "$shell" "korvane restore site.json --" --by-address --dry-run --reboot
+  expect "$shell" "korvane reboot 192.168.36.255 --" --yes
   refuse "$shell" "korvane scan " 192.168.36.105 plan.csv
   expect "$shell" "korvane commission " plan.csv
   refuse "$shell" "korvane commission " notes.txt site.json 192.168.36.105

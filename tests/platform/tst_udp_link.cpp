@@ -251,6 +251,40 @@ private slots:
         QCOMPARE(sourceTexts.size(), 1);
     }
 
+    void aReceivingThreadThatCannotRunLeavesQtReading_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addRow("no eventfd") << int(ReceivingThread::Fault::NoWakeDescriptor);
+        QTest::addRow("poll fails") << int(ReceivingThread::Fault::PollFails);
+    }
+
+    void aReceivingThreadThatCannotRunLeavesQtReading()
+    {
+        QFETCH(int, fault);
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.receiveThread = true;
+        options.receiveThreadFault = ReceivingThread::Fault(fault);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receiving thread does not run .*reading on the link's thread")));
+        {
+            UdpLink link(options);
+            QSignalSpy received(&link, &DeviceLink::datagramReceived);
+            reserved.release();
+            link.bind();
+            QVERIFY(link.isBound());
+            QUdpSocket device;
+            QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(device.writeDatagram(QByteArray(20, char(i)), QHostAddress::LocalHost, port), qint64(20));
+            QTRY_COMPARE(received.size(), 3);
+            // Later datagrams still come, with no second warning.
+            QCOMPARE(device.writeDatagram(QByteArray(20, 'x'), QHostAddress::LocalHost, port), qint64(20));
+            QTRY_COMPARE(received.size(), 4);
+        }
+        // Leaving the block destroyed the link: reaching here means it did not hang.
+    }
+
     void broadcastGoesToEveryNetwork()
     {
         ReservedPort reserved;

@@ -16,7 +16,10 @@ description:
     not confirm fails the task with the tool's message.
 options:
   device:
-    description: The device, by its present IPv4 address or by its MAC address.
+    description:
+      - The device, by its present IPv4 address or by its MAC address.
+      - By MAC the tool first scans the networks of the host to find the device.
+      - A reboot with no setting to change needs the address.
     type: str
     required: true
   ip:
