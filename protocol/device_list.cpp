@@ -1,44 +1,80 @@
 #include "device_list.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <variant>
 
 namespace korvane {
 
 namespace {
 
-// A power of two; one slot per device of a large site (and the rows a list
-// makes room for at first).
-constexpr std::size_t kHints = 4096;
+// Room made at once for the rows: one per device of a large site.
+constexpr std::size_t kRowsAtOnce = 4096;
+constexpr std::size_t kFewestSlots = 64;
+
+std::size_t hashOf(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+// The part of a hash a slot keeps: its high half, since its low bits pick
+// the slot and so say nothing more within one run of slots.
+std::uint32_t slotHash(std::size_t hash)
+{
+    return static_cast<std::uint32_t>(std::uint64_t(hash) >> 32);
+}
 
 } // namespace
+
+void DeviceList::growSlots()
+{
+    std::size_t size = std::max(kFewestSlots, slots_.size());
+    while (size < 2 * (rows_.size() + 1))
+        size *= 2;
+    slots_.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::size_t hash = hashOf(rows_[row].address);
+        std::size_t i = hash & mask;
+        while (slots_[i].rowPlusOne != 0)
+            i = (i + 1) & mask;
+        slots_[i] = {slotHash(hash), static_cast<std::uint32_t>(row + 1)};
+    }
+}
+
+std::size_t DeviceList::slotOf(std::string_view address, std::size_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].rowPlusOne != 0
+           && (slots_[i].hash != slotHash(hash) || rows_[slots_[i].rowPlusOne - 1].address != address))
+        i = (i + 1) & mask;
+    return i;
+}
 
 std::size_t DeviceList::rowOf(std::string_view source, bool& added)
 {
     added = false;
-    if (hints_.empty())
-        hints_.resize(kHints);
-    Hint& hint = hints_[(reinterpret_cast<std::uintptr_t>(source.data()) >> 4) & (kHints - 1)];
-    if (hint.text == source.data() && hint.row < rows_.size() && rows_[hint.row].address == source)
-        return hint.row;
-    std::size_t row = 0;
-    if (const auto found = index_.find(source); found != index_.end()) {
-        row = found->second;
-    } else {
-        // Room for a large site at once: a row is over a kilobyte, and
-        // growing the list step by step moved every row to fresh memory at
-        // each step, a good part of a read's cost. Room never used is never
-        // touched, so it costs no memory.
-        if (rows_.capacity() == 0) {
-            rows_.reserve(kHints);
-            index_.reserve(kHints);
-        }
-        row = rows_.size();
-        added = true;
-        rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});
-        index_.emplace(rows_.back().address, row);
-    }
-    hint = {source.data(), row};
+    if (slots_.empty())
+        growSlots();
+    const std::size_t hash = hashOf(source);
+    const std::size_t slot = slotOf(source, hash);
+    if (slots_[slot].rowPlusOne != 0)
+        return slots_[slot].rowPlusOne - 1;
+    // Room for a large site at once: a row is most of a kilobyte, and growing
+    // the list step by step moved every row to fresh memory at each step, a
+    // good part of a read's cost. Room never used is never touched, so it
+    // costs no memory.
+    if (rows_.capacity() == 0)
+        rows_.reserve(kRowsAtOnce);
+    const std::size_t row = rows_.size();
+    added = true;
+    rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});
+    if (2 * rows_.size() > slots_.size())
+        growSlots();
+    else
+        slots_[slot] = {slotHash(hash), static_cast<std::uint32_t>(row + 1)};
     return row;
 }
 
@@ -68,14 +104,17 @@ std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
 void DeviceList::clear()
 {
     rows_.clear();
-    index_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
 }
 
 std::optional<std::size_t> DeviceList::find(std::string_view address) const
 {
-    if (const auto found = index_.find(address); found != index_.end())
-        return found->second;
-    return std::nullopt;
+    if (slots_.empty())
+        return std::nullopt;
+    const Slot& slot = slots_[slotOf(address, hashOf(address))];
+    if (slot.rowPlusOne == 0)
+        return std::nullopt;
+    return slot.rowPlusOne - 1;
 }
 
 std::vector<std::string> DeviceList::conflicts() const
