@@ -64,6 +64,13 @@ double cpuMs()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double userMs()
 {
     rusage usage{};
@@ -296,6 +303,7 @@ int main(int argc, char** argv)
     long idleRss = 0;  // once the window has been shown and has settled
 
     double cpuStart = 0, userStart = 0;
+    long faultsStart = 0;
     QElapsedTimer wall;
     QElapsedTimer quiet;
     std::size_t lastProgress = 0;
@@ -307,6 +315,7 @@ int main(int argc, char** argv)
         poll.stop();
         const double cpu = cpuMs() - cpuStart;
         const double user = userMs() - userStart;
+        const long faults = minorFaults() - faultsStart;
         const std::uint64_t instrUser = instructions.since(false);
         const std::uint64_t instrKernel = instructions.since(true);
         perfControl(perfFifo, "disable");
@@ -315,8 +324,9 @@ int main(int argc, char** argv)
         for (const auto& row : window.devices().rows())
             if (row.record)
                 datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
-        std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld",
-                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb());
+        std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld"
+                    " page_faults=%ld",
+                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults);
         if (instructions.available())
             std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
                         static_cast<unsigned long long>(instrKernel));
@@ -386,6 +396,7 @@ int main(int argc, char** argv)
         instructions.start();
         cpuStart = cpuMs();
         userStart = userMs();
+        faultsStart = minorFaults();
         wall.start();
         quiet.start();
         btnRead->click();
