@@ -1,6 +1,7 @@
 #include "device_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <variant>
@@ -25,6 +26,16 @@ std::uint32_t slotHash(std::size_t hash)
     return static_cast<std::uint32_t>(std::uint64_t(hash) >> 32);
 }
 
+// Asks for the cache line at address ahead of its use; a hint only.
+void prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
 } // namespace
 
 void DeviceList::growSlots()
@@ -39,16 +50,36 @@ void DeviceList::growSlots()
         std::size_t i = hash & mask;
         while (slots_[i].rowPlusOne != 0)
             i = (i + 1) & mask;
-        slots_[i] = {slotHash(hash), static_cast<std::uint32_t>(row + 1)};
+        slots_[i] = makeSlot(rows_[row].address, hash, row);
     }
+}
+
+DeviceList::Slot DeviceList::makeSlot(std::string_view address, std::size_t hash, std::size_t row) const
+{
+    Slot slot;
+    slot.hash = slotHash(hash);
+    slot.rowPlusOne = static_cast<std::uint32_t>(row + 1);
+    if (address.size() <= sizeof slot.text) {
+        slot.size = static_cast<std::uint8_t>(address.size());
+        std::copy(address.begin(), address.end(), slot.text);
+    } else {
+        slot.size = Slot::kLong;
+    }
+    return slot;
 }
 
 std::size_t DeviceList::slotOf(std::string_view address, std::size_t hash) const
 {
     const std::size_t mask = slots_.size() - 1;
+    const auto holds = [&](const Slot& slot) {
+        if (slot.hash != slotHash(hash))
+            return false;
+        if (slot.size == Slot::kLong)
+            return rows_[slot.rowPlusOne - 1].address == address;
+        return std::string_view(slot.text, slot.size) == address;
+    };
     std::size_t i = hash & mask;
-    while (slots_[i].rowPlusOne != 0
-           && (slots_[i].hash != slotHash(hash) || rows_[slots_[i].rowPlusOne - 1].address != address))
+    while (slots_[i].rowPlusOne != 0 && !holds(slots_[i]))
         i = (i + 1) & mask;
     return i;
 }
@@ -74,7 +105,7 @@ std::size_t DeviceList::rowOf(std::string_view source, bool& added)
     if (2 * rows_.size() > slots_.size())
         growSlots();
     else
-        slots_[slot] = {slotHash(hash), static_cast<std::uint32_t>(row + 1)};
+        slots_[slot] = makeSlot(source, hash, row);
     return row;
 }
 
@@ -82,7 +113,12 @@ DeviceListChange DeviceList::receive(std::string_view source, std::span<const st
 {
     DeviceListChange change;
     change.row = rowOf(source, change.rowAdded);
+    update(change, datagram);
+    return change;
+}
 
+void DeviceList::update(DeviceListChange& change, std::span<const std::uint8_t> datagram)
+{
     const ParsedReply parsed = parseBlockReply(datagram);
     if (const auto* reply = std::get_if<BlockReply>(&parsed)) {
         auto& record = rows_[change.row].record;
@@ -90,14 +126,31 @@ DeviceListChange DeviceList::receive(std::string_view source, std::span<const st
         change.recordChanged = true;
         change.conflictFound = rows_[change.row].identity.take(*reply);
     }
-    return change;
 }
 
 std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
 {
     const std::size_t before = rows_.size();
-    for (const IncomingDatagram& datagram : batch)
-        receive(datagram.source, datagram.bytes);
+    // Devices answer in any order, so each datagram's row is somewhere else
+    // in memory, and waiting for it was most of the time a datagram took
+    // here. The rows of a few datagrams are found first and asked for all
+    // at once (the finding itself touches no row), then updated.
+    constexpr std::size_t kAhead = 8;
+    std::array<DeviceListChange, kAhead> changes;
+    for (std::size_t first = 0; first < batch.size(); first += kAhead) {
+        const std::size_t count = std::min(kAhead, batch.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            changes[i] = {};
+            changes[i].row = rowOf(batch[first + i].source, changes[i].rowAdded);
+            const DeviceRow& row = rows_[changes[i].row];
+            prefetch(&row.record);
+            prefetch(reinterpret_cast<const char*>(&row.record) + sizeof row.record - 1);
+            prefetch(&row.identity);
+            prefetch(reinterpret_cast<const char*>(&row.identity) + sizeof row.identity - 1);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            update(changes[i], batch[first + i].bytes);
+    }
     return rows_.size() - before;
 }
 
