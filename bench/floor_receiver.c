@@ -11,11 +11,16 @@
  * after the last request it listens exactly that long, then leaves. Timed as
  * a whole process, it is the scan's floor on this machine with this emulator.
  * Prints one line: datagrams=N cpu_ms=X user_ms=X sys_ms=X wall_ms=X sources=N burst_ms=X
+ *                  [instr_user=N instr_kernel=N]
+ * instr_user and instr_kernel count the instructions retired from the first
+ * request on, as the window's read benchmark does (absent where the system
+ * refuses the counters).
  * burst_ms is the longest time from a request to the last reply to it: how
  * close together the devices answered.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
+#include <linux/perf_event.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +30,7 @@
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +50,28 @@ static double cpu_ms(double *user, double *sys)
     *user = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3;
     *sys = usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
     return *user + *sys;
+}
+
+/* Instructions of this process in user (kernel = 0) or kernel mode, or -1. */
+static int open_instructions(int kernel)
+{
+    struct perf_event_attr attr;
+    memset(&attr, 0, sizeof attr);
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_kernel = !kernel;
+    attr.exclude_user = kernel;
+    attr.exclude_hv = 1;
+    return (int)syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0);
+}
+
+static unsigned long long read_counter(int fd)
+{
+    unsigned long long value = 0;
+    if (fd < 0 || read(fd, &value, sizeof value) != sizeof value)
+        return 0;
+    return value;
 }
 
 static int request_step(unsigned offset)
@@ -128,6 +156,8 @@ int main(int argc, char **argv)
     struct iovec vectors[kBatch];
     struct sockaddr_in senders[kBatch];
 
+    const int instr_user = open_instructions(0), instr_kernel = open_instructions(1);
+    const unsigned long long instr_user0 = read_counter(instr_user), instr_kernel0 = read_counter(instr_kernel);
     double user0, sys0;
     const double cpu0 = cpu_ms(&user0, &sys0);
     const double start = now_ms();
@@ -198,12 +228,16 @@ int main(int argc, char **argv)
 
     double user1, sys1;
     const double cpu1 = cpu_ms(&user1, &sys1);
+    const unsigned long long instr_user1 = read_counter(instr_user), instr_kernel1 = read_counter(instr_kernel);
     double burst = 0;
     for (int i = 0; i < kRequests; ++i)
         if (last_reply[i] > 0 && last_reply[i] - sent_at[i] > burst)
             burst = last_reply[i] - sent_at[i];
-    printf("datagrams=%ld cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%.0f sources=%zu burst_ms=%.1f\n", received,
+    printf("datagrams=%ld cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%.0f sources=%zu burst_ms=%.1f", received,
            cpu1 - cpu0, user1 - user0, sys1 - sys0, now_ms() - start, source_count, burst);
+    if (instr_user >= 0 && instr_kernel >= 0)
+        printf(" instr_user=%llu instr_kernel=%llu", instr_user1 - instr_user0, instr_kernel1 - instr_kernel0);
+    printf("\n");
     close(s);
     free(sources);
     return received >= expect ? 0 : 1;

@@ -9,7 +9,14 @@
 // makes one): the read broadcasts on every network it finds.
 //
 // Usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup] [--no-breakdown]
-// Prints key=value pairs on one line.
+//                                  [--perf-control FIFO]
+// Prints key=value pairs on one line. Besides the CPU time it counts the
+// instructions every thread of the process retired during the read, in user
+// and kernel mode (instr_user, instr_kernel; absent where the system refuses
+// the counters): unlike time, they hardly move with the machine's load.
+// --perf-control writes "enable" and "disable" to that FIFO at the read's
+// start and end, for `perf record --control=fifo:FIFO -D -1`, so that a
+// profile shows the read alone.
 
 #include "platform/byte_array_bridge.h"
 #include "app/app.h"
@@ -31,11 +38,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +62,13 @@ double cpuMs()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double userMs()
@@ -67,6 +87,66 @@ long rssKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Instructions retired by every thread the process has when start() is
+// called (the GUI thread and the link's receiving thread), user and kernel
+// counted apart.
+class InstructionCounters {
+public:
+    void start()
+    {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            const int tid = std::atoi(task.path().filename().c_str());
+            for (const bool kernel : {false, true}) {
+                perf_event_attr attr{};
+                attr.type = PERF_TYPE_HARDWARE;
+                attr.size = sizeof attr;
+                attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+                attr.exclude_kernel = kernel ? 0 : 1;
+                attr.exclude_user = kernel ? 1 : 0;
+                attr.exclude_hv = 1;
+                const int fd = int(::syscall(SYS_perf_event_open, &attr, tid, -1, -1, 0));
+                if (fd < 0)
+                    continue;
+                counters_.push_back({fd, kernel, 0});
+                std::uint64_t value = 0;
+                if (::read(fd, &value, sizeof value) == sizeof value)
+                    counters_.back().start = value;
+            }
+        }
+    }
+    bool available() const { return !counters_.empty(); }
+    // Instructions since start(), user or kernel.
+    std::uint64_t since(bool kernel) const
+    {
+        std::uint64_t sum = 0;
+        for (const Counter& counter : counters_) {
+            std::uint64_t value = 0;
+            if (counter.kernel == kernel && ::read(counter.fd, &value, sizeof value) == sizeof value)
+                sum += value - counter.start;
+        }
+        return sum;
+    }
+
+private:
+    struct Counter {
+        int fd;
+        bool kernel;
+        std::uint64_t start;
+    };
+    std::vector<Counter> counters_;
+};
+
+void perfControl(const QByteArray& fifo, const char* command)
+{
+    if (fifo.isEmpty())
+        return;
+    QFile control(QString::fromLocal8Bit(fifo));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        control.write(command);
+        control.write("\n");
+    }
 }
 
 bool complete(const korvane::DeviceRecord& r)
@@ -195,6 +275,7 @@ int main(int argc, char** argv)
     int quietMs = 1000;
     bool popupTimes = true;
     bool breakdown = true;
+    QByteArray perfFifo;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--devices" && i + 1 < argc)
@@ -205,6 +286,8 @@ int main(int argc, char** argv)
             popupTimes = false;
         else if (arg == "--no-breakdown")
             breakdown = false;
+        else if (arg == "--perf-control" && i + 1 < argc)
+            perfFifo = argv[++i];
     }
     if (expected <= 0) {
         std::fprintf(stderr, "usage: korvane_window_read_bench --devices N [--quiet-ms MS] [--no-popup] [--no-breakdown]\n");
@@ -220,9 +303,11 @@ int main(int argc, char** argv)
     long idleRss = 0;  // once the window has been shown and has settled
 
     double cpuStart = 0, userStart = 0;
+    long faultsStart = 0;
     QElapsedTimer wall;
     QElapsedTimer quiet;
     std::size_t lastProgress = 0;
+    InstructionCounters instructions;
     QTimer poll;
     poll.setInterval(50);
 
@@ -230,13 +315,21 @@ int main(int argc, char** argv)
         poll.stop();
         const double cpu = cpuMs() - cpuStart;
         const double user = userMs() - userStart;
+        const long faults = minorFaults() - faultsStart;
+        const std::uint64_t instrUser = instructions.since(false);
+        const std::uint64_t instrKernel = instructions.since(true);
+        perfControl(perfFifo, "disable");
         const std::size_t whole = completeRecords(window.devices());
         long datagrams = 0;
         for (const auto& row : window.devices().rows())
             if (row.record)
                 datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
-        std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld",
-                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb());
+        std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld"
+                    " page_faults=%ld",
+                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults);
+        if (instructions.available())
+            std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
+                        static_cast<unsigned long long>(instrKernel));
 
         if (popupTimes && popup->count() > 0) {
             QElapsedTimer timer;
@@ -299,8 +392,11 @@ int main(int argc, char** argv)
     // Let the window settle (fonts, first paint) before the read starts.
     QTimer::singleShot(500, [&] {
         idleRss = rssKb();
+        perfControl(perfFifo, "enable");
+        instructions.start();
         cpuStart = cpuMs();
         userStart = userMs();
+        faultsStart = minorFaults();
         wall.start();
         quiet.start();
         btnRead->click();

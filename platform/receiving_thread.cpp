@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,11 +21,18 @@ namespace korvane {
 
 namespace {
 
-// Datagrams taken per system call (recvmmsg), each into a slot large enough
-// for any UDP datagram. The slots are never written by us, so only the pages
-// a datagram lands in are ever touched.
+// Datagrams taken per system call (recvmmsg).
 constexpr int kBatch = 64;
-constexpr std::size_t kLargestDatagram = 65536;
+// Each datagram is written straight into the batch's buffer, in a slot of
+// this size: a device reply (20 bytes) fits, so the bytes need no copy
+// afterwards, and the slots of one call lie together in a few cache lines
+// rather than each on a page of its own.
+constexpr std::size_t kSlot = 32;
+// What does not fit its slot goes on into a slot of this size of its own,
+// so that nothing that fits in a UDP datagram is cut short; the two parts are
+// then joined at the end of the batch's buffer. These slots are only touched
+// by such datagrams.
+constexpr std::size_t kOverflow = 65536 - kSlot;
 
 } // namespace
 
@@ -59,18 +67,72 @@ ReceivingThread::~ReceivingThread()
         ::close(wake_);
 }
 
+void ReceivingThread::handOver(ReceivedDatagrams& filling)
+{
+    if (filling.entries.empty())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!ready_.entries.empty())
+            return;
+        // ready_ holds the buffers the taker gave back, emptied.
+        std::swap(filling, ready_);
+    }
+    batchReady_();
+}
+
 void ReceivingThread::run()
 {
-    const std::unique_ptr<std::uint8_t[]> slots(new std::uint8_t[kBatch * kLargestDatagram]);
+    const std::unique_ptr<std::uint8_t[]> overflow(new std::uint8_t[kBatch * kOverflow]);
     std::array<mmsghdr, kBatch> headers{};
-    std::array<iovec, kBatch> vectors{};
+    std::array<std::array<iovec, 2>, kBatch> vectors{};
     std::array<sockaddr_in, kBatch> senders{};
     const timespec gather{static_cast<time_t>(gatherTime_.count() / 1000000), static_cast<long>(gatherTime_.count() % 1000000) * 1000};
+    // Filled here, then handed over whole; the taker's buffers come back in
+    // its place.
+    ReceivedDatagrams filling;
+
+    // Takes up to kBatch datagrams into filling; returns how many.
+    const auto receive = [&]() -> int {
+        const std::size_t base = filling.bytes.size();
+        filling.bytes.resize(base + kBatch * kSlot);
+        for (int i = 0; i < kBatch; ++i) {
+            vectors[i][0] = {filling.bytes.data() + base + std::size_t(i) * kSlot, kSlot};
+            vectors[i][1] = {overflow.get() + std::size_t(i) * kOverflow, kOverflow};
+            headers[i].msg_hdr = {};
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            headers[i].msg_hdr.msg_iov = vectors[i].data();
+            headers[i].msg_hdr.msg_iovlen = vectors[i].size();
+        }
+        const int count = ::recvmmsg(int(descriptor_), headers.data(), kBatch, MSG_DONTWAIT, nullptr);
+        filling.bytes.resize(base + std::size_t(std::max(count, 0)) * kSlot);
+        for (int i = 0; i < count; ++i) {
+            if (senders[i].sin_family != AF_INET)
+                continue;
+            const quint32 source = ntohl(senders[i].sin_addr.s_addr);
+            const std::size_t size = headers[i].msg_len;
+            const std::size_t slot = base + std::size_t(i) * kSlot;
+            if (size <= kSlot) {
+                filling.entries.push_back({source, std::uint32_t(slot), std::uint32_t(size)});
+                continue;
+            }
+            const std::size_t joined = filling.bytes.size();
+            filling.bytes.resize(joined + size);
+            std::memcpy(filling.bytes.data() + joined, filling.bytes.data() + slot, kSlot);
+            std::memcpy(filling.bytes.data() + joined + kSlot, overflow.get() + std::size_t(i) * kOverflow, size - kSlot);
+            filling.entries.push_back({source, std::uint32_t(joined), std::uint32_t(size)});
+        }
+        return count;
+    };
 
     for (;;) {
+        // Datagrams the taker could not take yet are offered again after
+        // gatherTime, whether more arrive or not.
+        const bool kept = !filling.entries.empty();
         std::array<pollfd, 2> waits{{{int(descriptor_), POLLIN, 0}, {wake_, POLLIN, 0}}};
         errno = EINVAL;
-        if (fault_ == Fault::PollFails || ::poll(waits.data(), waits.size(), -1) < 0) {
+        if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), kept ? &gather : nullptr, nullptr) < 0) {
             if (errno == EINTR && fault_ != Fault::PollFails)
                 continue;
             if (failed_)
@@ -79,51 +141,27 @@ void ReceivingThread::run()
         }
         if (waits[1].revents != 0)
             return;
-        // Let the rest of a burst arrive, so that it is taken and handed
-        // over in one go rather than a wake-up per datagram; a stop request
-        // ends the pause.
-        if (gatherTime_.count() > 0) {
-            pollfd stop{wake_, POLLIN, 0};
-            if (::ppoll(&stop, 1, &gather, nullptr) > 0)
-                return;
-        }
-
-        bool handOver = false;
-        // While a drain lasts (devices sending faster than it takes), what
-        // it took so far is handed over every gatherTime, not only at its end.
-        auto handedOver = std::chrono::steady_clock::now();
-        for (;;) {
-            for (int i = 0; i < kBatch; ++i) {
-                vectors[i] = {slots.get() + std::size_t(i) * kLargestDatagram, kLargestDatagram};
-                headers[i].msg_hdr = {};
-                headers[i].msg_hdr.msg_name = &senders[i];
-                headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-                headers[i].msg_hdr.msg_iov = &vectors[i];
-                headers[i].msg_hdr.msg_iovlen = 1;
+        if (waits[0].revents != 0) {
+            // Let the rest of a burst arrive, so that it is taken and handed
+            // over in one go rather than a wake-up per datagram; a stop
+            // request ends the pause.
+            if (gatherTime_.count() > 0) {
+                pollfd stop{wake_, POLLIN, 0};
+                if (::ppoll(&stop, 1, &gather, nullptr) > 0)
+                    return;
             }
-            const int count = ::recvmmsg(int(descriptor_), headers.data(), kBatch, MSG_DONTWAIT, nullptr);
-            if (count <= 0)
-                break;
-            {
-                const std::lock_guard lock(mutex_);
-                // Empty: the taker has taken what it was called for, so it
-                // must be called again.
-                handOver = handOver || taken_.entries.empty();
-                for (int i = 0; i < count; ++i)
-                    if (senders[i].sin_family == AF_INET)
-                        taken_.append(ntohl(senders[i].sin_addr.s_addr),
-                                      {static_cast<const std::uint8_t*>(vectors[i].iov_base), headers[i].msg_len});
-            }
-            if (count < kBatch)
-                break;
-            if (handOver && std::chrono::steady_clock::now() - handedOver >= gatherTime_) {
-                batchReady_();
-                handOver = false;
-                handedOver = std::chrono::steady_clock::now();
+            // While a drain lasts (devices sending faster than it takes),
+            // what it took so far is offered every gatherTime, not only at
+            // its end.
+            auto offered = std::chrono::steady_clock::now();
+            while (receive() == kBatch) {
+                if (std::chrono::steady_clock::now() - offered >= gatherTime_) {
+                    handOver(filling);
+                    offered = std::chrono::steady_clock::now();
+                }
             }
         }
-        if (handOver)
-            batchReady_();
+        handOver(filling);
     }
 }
 
@@ -131,7 +169,7 @@ void ReceivingThread::take(ReceivedDatagrams& into)
 {
     into.clear();
     const std::lock_guard lock(mutex_);
-    std::swap(into, taken_);
+    std::swap(into, ready_);
 }
 
 #else
@@ -151,6 +189,8 @@ ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batch
 ReceivingThread::~ReceivingThread() = default;
 
 void ReceivingThread::run() {}
+
+void ReceivingThread::handOver(ReceivedDatagrams&) {}
 
 void ReceivingThread::take(ReceivedDatagrams& into)
 {

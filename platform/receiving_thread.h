@@ -14,21 +14,23 @@
 
 namespace korvane {
 
-// Datagrams as taken off the socket: their bytes back to back in one buffer.
-// Cleared, it keeps its capacity, so a batch after the first costs no
-// allocation.
+// Datagrams as taken off the socket, in arrival order, and one buffer their
+// bytes lie in. The receiving thread has the system write them straight into
+// the buffer, each at its own place (entries say where), and Qt's reading
+// copies them in one after the other. Cleared, it keeps its capacity, so a
+// batch after the first few costs no allocation.
 struct ReceivedDatagrams {
     struct Entry {
         quint32 source = 0;  // the sender's plain IPv4 address
-        std::size_t offset = 0;
-        std::size_t size = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
     };
     std::vector<Entry> entries;
     std::vector<std::uint8_t> bytes;
 
     void append(quint32 source, std::span<const std::uint8_t> datagram)
     {
-        entries.push_back({source, bytes.size(), datagram.size()});
+        entries.push_back({source, std::uint32_t(bytes.size()), std::uint32_t(datagram.size())});
         bytes.insert(bytes.end(), datagram.begin(), datagram.end());
     }
     // Valid until the next append.
@@ -50,9 +52,11 @@ struct ReceivedDatagrams {
 // When datagrams arrive the thread waits gatherTime before it takes them, so
 // that the rest of a burst (thousands of devices answering one request)
 // arrives meanwhile and is taken in one go. After taking everything waiting
-// (and every gatherTime while that lasts) it calls batchReady once, on the
-// receiving thread, if the taker has not yet been called for what it now
-// holds: batchReady should only post a call to take() (a queued invocation).
+// (and every gatherTime while that lasts) it hands what it took over and
+// calls batchReady once, on the receiving thread: batchReady should only post
+// a call to take() (a queued invocation). While the taker has not taken the
+// last batch, the thread keeps what it takes and offers it again every
+// gatherTime.
 class ReceivingThread {
 public:
     // Whether this platform has the receiving thread; elsewhere the link
@@ -79,12 +83,16 @@ public:
     ReceivingThread(const ReceivingThread&) = delete;
     ReceivingThread& operator=(const ReceivingThread&) = delete;
 
-    // Replaces into with everything taken since the last call, in arrival
-    // order; into's buffers go back to the thread to be filled again.
+    // Replaces into with the batch handed over since the last call (empty if
+    // none), in arrival order; into's buffers go back to the thread to be
+    // filled again.
     void take(ReceivedDatagrams& into);
 
 private:
     void run();
+    // Offers filling to the taker; while the taker has not taken the last
+    // batch, filling keeps its datagrams.
+    void handOver(ReceivedDatagrams& filling);
 
     qintptr descriptor_;
     std::function<void()> batchReady_;
@@ -94,7 +102,8 @@ private:
     std::string startFailure_;
     int wake_ = -1;  // tells the thread to stop
     std::mutex mutex_;
-    ReceivedDatagrams taken_;
+    // The batch handed over and not yet taken; empty once taken.
+    ReceivedDatagrams ready_;
     std::thread thread_;
 };
 

@@ -1,5 +1,6 @@
 #include "address_identity.h"
 
+#include "byte_order.h"
 #include "device_record.h"
 #include "memory_map.h"
 
@@ -21,6 +22,25 @@ std::size_t readSequenceIndex(std::uint16_t offset)
     return kReadSequenceOffsets.size();
 }
 
+std::uint64_t AddressIdentity::blockHash(const BlockData& data)
+{
+    const auto half = [&data](std::size_t at) {
+        return std::uint64_t(readLe32(data, at)) | std::uint64_t(readLe32(data, at + 4)) << 32;
+    };
+    // The finaliser of SplitMix64: a bijection on 64 bits that spreads every
+    // bit of its input over the whole result. The first half goes through it
+    // and the second is laid over it unchanged; with either half equal, the
+    // other decides alone, and one-to-one. Differing in both, two blocks
+    // collide only if the mixed first halves differ exactly as the second
+    // halves do: devices' memory has no reason to do that, so it is as
+    // rare as for random values.
+    std::uint64_t mixed = half(0);
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    mixed ^= mixed >> 31;
+    return mixed ^ half(8);
+}
+
 bool AddressIdentity::take(const BlockReply& reply)
 {
     const bool before = conflict_;
@@ -33,10 +53,11 @@ bool AddressIdentity::take(const BlockReply& reply)
     }
     const std::size_t index = readSequenceIndex(reply.offset);
     if (compareBlocks_ && index < kBlocks) {
+        const std::uint64_t hash = blockHash(reply.data);
         if (!heard_.test(index)) {
-            blocks_[index] = reply.data;
+            blocks_[index] = hash;
             heard_.set(index);
-        } else if (blocks_[index] != reply.data) {
+        } else if (blocks_[index] != hash) {
             conflict_ = true;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,19 @@ public:
     // second MAC tells.
     void expectNewValues();
 
+    // What is kept of a block to compare it with later copies: 8 bytes
+    // instead of 16, since a device list keeps one set per address and
+    // looks at it with every reply. Two blocks that differ in their first
+    // eight bytes only, or in their last eight only, never get the same
+    // value; blocks that differ in both halves do by chance only, once in
+    // 2^64 pairs.
+    static std::uint64_t blockHash(const BlockData& data);
+
 private:
     static constexpr std::size_t kBlocks = kReadSequenceOffsets.size();
 
     std::vector<std::string> macs_;
-    std::array<BlockData, kBlocks> blocks_{};  // first copy of each block of a read
+    std::array<std::uint64_t, kBlocks> blocks_{};  // blockHash of the first copy of each block
     std::bitset<kBlocks> heard_;
     bool compareBlocks_ = true;
     bool conflict_ = false;

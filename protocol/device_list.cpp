@@ -1,44 +1,111 @@
 #include "device_list.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <variant>
 
 namespace korvane {
 
 namespace {
 
-// A power of two; one slot per device of a large site (and the rows a list
-// makes room for at first).
-constexpr std::size_t kHints = 4096;
+// Room made at once for the rows: one per device of a large site.
+constexpr std::size_t kRowsAtOnce = 4096;
+constexpr std::size_t kFewestSlots = 64;
+
+std::size_t hashOf(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+// The part of a hash a slot keeps: its high half, since its low bits pick
+// the slot and so say nothing more within one run of slots.
+std::uint32_t slotHash(std::size_t hash)
+{
+    return static_cast<std::uint32_t>(std::uint64_t(hash) >> 32);
+}
+
+// Asks for the cache line at address ahead of its use; a hint only.
+void prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
 
 } // namespace
+
+void DeviceList::growSlots()
+{
+    std::size_t size = std::max(kFewestSlots, slots_.size());
+    while (size < 2 * (rows_.size() + 1))
+        size *= 2;
+    slots_.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::size_t hash = hashOf(rows_[row].address);
+        std::size_t i = hash & mask;
+        while (slots_[i].rowPlusOne != 0)
+            i = (i + 1) & mask;
+        slots_[i] = makeSlot(rows_[row].address, hash, row);
+    }
+}
+
+DeviceList::Slot DeviceList::makeSlot(std::string_view address, std::size_t hash, std::size_t row) const
+{
+    Slot slot;
+    slot.hash = slotHash(hash);
+    slot.rowPlusOne = static_cast<std::uint32_t>(row + 1);
+    if (address.size() <= sizeof slot.text) {
+        slot.size = static_cast<std::uint8_t>(address.size());
+        std::copy(address.begin(), address.end(), slot.text);
+    } else {
+        slot.size = Slot::kLong;
+    }
+    return slot;
+}
+
+std::size_t DeviceList::slotOf(std::string_view address, std::size_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    const auto holds = [&](const Slot& slot) {
+        if (slot.hash != slotHash(hash))
+            return false;
+        if (slot.size == Slot::kLong)
+            return rows_[slot.rowPlusOne - 1].address == address;
+        return std::string_view(slot.text, slot.size) == address;
+    };
+    std::size_t i = hash & mask;
+    while (slots_[i].rowPlusOne != 0 && !holds(slots_[i]))
+        i = (i + 1) & mask;
+    return i;
+}
 
 std::size_t DeviceList::rowOf(std::string_view source, bool& added)
 {
     added = false;
-    if (hints_.empty())
-        hints_.resize(kHints);
-    Hint& hint = hints_[(reinterpret_cast<std::uintptr_t>(source.data()) >> 4) & (kHints - 1)];
-    if (hint.text == source.data() && hint.row < rows_.size() && rows_[hint.row].address == source)
-        return hint.row;
-    std::size_t row = 0;
-    if (const auto found = index_.find(source); found != index_.end()) {
-        row = found->second;
-    } else {
-        // Room for a large site at once: a row is over a kilobyte, and
-        // growing the list step by step moved every row to fresh memory at
-        // each step, a good part of a read's cost. Room never used is never
-        // touched, so it costs no memory.
-        if (rows_.capacity() == 0) {
-            rows_.reserve(kHints);
-            index_.reserve(kHints);
-        }
-        row = rows_.size();
-        added = true;
-        rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});
-        index_.emplace(rows_.back().address, row);
-    }
-    hint = {source.data(), row};
+    if (slots_.empty())
+        growSlots();
+    const std::size_t hash = hashOf(source);
+    const std::size_t slot = slotOf(source, hash);
+    if (slots_[slot].rowPlusOne != 0)
+        return slots_[slot].rowPlusOne - 1;
+    // Room for a large site at once: a row is most of a kilobyte, and growing
+    // the list step by step moved every row to fresh memory at each step, a
+    // good part of a read's cost. Room never used is never touched, so it
+    // costs no memory.
+    if (rows_.capacity() == 0)
+        rows_.reserve(kRowsAtOnce);
+    const std::size_t row = rows_.size();
+    added = true;
+    rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});
+    if (2 * rows_.size() > slots_.size())
+        growSlots();
+    else
+        slots_[slot] = makeSlot(source, hash, row);
     return row;
 }
 
@@ -46,7 +113,12 @@ DeviceListChange DeviceList::receive(std::string_view source, std::span<const st
 {
     DeviceListChange change;
     change.row = rowOf(source, change.rowAdded);
+    update(change, datagram);
+    return change;
+}
 
+void DeviceList::update(DeviceListChange& change, std::span<const std::uint8_t> datagram)
+{
     const ParsedReply parsed = parseBlockReply(datagram);
     if (const auto* reply = std::get_if<BlockReply>(&parsed)) {
         auto& record = rows_[change.row].record;
@@ -54,28 +126,48 @@ DeviceListChange DeviceList::receive(std::string_view source, std::span<const st
         change.recordChanged = true;
         change.conflictFound = rows_[change.row].identity.take(*reply);
     }
-    return change;
 }
 
 std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
 {
     const std::size_t before = rows_.size();
-    for (const IncomingDatagram& datagram : batch)
-        receive(datagram.source, datagram.bytes);
+    // Devices answer in any order, so each datagram's row is somewhere else
+    // in memory, and waiting for it was most of the time a datagram took
+    // here. The rows of a few datagrams are found first and asked for all
+    // at once (the finding itself touches no row), then updated.
+    constexpr std::size_t kAhead = 8;
+    std::array<DeviceListChange, kAhead> changes;
+    for (std::size_t first = 0; first < batch.size(); first += kAhead) {
+        const std::size_t count = std::min(kAhead, batch.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            changes[i] = {};
+            changes[i].row = rowOf(batch[first + i].source, changes[i].rowAdded);
+            const DeviceRow& row = rows_[changes[i].row];
+            prefetch(&row.record);
+            prefetch(reinterpret_cast<const char*>(&row.record) + sizeof row.record - 1);
+            prefetch(&row.identity);
+            prefetch(reinterpret_cast<const char*>(&row.identity) + sizeof row.identity - 1);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            update(changes[i], batch[first + i].bytes);
+    }
     return rows_.size() - before;
 }
 
 void DeviceList::clear()
 {
     rows_.clear();
-    index_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
 }
 
 std::optional<std::size_t> DeviceList::find(std::string_view address) const
 {
-    if (const auto found = index_.find(address); found != index_.end())
-        return found->second;
-    return std::nullopt;
+    if (slots_.empty())
+        return std::nullopt;
+    const Slot& slot = slots_[slotOf(address, hashOf(address))];
+    if (slot.rowPlusOne == 0)
+        return std::nullopt;
+    return slot.rowPlusOne - 1;
 }
 
 std::vector<std::string> DeviceList::conflicts() const

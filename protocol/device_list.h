@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace korvane {
@@ -70,26 +69,35 @@ public:
     void expectNewValues(std::string_view address);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
     // The sender's row, added when it is new.
     std::size_t rowOf(std::string_view source, bool& added);
+    // Decodes the datagram into change.row's record when it is a block reply.
+    void update(DeviceListChange& change, std::span<const std::uint8_t> datagram);
+    // Where the address is in slots_, or the empty slot where it would go.
+    std::size_t slotOf(std::string_view address, std::size_t hash) const;
+    // Makes the table of rows by address at least twice as large as the rows.
+    void growSlots();
 
     std::vector<DeviceRow> rows_;
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
-    // Rows by where the caller keeps the source text: a link that makes one
-    // text per sender passes the same pointer with every datagram, and a slot
-    // of this table is cheaper than hashing the text and chasing the index.
-    // A slot is trusted only when its row has that text, so a stale or shared
-    // slot costs no more than the index.
-    struct Hint {
-        const char* text = nullptr;
-        std::size_t row = 0;
+    // Rows by address, open addressing: thousands of devices answer a read
+    // dozens of times each, in any order, so finding a sender's row costs
+    // one hash of its text and, mostly, one slot. A slot keeps the text itself
+    // when it is short (every dotted IPv4 address is), so that finding a row
+    // touches no row: a node-based map cost a chase through its nodes, and a
+    // comparison with the row's own text a cache miss, for every datagram.
+    // The table is a power of two in size and at most half full; a slot also
+    // holds the text's hash (so that other addresses are mostly passed
+    // without comparing text) and its row plus one, zero when empty. Rows are
+    // never removed but all at once, so no slot is ever emptied on its own.
+    struct Slot {
+        static constexpr std::uint8_t kLong = 0xFF;  // text in the row only
+        std::uint32_t hash = 0;
+        std::uint32_t rowPlusOne = 0;
+        std::uint8_t size = 0;  // of the text, or kLong
+        char text[15] = {};
     };
-    std::vector<Hint> hints_;
+    Slot makeSlot(std::string_view address, std::size_t hash, std::size_t row) const;
+    std::vector<Slot> slots_;
 };
 
 } // namespace korvane

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QThread>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -322,6 +323,8 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addRow("empty") << 0;
         QTest::addRow("a block reply") << 20;
+        QTest::addRow("just fills its place in the batch") << 32;
+        QTest::addRow("one byte more than its place") << 33;
         QTest::addRow("larger than any reply") << 1400;
         QTest::addRow("the largest over loopback") << 65507;
     }
@@ -346,6 +349,37 @@ private slots:
         QTRY_COMPARE(received.size(), 2);
         QCOMPARE(received[0][1].toByteArray(), payload);
         QCOMPARE(received[1][1].toByteArray(), QByteArray("next"));
+    }
+
+    // Small and large datagrams taken in one go keep their order and bytes,
+    // and those taken while the window is too busy to take the last batch
+    // wait for it rather than being lost or reordered.
+    void mixedSizesWhileTheTakerIsBusyArriveInOrder()
+    {
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QSignalSpy received(&link, &DeviceLink::datagramReceived);
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        QList<QByteArray> sent;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 100; ++i) {
+                const int size = (i % 5 == 0) ? 40 + i * 13 : 20;
+                QByteArray payload(size, char('a' + i % 26));
+                payload.prepend(QByteArray::number(sent.size()) + ':');
+                sent.append(payload);
+                QCOMPARE(device.writeDatagram(payload, QHostAddress::LocalHost, port), qint64(payload.size()));
+            }
+            // Busy: nothing is taken while the receiving thread hands over
+            // and keeps taking.
+            QThread::msleep(20);
+        }
+        QTRY_COMPARE(received.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i)
+            QCOMPARE(received[i][1].toByteArray(), sent[i]);
     }
 
     // Datagrams that come while earlier ones are being gathered, or just

@@ -65,6 +65,17 @@ TEST(AddressIdentity, FindsSecondDeviceBehindOneAddress)
         {"no block 0 at all: a card block differs", {{256, "01 00 00 00"}, {256, "02 00 00 00"}}, {}, 1},
         {"one MAC answering block 0 twice with a different port", {{0, kMacA}, {0, kMacAOtherPort}},
          {"02:4B:56:12:01:0A"}, 1},
+        {"a card block differs in its last byte only", {{752, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10"},
+                                                        {752, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 11"}},
+         {}, 1},
+        {"the addresses differ in the first byte only", {{16, kAddresses}, {16, "C7 12 01 0A C6 12 01 01 FF FF FF 00 C6 12 01 01"}},
+         {}, 1},
+        {"both halves differ", {{48, "41 42 43 44 45 46 47 48 49 4A 4B 4C"}, {48, "41 42 43 44 45 46 47 49 49 4A 4B 4D"}},
+         {}, 1},
+        {"a block that changes and changes back still differs from the first",
+         {{256, "01"}, {256, "02"}, {256, "01"}},
+         {},
+         1},
         {"blocks a read never asks for are not compared",
          {{32, "01"}, {32, "02"}, {257, "01"}, {257, "02"}, {768, "01"}, {768, "02"}},
          {},
@@ -83,6 +94,47 @@ TEST(AddressIdentity, FindsSecondDeviceBehindOneAddress)
         EXPECT_EQ(identity.macs(), c.macs);
         EXPECT_EQ(identity.conflict(), c.shownBy.has_value());
         EXPECT_EQ(shownBy, c.shownBy);
+    }
+}
+
+// Blocks are compared by a 64-bit value each: blocks that differ in one half
+// only (one card number, one address) must never come out alike.
+TEST(AddressIdentity, BlocksDifferingInOneHalfNeverCompareAlike)
+{
+    const auto block = [](std::uint64_t first, std::uint64_t second) {
+        BlockData data{};
+        for (std::size_t i = 0; i < 8; ++i) {
+            data[i] = static_cast<std::uint8_t>(first >> (8 * i));
+            data[8 + i] = static_cast<std::uint8_t>(second >> (8 * i));
+        }
+        return data;
+    };
+    struct Case {
+        const char* name;
+        BlockData a;
+        BlockData b;
+    };
+    const Case cases[] = {
+        {"all zero against one bit in the first half", block(0, 0), block(1, 0)},
+        {"all zero against one bit in the second half", block(0, 0), block(0, 1)},
+        {"top bit of the first half", block(0x8000000000000000ull, 7), block(0, 7)},
+        {"top bit of the second half", block(7, 0x8000000000000000ull), block(7, 0)},
+        {"all ones against one bit off, first half", block(~0ull, ~0ull), block(~1ull, ~0ull)},
+        {"all ones against one bit off, second half", block(~0ull, ~0ull), block(~0ull, ~1ull)},
+        {"halves swapped", block(1, 2), block(2, 1)},
+        {"equal halves swapped", block(5, 5), block(5, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AddressIdentity::blockHash(c.a) == AddressIdentity::blockHash(c.b), c.a == c.b);
+    }
+    // Every single-bit change of a typical block, in either half.
+    const BlockData typical = blockReply({16, kAddresses}).data;
+    const std::uint64_t base = AddressIdentity::blockHash(typical);
+    for (std::size_t bit = 0; bit < 8 * kBlockSize; ++bit) {
+        BlockData changed = typical;
+        changed[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        EXPECT_NE(AddressIdentity::blockHash(changed), base) << "bit " << bit;
     }
 }
 

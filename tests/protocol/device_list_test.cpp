@@ -122,6 +122,35 @@ TEST(DeviceList, OneRowPerAddressInFirstSeenOrder)
     EXPECT_TRUE(list.receive("10.0.0.1", reply(0, "")).rowAdded);
 }
 
+TEST(DeviceList, ManySendersShortAndLongAreFoundAgain)
+{
+    // Dotted addresses up to 15 characters, texts longer than that, and
+    // texts that share a long start: enough rows for the table to grow.
+    std::vector<std::string> sources;
+    for (int i = 0; i < 3000; ++i) {
+        sources.push_back("198.18." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+        if (i % 7 == 0)
+            sources.push_back("fe80::1234:5678:9abc:" + std::to_string(i));
+    }
+    sources.push_back("255.255.255.255");
+    sources.push_back("");
+    DeviceList list;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto change = list.receive(sources[i], reply(0, ""));
+        ASSERT_TRUE(change.rowAdded) << sources[i];
+        ASSERT_EQ(change.row, i);
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const auto change = list.receive(sources[i], reply(16, ""));
+        ASSERT_FALSE(change.rowAdded) << sources[i];
+        ASSERT_EQ(change.row, i) << sources[i];
+        ASSERT_EQ(list.find(sources[i]), i);
+    }
+    EXPECT_FALSE(list.find("198.18.12.1"));
+    EXPECT_FALSE(list.find("fe80::1234:5678:9abc:1"));
+    EXPECT_EQ(list.size(), sources.size());
+}
+
 TEST(DeviceList, SendersOfOtherDatagramsAreListedWithoutRecord)
 {
     struct Case {
