@@ -6,6 +6,29 @@
 namespace korvane {
 namespace {
 
+// The sample device with a card number of 0, which the window refuses to send.
+DeviceRecord cardless()
+{
+    DeviceRecord record = sample::record();
+    record.mCard = 0x00000000u;
+    return record;
+}
+
+// The sample device with an ID beginning with QZ, which locks it.
+DeviceRecord locked(const char* deviceId)
+{
+    DeviceRecord record = sample::record();
+    record.deviceId = deviceId;
+    return record;
+}
+
+FieldChanges changesOf(void (*set)(FieldChanges&))
+{
+    FieldChanges changes;
+    set(changes);
+    return changes;
+}
+
 TEST(DeviceChange, KeepsEveryValueNotGiven)
 {
     FieldChanges changes;
@@ -47,22 +70,17 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
         FieldChanges changes;
         const char* message;  // empty: accepted
     };
-    auto noCard = sample::record();
-    noCard.mCard = 0x00000000u;
-    auto locked = sample::record();
-    locked.deviceId = "qz0012";
-    FieldChanges newCard;
-    newCard.card = 1;
-    FieldChanges newId;
-    newId.deviceId = "AB0012";
-    FieldChanges sameId;
-    sameId.deviceId = "qz0012";
+    const DeviceRecord noCard = cardless();
+    const DeviceRecord lockedId = locked("qz0012");
+    const FieldChanges newCard = changesOf([](FieldChanges& c) { c.card = 1; });
+    const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
+    const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = "qz0012"; });
     const Case cases[] = {
         {"the device's card is 0", noCard, {}, "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号"},
         {"a new card mends it", noCard, newCard, ""},
-        {"a QZ device ID is locked", locked, newId, "设备编号已锁定：198.18.1.10 的设备编号 qz0012 不能修改"},
-        {"the same QZ device ID passes", locked, sameId, ""},
-        {"other changes to a QZ device pass", locked, newCard, ""},
+        {"a QZ device ID is locked", lockedId, newId, "设备编号已锁定：198.18.1.10 的设备编号 qz0012 不能修改"},
+        {"the same QZ device ID passes", lockedId, sameId, ""},
+        {"other changes to a QZ device pass", lockedId, newCard, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,27 +101,20 @@ TEST(DeviceChange, HoldingTheValuesIsDecidedBeforeAnyCheck)
         bool holds;
         bool passes;  // checkChange accepts it
     };
-    auto noCard = sample::record();
-    noCard.mCard = 0x00000000u;
-    auto locked = sample::record();
-    locked.deviceId = "QZ0012";
-    FieldChanges samePort;
-    samePort.serverPort = 8010;
-    FieldChanges newPort;
-    newPort.serverPort = 8011;
-    FieldChanges sameId;
-    sameId.deviceId = " QZ0012 ";
-    FieldChanges newId;
-    newId.deviceId = "AB0012";
-    FieldChanges zeroCard;
-    zeroCard.card = 0;
+    const DeviceRecord noCard = cardless();
+    const DeviceRecord lockedId = locked("QZ0012");
+    const FieldChanges samePort = changesOf([](FieldChanges& c) { c.serverPort = 8010; });
+    const FieldChanges newPort = changesOf([](FieldChanges& c) { c.serverPort = 8011; });
+    const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = " QZ0012 "; });
+    const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
+    const FieldChanges zeroCard = changesOf([](FieldChanges& c) { c.card = 0; });
     const Case cases[] = {
         {"card 0, the port it has", noCard, samePort, true, false},
         {"card 0, nothing given", noCard, {}, true, false},
         {"card 0, its own card again", noCard, zeroCard, true, false},
         {"card 0, a new port", noCard, newPort, false, false},
-        {"QZ-locked, the same ID with blanks", locked, sameId, true, true},
-        {"QZ-locked, a new ID", locked, newId, false, false},
+        {"QZ-locked, the same ID with blanks", lockedId, sameId, true, true},
+        {"QZ-locked, a new ID", lockedId, newId, false, false},
         {"a good device, a new port", sample::record(), newPort, false, true},
     };
     for (const Case& c : cases) {
