@@ -34,4 +34,10 @@ frmMain& App::mainWindow()
     return *window_;
 }
 
+UdpLink& App::link()
+{
+    mainWindow();
+    return *link_;
+}
+
 } // namespace korvane

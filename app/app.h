@@ -29,6 +29,8 @@ public:
     // The main window, built (with the UDP link on the device port) on the
     // first request and the same one on every later request.
     frmMain& mainWindow();
+    // The link the main window reads and writes through (built with it).
+    UdpLink& link();
 
 private:
     UdpLink::Options linkOptions_;

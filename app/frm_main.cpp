@@ -1,5 +1,7 @@
 #include "frm_main.h"
 
+#include "app/device_address_model.h"
+
 #include "app/control_table.h"
 #include "app/main_menu_bar.h"
 #include "app/tab_page.h"
@@ -306,6 +308,8 @@ void frmMain::connectHandlers()
 
     // Every row is an address in the same font: with thousands of devices,
     // measuring each row again whenever the pop-up opens would stall it.
+    addressRows_ = new DeviceAddressModel(devices_, this);
+    pmuBoxAddr->setModel(addressRows_);
     if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
         rows->setUniformItemSizes(true);
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
@@ -382,18 +386,15 @@ void frmMain::UDPSocket1_DataAvailable(const DatagramBatch& batch)
 {
     const std::size_t added = devices_.receive(batch.datagrams());
     if (added > 0)
-        addDeviceRows(devices_.size() - added);
+        addDeviceRows();
+    heapGrowth_.populate();
 }
 
-void frmMain::addDeviceRows(std::size_t first)
+void frmMain::addDeviceRows()
 {
-    QStringList addresses;
-    addresses.reserve(static_cast<qsizetype>(devices_.size() - first));
-    for (std::size_t row = first; row < devices_.size(); ++row)
-        addresses.append(fromStdUtf8(devices_.at(row).address));
     const int selected = pmuBoxAddr->currentIndex();
     const QSignalBlocker blocker(pmuBoxAddr);
-    pmuBoxAddr->addItems(addresses);
+    addressRows_->showAddedRows();
     // A combo box selects its first row by itself when it gets one. A device
     // is chosen by the user only, so a read leaves the form empty.
     pmuBoxAddr->setCurrentIndex(selected);
@@ -406,8 +407,7 @@ void frmMain::btnRead_Action()
                              txtServerPort, txtMac})
         field->clear();
     conflictCheck_->stop();
-    devices_.clear();
-    pmuBoxAddr->clear();
+    addressRows_->reset([this] { devices_.clear(); });
     lbxCardList->clear();
 
     QList<OutgoingDatagram> requests;

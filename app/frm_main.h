@@ -2,6 +2,7 @@
 
 #include "platform/change_log.h"
 #include "protocol/device_list.h"
+#include "protocol/fresh_pages.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -25,6 +26,7 @@ class QTreeWidget;
 namespace korvane {
 
 class DatagramBatch;
+class DeviceAddressModel;
 class DeviceLink;
 class TabPage;
 class VerifiedWriter;
@@ -106,7 +108,7 @@ private:
     void recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict);
     QString chosenDeviceMac() const;
     // Lists rows first to the last of the device list in the pop-up.
-    void addDeviceRows(std::size_t first);
+    void addDeviceRows();
     void reportConflicts();
     void showMessage(const QString& text);
     void showModalMessage(const QString& text);
@@ -118,6 +120,9 @@ private:
     // The serial ports being listed; waited for when the window goes.
     std::future<void> serialPortListing_;
     DeviceList devices_;
+    // The records and the pop-up's rows of a large read are heap memory the
+    // window touches for the first time.
+    HeapGrowth heapGrowth_{1024 * 1024};
     VerifiedWriter* writer_ = nullptr;
     // Runs once the replies to a read's last request have had time to come:
     // addresses that more than one device answers from are said then, once.
@@ -138,6 +143,7 @@ private:
     // window only.
     QPushButton* btnRead = nullptr;
     QComboBox* pmuBoxAddr = nullptr;
+    DeviceAddressModel* addressRows_ = nullptr;  // pmuBoxAddr's rows
     QLineEdit* txtServerAddr = nullptr;
     QLineEdit* txtServerPort = nullptr;
     QLineEdit* txtMac = nullptr;

@@ -20,6 +20,7 @@
 
 #include "platform/byte_array_bridge.h"
 #include "app/app.h"
+#include "app/device_address_model.h"
 #include "app/frm_main.h"
 #include "platform/datagram_batch.h"
 #include "platform/device_link.h"
@@ -49,6 +50,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,20 @@ long rssKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// CPU time on each thread of the process (nanoseconds, by thread id), from
+// the scheduler's own account: it tells the GUI thread apart from the link's
+// receiving thread.
+std::map<int, std::uint64_t> threadCpuNs()
+{
+    std::map<int, std::uint64_t> times;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        QFile schedstat(QString::fromStdString((task.path() / "schedstat").string()));
+        if (schedstat.open(QIODevice::ReadOnly))
+            times[std::atoi(task.path().filename().c_str())] = schedstat.readAll().split(' ').value(0).toULongLong();
+    }
+    return times;
 }
 
 // Instructions retired by every thread the process has when start() is
@@ -239,19 +255,22 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
             sink = sink + list.receive(batch.datagrams());
     });
 
-    // The rows as the window adds them: those a batch brought, at once.
+    // The pop-up's rows as the window shows them: those a batch brought, at
+    // once, read from the list where it keeps them.
+    korvane::DeviceList shownList;
+    DeviceAddressModel rows(shownList);
     QComboBox popup;
+    popup.setModel(&rows);
     const double rowPerDatagram = nsPerItem(n, [&] {
-        for (int first = 0; first < devices; first += int(kReplayBatch)) {
-            QStringList rows;
-            for (int d = first; d < std::min(devices, first + int(kReplayBatch)); ++d)
-                rows.append(replies[std::size_t(d)].source);
+        for (const DatagramBatch& batch : batches) {
+            if (shownList.receive(batch.datagrams()) == 0)
+                continue;
             const QSignalBlocker blocker(&popup);
             const int selected = popup.currentIndex();
-            popup.addItems(rows);
+            rows.showAddedRows();
             popup.setCurrentIndex(selected);
         }
-    });
+    }) - listTotal;
 
     SilentLink link;
     frmMain window(link, [](const QString&) {}, {}, [] { return QStringList(); });
@@ -308,8 +327,12 @@ int main(int argc, char** argv)
     QElapsedTimer quiet;
     std::size_t lastProgress = 0;
     InstructionCounters instructions;
+    std::map<int, std::uint64_t> threadsStart;
     QTimer poll;
-    poll.setInterval(50);
+    // Only to notice a read that stops short; a whole read is noticed as its
+    // last batch is taken (below). A timer waking the measured thread every
+    // 50 ms cost some 5% of a 1000-device read's CPU.
+    poll.setInterval(250);
 
     const auto finish = [&] {
         poll.stop();
@@ -318,6 +341,12 @@ int main(int argc, char** argv)
         const long faults = minorFaults() - faultsStart;
         const std::uint64_t instrUser = instructions.since(false);
         const std::uint64_t instrKernel = instructions.since(true);
+        double guiMs = 0, otherMs = 0;
+        for (const auto& [tid, ns] : threadCpuNs()) {
+            const auto start = threadsStart.find(tid);
+            const double ms = double(ns - (start != threadsStart.end() ? start->second : 0)) / 1e6;
+            (tid == ::getpid() ? guiMs : otherMs) += ms;
+        }
         perfControl(perfFifo, "disable");
         const std::size_t whole = completeRecords(window.devices());
         long datagrams = 0;
@@ -325,8 +354,9 @@ int main(int argc, char** argv)
             if (row.record)
                 datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
         std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld"
-                    " page_faults=%ld",
-                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults);
+                    " page_faults=%ld gui_thread_ms=%.1f other_threads_ms=%.1f",
+                    window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults, guiMs,
+                    otherMs);
         if (instructions.available())
             std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
                         static_cast<unsigned long long>(instrKernel));
@@ -358,21 +388,37 @@ int main(int argc, char** argv)
 
     bool readOver = false;
     std::size_t firstIncomplete = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        // This runs on the measured thread, so it looks at as little as it
-        // can: records only grow, so the rows before the first incomplete one
-        // stay whole and are not looked at again.
+    bool finished = false;
+    const auto wholeRead = [&] {
+        // Runs on the measured thread after each batch, so it looks at as
+        // little as it can: records only grow, so the rows before the first
+        // incomplete one stay whole and are not looked at again.
         const auto& rows = window.devices().rows();
         while (firstIncomplete < rows.size() && rows[firstIncomplete].record && complete(*rows[firstIncomplete].record))
             ++firstIncomplete;
-        if (firstIncomplete == std::size_t(expected) && rows.size() == std::size_t(expected))
-            return finish();
+        return firstIncomplete == std::size_t(expected) && rows.size() == std::size_t(expected);
+    };
+    const auto end = [&] {
+        if (!finished) {
+            finished = true;
+            finish();
+        }
+    };
+    // Connected after the window's own handler, so it sees the batch applied.
+    QObject::connect(&app.link(), &DeviceLink::datagramsReceived, &window, [&] {
+        if (wall.isValid() && wholeRead())
+            end();
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (wholeRead())
+            return end();
         if (!readOver) {
             readOver = btnRead->isEnabled();
             quiet.restart();
             return;
         }
         // After the last request: wait until nothing new has come for a while.
+        const auto& rows = window.devices().rows();
         std::size_t progress = rows.size();  // anything new heard: a row, a key, card numbers
         for (const auto& row : rows) {
             if (!row.record)
@@ -385,7 +431,7 @@ int main(int argc, char** argv)
             lastProgress = progress;
             quiet.restart();
         } else if (quiet.elapsed() > quietMs) {
-            finish();
+            end();
         }
     });
 
@@ -394,6 +440,7 @@ int main(int argc, char** argv)
         idleRss = rssKb();
         perfControl(perfFifo, "enable");
         instructions.start();
+        threadsStart = threadCpuNs();
         cpuStart = cpuMs();
         userStart = userMs();
         faultsStart = minorFaults();

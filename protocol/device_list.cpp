@@ -1,5 +1,7 @@
 #include "device_list.h"
 
+#include "fresh_pages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +14,8 @@ namespace {
 
 // Room made at once for the rows: one per device of a large site.
 constexpr std::size_t kRowsAtOnce = 4096;
+// Rows whose pages are asked for at once, ahead of their use: some 200 KB.
+constexpr std::size_t kRowsPopulatedAhead = 256;
 constexpr std::size_t kFewestSlots = 64;
 
 std::size_t hashOf(std::string_view text)
@@ -43,7 +47,11 @@ void DeviceList::growSlots()
     std::size_t size = std::max(kFewestSlots, slots_.size());
     while (size < 2 * (rows_.size() + 1))
         size *= 2;
-    slots_.assign(size, Slot{});
+    std::vector<Slot> fresh;
+    fresh.reserve(size);
+    populatePages(fresh.data(), size * sizeof(Slot));
+    fresh.resize(size);
+    slots_ = std::move(fresh);
     const std::size_t mask = size - 1;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         const std::size_t hash = hashOf(rows_[row].address);
@@ -100,6 +108,14 @@ std::size_t DeviceList::rowOf(std::string_view source, bool& added)
     if (rows_.capacity() == 0)
         rows_.reserve(kRowsAtOnce);
     const std::size_t row = rows_.size();
+    if (rows_.data() != populatedFor_) {
+        populatedFor_ = rows_.data();
+        rowsPopulated_ = 0;
+    }
+    if (row >= rowsPopulated_ && row < rows_.capacity()) {
+        rowsPopulated_ = std::min(rows_.capacity(), row + kRowsPopulatedAhead);
+        populatePages(rows_.data() + row, (rowsPopulated_ - row) * sizeof(DeviceRow));
+    }
     added = true;
     rows_.push_back(DeviceRow{std::string(source), std::nullopt, {}});
     if (2 * rows_.size() > slots_.size())

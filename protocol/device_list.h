@@ -79,6 +79,9 @@ private:
     void growSlots();
 
     std::vector<DeviceRow> rows_;
+    // Rows [0, rowsPopulated_) of the room at populatedFor_ have their pages.
+    const DeviceRow* populatedFor_ = nullptr;
+    std::size_t rowsPopulated_ = 0;
     // Rows by address, open addressing: thousands of devices answer a read
     // dozens of times each, in any order, so finding a sender's row costs
     // one hash of its text and, mostly, one slot. A slot keeps the text itself

@@ -1,0 +1,59 @@
+// Asking for pages ahead of their use must never change what memory holds,
+// wherever the range begins and ends, nor what the heap hands out.
+
+#include "protocol/fresh_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+TEST(FreshPages, PopulatingLeavesWhatMemoryHolds)
+{
+    constexpr std::size_t kBytes = 5 * 4096 + 123;
+    std::vector<std::uint8_t> memory(kBytes);
+    std::iota(memory.begin(), memory.end(), std::uint8_t{1});
+    const std::vector<std::uint8_t> before = memory;
+
+    // Ranges that start and end inside pages, none, and the whole buffer.
+    struct Range {
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    for (const Range range : {Range{0, kBytes}, Range{1, kBytes - 2}, Range{4000, 200}, Range{17, 0}, Range{4096, 8192}})
+        populatePages(memory.data() + range.offset, range.bytes);
+    EXPECT_EQ(memory, before);
+}
+
+TEST(FreshPages, RoomNotYetUsedCanBeAskedForAndUsedAfter)
+{
+    std::vector<std::uint64_t> rows;
+    rows.reserve(100'000);
+    populatePages(rows.data(), rows.capacity() * sizeof(std::uint64_t));
+    rows.resize(100'000, 7);
+    EXPECT_EQ(std::accumulate(rows.begin(), rows.end(), std::uint64_t{0}), 700'000u);
+}
+
+TEST(FreshPages, HeapGrowthKeepsAllocationsIntact)
+{
+    HeapGrowth growth(256 * 1024);
+    growth.populate();
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.emplace_back(new std::uint8_t[512]);
+        std::fill_n(blocks.back().get(), 512, static_cast<std::uint8_t>(i));
+        if (i % 100 == 0)
+            growth.populate();
+    }
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_EQ(blocks[std::size_t(i)][511], static_cast<std::uint8_t>(i)) << i;
+}
+
+} // namespace
+} // namespace korvane
