@@ -485,8 +485,8 @@ void frmMain::btnUp_Action()
     form.deviceId = toStdUtf8(txtDeviceId->text());
 
     const auto checked = korvane::checkWrite(form);
-    if (const auto* error = std::get_if<korvane::WriteError>(&checked)) {
-        showMessage(fromStdUtf8(korvane::writeErrorMessage(*error)));
+    if (const auto* refusal = std::get_if<korvane::Refusal>(&checked)) {
+        showMessage(fromStdUtf8(refusal->message));
         return;
     }
     // Read back and mended until the device holds it; only a write that
@@ -616,7 +616,7 @@ bool frmMain::sendToChosenDevice(const QByteArray& datagram)
 {
     const QString device = pmuBoxAddr->currentText();
     if (!isDeviceChosen(toStdUtf8(device))) {
-        showMessage(fromStdUtf8(writeErrorMessage(WriteError::NoDevice)));
+        showMessage(fromStdUtf8(noDeviceRefusal(toStdUtf8(device)).message));
         return false;
     }
     link_.send(device, datagram);

@@ -22,7 +22,7 @@ bool changesAddress(const DeviceRecord& current, const WriteParameters& next)
         || !sameAddress(current.gateway, next.gateway) || current.dhcp.value_or(false);
 }
 
-std::optional<QString> checkAddressWrite(const AddressCheck& check)
+std::optional<Refusal> checkAddressWrite(const AddressCheck& check)
 {
     if (!changesAddress(check.current, check.next))
         return std::nullopt;
@@ -39,11 +39,10 @@ std::optional<QString> checkAddressWrite(const AddressCheck& check)
     const auto problem = checkNewAddress(plan, around, check.force);
     if (!problem)
         return std::nullopt;
-    return QString::fromStdString(
-        addressProblemMessage(*problem, plan, check.where(addressProblemField(*problem)), other.value_or("")));
+    return addressRefusal(*problem, plan, check.where(addressProblemField(*problem)), other.value_or(""));
 }
 
-std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
+std::optional<Refusal> checkPlannedAddress(const FieldChanges& changes,
                                            const std::function<std::string(Field)>& where, bool force)
 {
     if (!changes.ip || changes.dhcp.value_or(false))
@@ -62,7 +61,7 @@ std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
     }
     if (!problem)
         return std::nullopt;
-    return QString::fromStdString(addressProblemMessage(*problem, plan, where(addressProblemField(*problem))));
+    return addressRefusal(*problem, plan, where(addressProblemField(*problem)));
 }
 
 } // namespace korvane

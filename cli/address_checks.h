@@ -32,16 +32,16 @@ struct AddressCheck {
     bool force = false;
 };
 
-// The refusal of the new address, in the words of addressProblemMessage(),
-// or nothing when it passes or does not change. Looks up the routes of this
-// machine; sends nothing.
-std::optional<QString> checkAddressWrite(const AddressCheck& check);
+// The refusal of the new address (addressRefusal()), or nothing when it
+// passes or does not change. Looks up the routes of this machine; sends
+// nothing.
+std::optional<Refusal> checkAddressWrite(const AddressCheck& check);
 
 // What can be checked of a plan row's new address before any device is
 // read: the mask and gateway when the row gives them, and whether this
-// machine reaches the IP (unless force). Nothing when the row gives no IP or
-// turns DHCP on.
-std::optional<QString> checkPlannedAddress(const FieldChanges& changes,
+// machine reaches the IP (unless force), refused as addressRefusal() says.
+// Nothing when the row gives no IP or turns DHCP on.
+std::optional<Refusal> checkPlannedAddress(const FieldChanges& changes,
                                            const std::function<std::string(Field)>& where, bool force);
 
 } // namespace korvane

@@ -91,9 +91,13 @@ std::vector<FieldDifference> differences(const Settings& before, const Settings&
     return found;
 }
 
-std::string refusal(WriteError error, std::string_view device, const std::string& detail)
+// The refusal of a present value of the device, said whole: the field's
+// message, the device, and what is wrong with the value.
+Refusal presentRefusal(Refusal refused, std::string_view device, const std::string& detail)
 {
-    return fillIn(words("CommandLine", "%1：%2 %3"), {writeErrorMessage(error), device, detail});
+    refused.where = std::string(device);
+    refused.message = fillIn(words("CommandLine", "%1：%2 %3"), {refused.message, device, detail});
+    return refused;
 }
 
 } // namespace
@@ -103,30 +107,35 @@ bool holdsChanges(std::string_view, const DeviceRecord& current, const FieldChan
     return differences(merged(current, {}), merged(current, changes)).empty();
 }
 
-std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
-                                                     const FieldChanges& changes)
+std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const DeviceRecord& current,
+                                                 const FieldChanges& changes)
 {
     const Settings before = merged(current, {});
     const Settings after = merged(current, changes);
 
     if (changes.deviceId && startsWithLetters(before.deviceId, 'Q', 'Z')
-        && trimWhiteSpace(before.deviceId) != trimWhiteSpace(*changes.deviceId))
-        return fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {device, before.deviceId});
+        && trimWhiteSpace(before.deviceId) != trimWhiteSpace(*changes.deviceId)) {
+        Refusal locked = fieldRefusal(Field::DeviceId, device, before.deviceId);
+        locked.message = fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {device, before.deviceId});
+        return locked;
+    }
 
     // The window's checks in the window's order; the port, typed, always passes.
     if (!isDeviceChosen(device))
-        return refusal(WriteError::NoDevice, device, words("CommandLine", "不是设备地址"));
+        return presentRefusal(noDeviceRefusal(device), device, words("CommandLine", "不是设备地址"));
     if (!after.card || *after.card == 0) {
         const std::string card = fieldText(after, Field::Card);
-        return refusal(WriteError::CardNumber, device,
-                       fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
-                              {card.empty() ? words("CommandLine", "（无）") : card}));
+        return presentRefusal(fieldRefusal(Field::Card, device, card), device,
+                              fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
+                                     {card.empty() ? words("CommandLine", "（无）") : card}));
     }
-    if (!after.ip || !after.gateway || !after.mask || !after.dns)
-        return refusal(WriteError::IpAddress, device,
-                       fillIn(words("CommandLine", "现有地址 %1"),
-                              {fieldText(after, Field::Ip) + " " + fieldText(after, Field::Mask) + " "
-                               + fieldText(after, Field::Gateway) + " " + fieldText(after, Field::Dns)}));
+    if (!after.ip || !after.gateway || !after.mask || !after.dns) {
+        const std::string addresses = fieldText(after, Field::Ip) + " " + fieldText(after, Field::Mask) + " "
+                                    + fieldText(after, Field::Gateway) + " " + fieldText(after, Field::Dns);
+        const Field missing = !after.ip ? Field::Ip : !after.mask ? Field::Mask : !after.gateway ? Field::Gateway : Field::Dns;
+        return presentRefusal(fieldRefusal(missing, device, addresses), device,
+                              fillIn(words("CommandLine", "现有地址 %1"), {addresses}));
+    }
 
     CheckedChange change;
     change.plan.device = std::string(device);

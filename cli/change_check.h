@@ -29,11 +29,13 @@ bool holdsChanges(std::string_view device, const DeviceRecord& current, const Fi
 
 // Puts the changes in place of the device's present values, each field the
 // changes leave alone keeping the value the window would show for it, and
-// checks the result with the window's rules. The message says which value
-// was refused: only the device's own present values can fail here (a card
-// number of 0, say), since the changes were checked as they were read. A
-// device ID beginning with "QZ" is locked against changes, as in the window.
-std::variant<CheckedChange, std::string> checkChange(std::string_view device, const DeviceRecord& current,
-                                                     const FieldChanges& changes);
+// checks the result with the window's rules. Only the device's own present
+// values can fail here (a card number of 0, say), since the changes were
+// checked as they were read. A device ID beginning with "QZ" is locked
+// against changes, as in the window. A refusal is of the device (where), the
+// field's key and its present value; its message is the whole sentence:
+// "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号".
+std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const DeviceRecord& current,
+                                                 const FieldChanges& changes);
 
 } // namespace korvane

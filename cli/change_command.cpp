@@ -341,7 +341,7 @@ void ChangeCommand::checkAll()
         const std::string device = target.device.toStdString();
         const bool unchanged = holdsChanges(device, reading->record, target.changes);
         auto result = checkChange(device, reading->record, target.changes);
-        if (const auto* refusal = std::get_if<std::string>(&result)) {
+        if (const auto* refusal = std::get_if<Refusal>(&result)) {
             // The device holds these values already: whatever is wrong with
             // them, nothing is to be written.
             if (unchanged) {
@@ -350,7 +350,7 @@ void ChangeCommand::checkAll()
                 continue;
             }
             report.result = QStringLiteral("refused");
-            report.message = origin + QString::fromStdString(*refusal);
+            report.message = origin + QString::fromStdString(refusal->message);
             if (skipsUnwritable()) {
                 report.message += QCoreApplication::translate("CommandLine", "，没有写入");
                 printError(report.message);
@@ -376,7 +376,7 @@ void ChangeCommand::checkAll()
             },
             invocation_.force};
         if (const auto refusal = checkAddressWrite(check)) {
-            refusals.append(origin + *refusal);
+            refusals.append(origin + QString::fromStdString(refusal->message));
             report.result = QStringLiteral("refused");
             report.message = refusals.last();
             continue;

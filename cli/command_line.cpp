@@ -186,10 +186,10 @@ QString commandHelp(const CommandSpec& spec)
 }
 
 // The message for a refused command line; nothing when all is well.
-using Refusal = std::optional<QString>;
+using UsageProblem = std::optional<QString>;
 
 // The value of an option that may be given once.
-Refusal single(const QCommandLineParser& parser, const QString& name, std::optional<QString>& value)
+UsageProblem single(const QCommandLineParser& parser, const QString& name, std::optional<QString>& value)
 {
     const QStringList values = parser.values(name);
     if (values.size() > 1)
@@ -199,7 +199,7 @@ Refusal single(const QCommandLineParser& parser, const QString& name, std::optio
     return std::nullopt;
 }
 
-Refusal checkedAddress(const QString& value, const QString& where, QStringList& addresses)
+UsageProblem checkedAddress(const QString& value, const QString& where, QStringList& addresses)
 {
     const auto address = Ipv4::parse(value.toStdString());
     if (!address)
@@ -211,7 +211,7 @@ Refusal checkedAddress(const QString& value, const QString& where, QStringList& 
 }
 
 // A device by its address or its MAC, kept as "198.18.1.10" or "00:1A:2B:3C:4D:5E".
-Refusal checkedDevice(const QString& value, const QString& where, QString& device)
+UsageProblem checkedDevice(const QString& value, const QString& where, QString& device)
 {
     if (const auto mac = normalizedMac(value)) {
         device = *mac;
@@ -225,7 +225,7 @@ Refusal checkedDevice(const QString& value, const QString& where, QString& devic
 }
 
 // A day (from its local midnight) or a local time, or a time with its offset.
-Refusal checkedSince(const QString& value, QDateTime& since)
+UsageProblem checkedSince(const QString& value, QDateTime& since)
 {
     const QString text = value.trimmed();
     since = QDateTime::fromString(text, Qt::ISODate);
@@ -239,7 +239,7 @@ Refusal checkedSince(const QString& value, QDateTime& since)
     return std::nullopt;
 }
 
-Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
+UsageProblem checkedWait(const QString& value, std::chrono::milliseconds& wait)
 {
     bool ok = false;
     const double seconds = value.toDouble(&ok);
@@ -249,7 +249,7 @@ Refusal checkedWait(const QString& value, std::chrono::milliseconds& wait)
     return std::nullopt;
 }
 
-Refusal checkedParallel(const QString& value, int& count)
+UsageProblem checkedParallel(const QString& value, int& count)
 {
     bool ok = false;
     const int parsed = value.toInt(&ok);
@@ -259,7 +259,7 @@ Refusal checkedParallel(const QString& value, int& count)
     return std::nullopt;
 }
 
-Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
+UsageProblem interpretOptions(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
 {
     const auto has = [&](const OptionSpec& option) {
         return std::any_of(spec.options.begin(), spec.options.end(),
@@ -350,7 +350,7 @@ Refusal interpretOptions(const CommandSpec& spec, const QCommandLineParser& pars
     return std::nullopt;
 }
 
-Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes)
+UsageProblem interpretChanges(const QCommandLineParser& parser, FieldChanges& changes)
 {
     const QString card = text(fieldInfo(Field::Card).option);
     const QString card10 = text(fieldInfo(Field::Card10).option);
@@ -370,20 +370,20 @@ Refusal interpretChanges(const QCommandLineParser& parser, FieldChanges& changes
     return std::nullopt;
 }
 
-Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
+UsageProblem interpret(const CommandSpec& spec, const QCommandLineParser& parser, Invocation& invocation)
 {
     invocation.command = spec.command;
     if (auto refusal = interpretOptions(spec, parser, invocation))
         return refusal;
 
     QStringList positional = parser.positionalArguments();
-    const auto takeFile = [&](const QString& what) -> Refusal {
+    const auto takeFile = [&](const QString& what) -> UsageProblem {
         if (positional.isEmpty())
             return QCoreApplication::translate("CommandLine", "缺少%1").arg(what);
         invocation.file = positional.takeFirst();
         return std::nullopt;
     };
-    const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) -> Refusal {
+    const auto takeAddresses = [&](qsizetype atLeast, qsizetype atMost) -> UsageProblem {
         if (positional.size() < atLeast)
             return QCoreApplication::translate("CommandLine", "缺少设备地址");
         for (qsizetype taken = 0; !positional.isEmpty() && taken < atMost; ++taken)
@@ -393,7 +393,7 @@ Refusal interpret(const CommandSpec& spec, const QCommandLineParser& parser, Inv
     };
     constexpr qsizetype kAny = std::numeric_limits<qsizetype>::max();
 
-    Refusal refusal;
+    UsageProblem refusal;
     switch (spec.command) {
     case Command::Scan:
     case Command::DhcpOn:

@@ -60,7 +60,7 @@ std::optional<int> CommissionCommand::prepare()
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         next_ = i;
         if (const auto refusal = checkPlannedAddress(row().changes, columnOf, invocation_.force)) {
-            printError(rowOrigin() + QStringLiteral(": ") + *refusal);
+            printError(rowOrigin() + QStringLiteral(": ") + QString::fromStdString(refusal->message));
             refused = true;
         }
     }
@@ -188,8 +188,8 @@ void CommissionCommand::checkAndWrite()
         return;
     }
     auto result = checkChange(invocation_.at.toStdString(), reading->record, row().changes);
-    if (const auto* refusal = std::get_if<std::string>(&result)) {
-        settle(false, rowOrigin() + QStringLiteral(": ") + QString::fromStdString(*refusal), QStringLiteral("refused"), {});
+    if (const auto* refusal = std::get_if<Refusal>(&result)) {
+        settle(false, rowOrigin() + QStringLiteral(": ") + QString::fromStdString(refusal->message), QStringLiteral("refused"), {});
         return;
     }
     change_ = std::get<CheckedChange>(std::move(result));
@@ -203,7 +203,7 @@ void CommissionCommand::checkAndWrite()
         },
         columnOf, invocation_.force};
     if (const auto refusal = checkAddressWrite(check)) {
-        settle(false, rowOrigin() + QStringLiteral(": ") + *refusal, QStringLiteral("refused"), {});
+        settle(false, rowOrigin() + QStringLiteral(": ") + QString::fromStdString(refusal->message), QStringLiteral("refused"), {});
         return;
     }
 

@@ -2,8 +2,6 @@
 
 #include "form/wording.h"
 
-#include "form/fields.h"
-
 namespace korvane {
 
 namespace {
@@ -59,6 +57,15 @@ std::string addressProblemMessage(AddressProblem problem, const AddressPlan& pla
                       {plan.ip.toString(), where});
     }
     return {};
+}
+
+Refusal addressRefusal(AddressProblem problem, const AddressPlan& plan, std::string_view where,
+                       std::string_view otherDevice)
+{
+    const Field field = addressProblemField(problem);
+    const Ipv4& value = field == Field::Mask ? plan.mask : field == Field::Gateway ? plan.gateway : plan.ip;
+    return {std::string(where), std::string(fieldInfo(field).key), value.toString(),
+            addressProblemMessage(problem, plan, where, otherDevice)};
 }
 
 } // namespace korvane

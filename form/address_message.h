@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/fields.h"
+#include "form/refusal.h"
 #include "protocol/address_change.h"
 
 #include <string>
@@ -19,5 +20,10 @@ Field addressProblemField(AddressProblem problem);
 // device, and how to insist.
 std::string addressProblemMessage(AddressProblem problem, const AddressPlan& plan, std::string_view where,
                                   std::string_view otherDevice = {});
+
+// The same as a refusal: where the blamed value came from, its field's key,
+// the value, and addressProblemMessage() as the message, which says it whole.
+Refusal addressRefusal(AddressProblem problem, const AddressPlan& plan, std::string_view where,
+                       std::string_view otherDevice = {});
 
 } // namespace korvane

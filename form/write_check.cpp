@@ -6,21 +6,22 @@
 #include "form/wording.h"
 #include "protocol/ipv4.h"
 
+#include <tuple>
+
 namespace korvane {
 
-std::string writeErrorMessage(WriteError error)
+namespace {
+
+Refusal controlRefusal(Field field, std::string_view text)
 {
-    switch (error) {
-    case WriteError::NoDevice:
-        return words("Wording", "请选择设备地址");
-    case WriteError::CardNumber:
-        return words("Wording", "卡号错误");
-    case WriteError::ServerPort:
-        return words("Wording", "端口错误");
-    case WriteError::IpAddress:
-        return words("Wording", "ip地址错误");
-    }
-    return {};
+    return fieldRefusal(field, fieldInfo(field).control, text);
+}
+
+} // namespace
+
+Refusal noDeviceRefusal(std::string_view popupText)
+{
+    return {std::string(kDevicePopUp), "device", std::string(popupText), words("Wording", "请选择设备地址")};
 }
 
 bool isDeviceChosen(std::string_view popupText)
@@ -28,28 +29,30 @@ bool isDeviceChosen(std::string_view popupText)
     return utf8Length(popupText) >= 7;
 }
 
-std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form)
+std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form)
 {
     if (!isDeviceChosen(form.device))
-        return WriteError::NoDevice;
+        return noDeviceRefusal(form.device);
     const auto card = parseCardForWrite(form.manageCard, form.tenDigit);
     if (!card)
-        return WriteError::CardNumber;
+        return controlRefusal(form.tenDigit ? Field::Card10 : Field::Card, form.manageCard);
     // The port field takes any text; 70000 would go out as 4464 and an
     // empty field as 0, and the verified write would confirm them.
     const auto port = parseWholePort(form.serverPort);
     if (!port)
-        return WriteError::ServerPort;
+        return controlRefusal(Field::ServerPort, form.serverPort);
 
     WritePlan plan;
     plan.device = form.device;
     auto& p = plan.parameters;
-    const std::pair<const std::string*, Ipv4Bytes*> addresses[] = {
-        {&form.ipAddr, &p.ip}, {&form.gateway, &p.gateway}, {&form.mask, &p.mask}, {&form.dns, &p.dns}};
-    for (const auto& [text, bytes] : addresses) {
+    const std::tuple<Field, const std::string*, Ipv4Bytes*> addresses[] = {{Field::Ip, &form.ipAddr, &p.ip},
+                                                                            {Field::Gateway, &form.gateway, &p.gateway},
+                                                                            {Field::Mask, &form.mask, &p.mask},
+                                                                            {Field::Dns, &form.dns, &p.dns}};
+    for (const auto& [field, text, bytes] : addresses) {
         const auto parsed = Ipv4::parse(*text);
         if (!parsed)
-            return WriteError::IpAddress;
+            return controlRefusal(field, *text);
         *bytes = parsed->bytes;
     }
     p.port = *port;

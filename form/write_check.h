@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/refusal.h"
 #include "protocol/write_sequence.h"
 
 #include <string>
@@ -23,15 +24,12 @@ struct WriteForm {
     std::string deviceId;
 };
 
-enum class WriteError {
-    NoDevice,    // "请选择设备地址"
-    CardNumber,  // "卡号错误"
-    ServerPort,  // "端口错误"
-    IpAddress,   // "ip地址错误"
-};
+// The object name of the window's device pop-up.
+inline constexpr std::string_view kDevicePopUp = "pmuBoxAddr";
 
-// The message the window shows for a refused write, in the user's language.
-std::string writeErrorMessage(WriteError error);
+// The refusal of a device pop-up text that names no device: "请选择设备地址",
+// in the user's language.
+Refusal noDeviceRefusal(std::string_view popupText);
 
 struct WritePlan {
     std::string device;  // where the five datagrams go
@@ -40,8 +38,10 @@ struct WritePlan {
 
 // Checks the whole form before anything is sent: the device, the card number,
 // the server port, then the IP address, gateway, mask and DNS. The first
-// failing check decides.
-std::variant<WritePlan, WriteError> checkWrite(const WriteForm& form);
+// failing check decides; its refusal names the control (where), the field's
+// key ("device" for the pop-up), the text as typed and the field's own
+// message: "请选择设备地址", "卡号错误", "端口错误" or "ip地址错误".
+std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form);
 
 // A device is chosen when the pop-up's text has at least 7 characters.
 bool isDeviceChosen(std::string_view popupText);

@@ -1007,14 +1007,6 @@ Operations</translation>
         <translation>Please choose a device address</translation>
     </message>
     <message>
-        <source>卡号错误</source>
-        <translation>Wrong card number</translation>
-    </message>
-    <message>
-        <source>ip地址错误</source>
-        <translation>Wrong IP address</translation>
-    </message>
-    <message>
         <source>设备没有应答</source>
         <translation>the device did not answer</translation>
     </message>
@@ -1083,10 +1075,6 @@ Cannot write parameters</translation>
     <message>
         <source>无法使用 UDP 端口 %1：</source>
         <translation>Cannot use UDP port %1: </translation>
-    </message>
-    <message>
-        <source>端口错误</source>
-        <translation>Wrong port</translation>
     </message>
 </context>
 <context>

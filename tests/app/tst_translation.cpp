@@ -76,9 +76,9 @@ QStringList messageTexts()
     for (std::size_t i = 0; i < kWriteFieldCount; ++i)
         differing.differing.push_back(static_cast<WriteField>(i));
     return {
-        QString::fromStdString(writeErrorMessage(WriteError::NoDevice)),
-        QString::fromStdString(writeErrorMessage(WriteError::CardNumber)),
-        QString::fromStdString(writeErrorMessage(WriteError::IpAddress)),
+        QString::fromStdString(noDeviceRefusal("").message),
+        QString::fromStdString(fieldRefusal(Field::Card, "txtManageCard", "").message),
+        QString::fromStdString(fieldRefusal(Field::Ip, "txtIPaddr", "").message),
         QString::fromStdString(unconfirmedMessage("192.168.36.105", silent)),
         QString::fromStdString(unconfirmedMessage("192.168.36.105", differing)),
         frmMain::bindFailedMessage(QStringLiteral("The address is protected")),

@@ -1,4 +1,5 @@
 #include "cli/change_check.h"
+#include "tests/support/refusal_print.h"
 #include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(DeviceChange, KeepsEveryValueNotGiven)
     changes.gateway = Ipv4{{198, 18, 1, 254}};
     changes.card = 0x12345678;
     const auto result = checkChange("198.18.1.10", sample::record(), changes);
-    ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<std::string>(result);
+    ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<Refusal>(result).message;
     const auto& change = std::get<CheckedChange>(result);
     EXPECT_EQ(change.plan.device, "198.18.1.10");
     WriteParameters expected = sample::parameters();
@@ -68,27 +69,34 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
         const char* name;
         DeviceRecord record;
         FieldChanges changes;
-        const char* message;  // empty: accepted
+        std::optional<Refusal> refusal;  // none: accepted
     };
     const DeviceRecord noCard = cardless();
     const DeviceRecord lockedId = locked("qz0012");
+    DeviceRecord noGateway = sample::record();
+    noGateway.gateway.reset();
     const FieldChanges newCard = changesOf([](FieldChanges& c) { c.card = 1; });
     const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
     const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = "qz0012"; });
     const Case cases[] = {
-        {"the device's card is 0", noCard, {}, "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号"},
-        {"a new card mends it", noCard, newCard, ""},
-        {"a QZ device ID is locked", lockedId, newId, "设备编号已锁定：198.18.1.10 的设备编号 qz0012 不能修改"},
-        {"the same QZ device ID passes", lockedId, sameId, ""},
-        {"other changes to a QZ device pass", lockedId, newCard, ""},
+        {"the device's card is 0", noCard, {},
+         Refusal{"198.18.1.10", "card", "00000000", "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号"}},
+        {"a new card mends it", noCard, newCard, std::nullopt},
+        {"a QZ device ID is locked", lockedId, newId,
+         Refusal{"198.18.1.10", "deviceId", "qz0012", "设备编号已锁定：198.18.1.10 的设备编号 qz0012 不能修改"}},
+        {"the same QZ device ID passes", lockedId, sameId, std::nullopt},
+        {"other changes to a QZ device pass", lockedId, newCard, std::nullopt},
+        {"a gateway never read", noGateway, newCard,
+         Refusal{"198.18.1.10", "gateway", "198.18.1.10 255.255.255.0  198.18.1.2",
+                 "ip地址错误：198.18.1.10 现有地址 198.18.1.10 255.255.255.0  198.18.1.2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = checkChange("198.18.1.10", c.record, c.changes);
-        if (*c.message == '\0')
+        if (!c.refusal)
             EXPECT_TRUE(std::holds_alternative<CheckedChange>(result));
         else
-            EXPECT_EQ(std::get<std::string>(result), c.message);
+            EXPECT_EQ(std::get<Refusal>(result), *c.refusal);
     }
 }
 

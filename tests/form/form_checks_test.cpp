@@ -3,6 +3,7 @@
 #include "form/conflict_message.h"
 #include "form/port_value.h"
 #include "form/write_check.h"
+#include "tests/support/refusal_print.h"
 #include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
@@ -66,30 +67,31 @@ TEST(WriteCheck, FirstFailingCheckDecides)
     struct Case {
         const char* name;
         void (*spoil)(WriteForm&);
-        WriteError error;
+        Refusal refusal;
     };
     const Case cases[] = {
-        {"no device", [](WriteForm& f) { f.device.clear(); }, WriteError::NoDevice},
-        {"six characters are no device", [](WriteForm& f) { f.device = "1.2.3."; }, WriteError::NoDevice},
-        {"no device beats a bad card", [](WriteForm& f) { f.device.clear(); f.manageCard.clear(); }, WriteError::NoDevice},
-        {"empty card", [](WriteForm& f) { f.manageCard.clear(); }, WriteError::CardNumber},
-        {"card beats addresses", [](WriteForm& f) { f.manageCard = "0"; f.ipAddr.clear(); }, WriteError::CardNumber},
-        {"decimal box, hex text", [](WriteForm& f) { f.tenDigit = true; }, WriteError::CardNumber},
-        {"port 70000", [](WriteForm& f) { f.serverPort = "70000"; }, WriteError::ServerPort},
-        {"port empty", [](WriteForm& f) { f.serverPort.clear(); }, WriteError::ServerPort},
-        {"card beats port", [](WriteForm& f) { f.manageCard.clear(); f.serverPort.clear(); }, WriteError::CardNumber},
-        {"port beats addresses", [](WriteForm& f) { f.serverPort = "x"; f.ipAddr.clear(); }, WriteError::ServerPort},
-        {"ip three parts", [](WriteForm& f) { f.ipAddr = "192.168.36"; }, WriteError::IpAddress},
-        {"gateway empty", [](WriteForm& f) { f.gateway.clear(); }, WriteError::IpAddress},
-        {"mask 256", [](WriteForm& f) { f.mask = "255.255.256.0"; }, WriteError::IpAddress},
-        {"only dns wrong", [](WriteForm& f) { f.dns = "192.168.36."; }, WriteError::IpAddress},
+        {"no device", [](WriteForm& f) { f.device.clear(); }, {"pmuBoxAddr", "device", "", "请选择设备地址"}},
+        {"six characters are no device", [](WriteForm& f) { f.device = "1.2.3."; }, {"pmuBoxAddr", "device", "1.2.3.", "请选择设备地址"}},
+        {"no device beats a bad card", [](WriteForm& f) { f.device.clear(); f.manageCard.clear(); }, {"pmuBoxAddr", "device", "", "请选择设备地址"}},
+        {"empty card", [](WriteForm& f) { f.manageCard.clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
+        {"card beats addresses", [](WriteForm& f) { f.manageCard = "0"; f.ipAddr.clear(); }, {"txtManageCard", "card", "0", "卡号错误"}},
+        {"decimal box, hex text", [](WriteForm& f) { f.tenDigit = true; }, {"txtManageCard", "card10", "A1B2000A", "卡号错误"}},
+        {"port 70000", [](WriteForm& f) { f.serverPort = "70000"; }, {"txtServerPort", "serverPort", "70000", "端口错误"}},
+        {"port empty", [](WriteForm& f) { f.serverPort.clear(); }, {"txtServerPort", "serverPort", "", "端口错误"}},
+        {"card beats port", [](WriteForm& f) { f.manageCard.clear(); f.serverPort.clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
+        {"port beats addresses", [](WriteForm& f) { f.serverPort = "x"; f.ipAddr.clear(); }, {"txtServerPort", "serverPort", "x", "端口错误"}},
+        {"ip three parts", [](WriteForm& f) { f.ipAddr = "192.168.36"; }, {"txtIPaddr", "ip", "192.168.36", "ip地址错误"}},
+        {"gateway empty", [](WriteForm& f) { f.gateway.clear(); }, {"txtGateway", "gateway", "", "ip地址错误"}},
+        {"mask 256", [](WriteForm& f) { f.mask = "255.255.256.0"; }, {"txtMask", "mask", "255.255.256.0", "ip地址错误"}},
+        {"only dns wrong", [](WriteForm& f) { f.dns = "192.168.36."; }, {"txtDNS", "dns", "192.168.36.", "ip地址错误"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         WriteForm form = filledForm();
         c.spoil(form);
         const auto result = checkWrite(form);
-        ASSERT_TRUE(std::holds_alternative<WriteError>(result)) << c.name;
-        EXPECT_EQ(std::get<WriteError>(result), c.error) << c.name;
+        ASSERT_TRUE(std::holds_alternative<Refusal>(result));
+        EXPECT_EQ(std::get<Refusal>(result), c.refusal);
     }
 }
 
@@ -129,14 +131,6 @@ TEST(WriteCheck, DeviceIdLosesUnicodeWhiteSpaceAtBothEnds)
         ASSERT_TRUE(std::holds_alternative<WritePlan>(result)) << c.name;
         EXPECT_EQ(std::get<WritePlan>(result).parameters.deviceId, c.sent) << c.name;
     }
-}
-
-TEST(WriteCheck, Messages)
-{
-    EXPECT_EQ(writeErrorMessage(WriteError::NoDevice), "请选择设备地址");
-    EXPECT_EQ(writeErrorMessage(WriteError::CardNumber), "卡号错误");
-    EXPECT_EQ(writeErrorMessage(WriteError::ServerPort), "端口错误");
-    EXPECT_EQ(writeErrorMessage(WriteError::IpAddress), "ip地址错误");
 }
 
 TEST(ConflictMessage, NamesTheSharedAddresses)

@@ -39,9 +39,10 @@ TEST(Wording, TextsStayAsWrittenUntilATranslatorIsInstalled)
     });
     EXPECT_EQ(words("Wording", "卡号错误"), "Wording|卡号错误");
     // The messages of the layers below ask for their words the same way.
-    EXPECT_EQ(writeErrorMessage(WriteError::NoDevice), "Wording|请选择设备地址");
+    EXPECT_EQ(noDeviceRefusal("").message, "Wording|请选择设备地址");
+    EXPECT_EQ(fieldRefusal(Field::Card, "--card", "0").message, "Fields|卡号错误");
     setWordingTranslator({});
-    EXPECT_EQ(writeErrorMessage(WriteError::NoDevice), "请选择设备地址");
+    EXPECT_EQ(noDeviceRefusal("").message, "请选择设备地址");
 }
 
 } // namespace

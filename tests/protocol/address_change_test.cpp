@@ -1,5 +1,6 @@
 #include "form/address_message.h"
 #include "protocol/address_change.h"
+#include "tests/support/refusal_print.h"
 
 #include <gtest/gtest.h>
 
@@ -82,27 +83,29 @@ TEST(AddressChange, NoLocalNetworkAtAll)
     EXPECT_EQ(checkNewAddress(plan, AddressSurroundings{false, {}, true}, false), std::nullopt);
 }
 
-TEST(AddressChange, MessagesNameTheFieldTheValueAndWhy)
+TEST(AddressChange, RefusalsNameTheFieldTheValueAndWhy)
 {
     struct Case {
         AddressProblem problem;
         const char* where;
         const char* other;
-        Field field;
-        const char* expected;
+        const char* field;
+        const char* value;
+        const char* message;
     };
     const AddressPlan plan{ip("198.18.1.0"), ip("255.255.255.0"), ip("198.18.2.1")};
     const Case cases[] = {
-        {AddressProblem::NetworkAddress, "--ip", "", Field::Ip, "ip地址错误：--ip 198.18.1.0（是 198.18.1.0/24 的网络地址，设备不能用）"},
-        {AddressProblem::BroadcastAddress, "ip", "", Field::Ip, "ip地址错误：ip 198.18.1.0（是 198.18.1.0/24 的广播地址，设备不能用）"},
-        {AddressProblem::GatewayOutside, "--gateway", "", Field::Gateway, "ip地址错误：--gateway 198.18.2.1（不在新地址的网段 198.18.1.0/24 内）"},
-        {AddressProblem::MaskNotContiguous, "mask", "", Field::Mask, "ip地址错误：mask 255.255.255.0（不是有效的子网掩码）"},
-        {AddressProblem::Taken, "--ip", "02:4B:57:12:01:0B", Field::Ip, "ip地址错误：--ip 198.18.1.0（已有另一台设备在用这个地址：02:4B:57:12:01:0B）"},
-        {AddressProblem::Unreachable, "--ip", "", Field::Ip, "本机的网络到不了 198.18.1.0：设备改用这个地址后，本机会失去这台设备（--ip；确实要这样做请加 --force）"},
+        {AddressProblem::NetworkAddress, "--ip", "", "ip", "198.18.1.0", "ip地址错误：--ip 198.18.1.0（是 198.18.1.0/24 的网络地址，设备不能用）"},
+        {AddressProblem::BroadcastAddress, "ip", "", "ip", "198.18.1.0", "ip地址错误：ip 198.18.1.0（是 198.18.1.0/24 的广播地址，设备不能用）"},
+        {AddressProblem::GatewayOutside, "--gateway", "", "gateway", "198.18.2.1", "ip地址错误：--gateway 198.18.2.1（不在新地址的网段 198.18.1.0/24 内）"},
+        {AddressProblem::MaskNotContiguous, "mask", "", "mask", "255.255.255.0", "ip地址错误：mask 255.255.255.0（不是有效的子网掩码）"},
+        {AddressProblem::Taken, "--ip", "02:4B:57:12:01:0B", "ip", "198.18.1.0", "ip地址错误：--ip 198.18.1.0（已有另一台设备在用这个地址：02:4B:57:12:01:0B）"},
+        {AddressProblem::Unreachable, "--ip", "", "ip", "198.18.1.0", "本机的网络到不了 198.18.1.0：设备改用这个地址后，本机会失去这台设备（--ip；确实要这样做请加 --force）"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(addressProblemMessage(c.problem, plan, c.where, c.other), c.expected);
-        EXPECT_EQ(addressProblemField(c.problem), c.field);
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(addressRefusal(c.problem, plan, c.where, c.other), (Refusal{c.where, c.field, c.value, c.message}));
+        EXPECT_EQ(fieldInfo(addressProblemField(c.problem)).key, c.field);
     }
 }
 
