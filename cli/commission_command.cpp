@@ -1,6 +1,7 @@
 #include "commission_command.h"
 
 #include "cli/address_checks.h"
+#include "cli/csv_cell.h"
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
 #include "cli/reboot_report.h"
@@ -22,13 +23,6 @@ namespace korvane {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{1000};
-
-QString csvCell(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 std::string columnOf(Field field)
 {

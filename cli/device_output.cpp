@@ -4,6 +4,7 @@
 #include "form/wording.h"
 #include "protocol/ipv4.h"
 
+#include "cli/csv_cell.h"
 #include "cli/mac_text.h"
 
 #include <QJsonDocument>
@@ -206,16 +207,6 @@ QString tableCell(const Column& column, const DeviceReading& reading)
         return column.tableCell(reading);
     const QString value = plainText(column.value(reading));
     return value.isEmpty() ? QStringLiteral("-") : value;
-}
-
-QString csvCell(const QString& value)
-{
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
-        && !value.contains(QLatin1Char('\r')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString padded(const QString& value, int width)

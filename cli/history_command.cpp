@@ -1,6 +1,7 @@
 #include "history_command.h"
 
 #include "cli/console.h"
+#include "cli/csv_cell.h"
 #include "cli/device_output.h"
 #include "cli/exit_status.h"
 #include "platform/change_log.h"
@@ -43,14 +44,6 @@ QString changesText(const QJsonObject& entry)
                               valueText(name, field.value(QStringLiteral("after")))));
     }
     return parts.join(QStringLiteral("; "));
-}
-
-QString csvCell(QString value)
-{
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
-        return value;
-    value.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 QString textOf(const QJsonObject& entry, const char* key)
