@@ -19,7 +19,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
 
-        const QString device = "192.168.36.105";
+        const QString device = sample::kAddress;
         const QString all = MemoryLink::kBroadcast;
         const QString none;
         const QString noDevice = "请选择设备地址";
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, message);
 
         WindowUnderTest ui;
-        answer(ui.link, "192.168.36.105", deviceMemory(sampleParameters()), {0});
+        answer(ui.link, sample::kAddress, sample::memory(), {0});
         if (chosen)
             ui.choose(0);
         ui.control<QLineEdit>("txtPlugNo")->setText(plugText);
@@ -106,7 +106,7 @@ private slots:
     void aCommandDuringAWriteGoesOutBetweenItsDatagrams()
     {
         WindowUnderTest ui;
-        answer(ui.link, "192.168.36.105", deviceMemory(sampleParameters()), {0, 16, 48, 64, 80});
+        answer(ui.link, sample::kAddress, sample::memory(), {0, 16, 48, 64, 80});
         ui.choose(0);
         ui.control<QPushButton>("btnUp")->click();
         QCOMPARE(ui.link.sent.size(), 1);

@@ -15,7 +15,7 @@ namespace {
 // A device of the sample memory with a MAC of its own.
 ParameterMemory deviceWithMac(std::uint8_t lastMacByte)
 {
-    ParameterMemory memory = deviceMemory(sampleParameters());
+    ParameterMemory memory = sample::memory();
     memory.bytes()[kMacOffset + 5] = lastMacByte;
     return memory;
 }
@@ -52,10 +52,10 @@ private slots:
         answerRead(ui->link, "198.18.1.10", deviceWithMac(0x0A));
         answerRead(ui->link, "198.18.1.11", deviceWithMac(0x0B));
         answerRead(ui->link, "198.18.1.10", deviceWithMac(0x0C));
-        auto other = sampleParameters();
+        auto other = sample::parameters();
         other.ip = {198, 18, 1, 12};
-        answer(ui->link, "198.18.1.12", deviceMemory(sampleParameters()), {16});
-        answer(ui->link, "198.18.1.12", deviceMemory(other), {16});
+        answer(ui->link, "198.18.1.12", sample::memory(), {16});
+        answer(ui->link, "198.18.1.12", sample::memory(other), {16});
         QVERIFY2(ui->messages.isEmpty(), "nothing is said while the read runs");
 
         QTRY_VERIFY_WITH_TIMEOUT(read->isEnabled(), 10000);
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(rows->itemText(0), QStringLiteral("198.18.1.10"));
         const DeviceRow& shared = ui->window->devices().at(0);
         QVERIFY(shared.conflict());
-        QCOMPARE(shared.macs(), (std::vector<std::string>{"00:1A:2B:3C:4D:0A", "00:1A:2B:3C:4D:0C"}));
+        QCOMPARE(shared.macs(), (std::vector<std::string>{"02:4B:56:12:01:0A", "02:4B:56:12:01:0C"}));
         QVERIFY(!ui->window->devices().at(1).conflict());
 
         QTest::qWait(1500);

@@ -34,31 +34,31 @@ private slots:
         const Offsets all{0, 16, 48, 64, 80, 256};
         QTest::addRow("every block")
             << all << false
-            << QStringList{"server.example.net", "40000", "00:1A:2B:3C:4D:5E", "AB0012", "00BC614E",
-                           "192.168.36.105", "255.255.255.0", "192.168.36.1", "192.168.36.1"}
+            << QStringList{"collector.korvane-field", "8010", "02:4B:56:12:01:0A", "KV1010100", "A1B2000A",
+                           "198.18.1.10", "255.255.255.0", "198.18.1.1", "198.18.1.2"}
             << true << false;
         QTest::addRow("every block, ten digits")
             << all << true
-            << QStringList{"server.example.net", "40000", "00:1A:2B:3C:4D:5E", "AB0012", "0012345678",
-                           "192.168.36.105", "255.255.255.0", "192.168.36.1", "192.168.36.1"}
+            << QStringList{"collector.korvane-field", "8010", "02:4B:56:12:01:0A", "KV1010100", "2712797194",
+                           "198.18.1.10", "255.255.255.0", "198.18.1.1", "198.18.1.2"}
             << true << false;
         QTest::addRow("first block only: defaults and the QZ lock")
             << Offsets{0} << false
-            << QStringList{"192.168.35.58", "40000", "00:1A:2B:3C:4D:5E", "QZ", "00BC614E", "", "", "", ""} << true
+            << QStringList{"192.168.35.58", "8010", "02:4B:56:12:01:0A", "QZ", "A1B2000A", "", "", "", ""} << true
             << true;
         QTest::addRow("no first block: no dhcp, card empty")
             << Offsets{16, 48} << false
-            << QStringList{"192.168.35.58", "80", "NULL", "AB0012", "", "192.168.36.105", "255.255.255.0",
-                           "192.168.36.1", "192.168.36.1"}
+            << QStringList{"192.168.35.58", "80", "NULL", "KV1010100", "", "198.18.1.10", "255.255.255.0",
+                           "198.18.1.1", "198.18.1.2"}
             << false << false;
         QTest::addRow("no first block, ten digits: zero card")
             << Offsets{16, 48} << true
-            << QStringList{"192.168.35.58", "80", "NULL", "AB0012", "0000000000", "192.168.36.105",
-                           "255.255.255.0", "192.168.36.1", "192.168.36.1"}
+            << QStringList{"192.168.35.58", "80", "NULL", "KV1010100", "0000000000", "198.18.1.10",
+                           "255.255.255.0", "198.18.1.1", "198.18.1.2"}
             << false << false;
         QTest::addRow("server address first half only")
             << Offsets{48, 64} << false
-            << QStringList{"server.example.n", "80", "NULL", "AB0012", "", "", "", "", ""} << false << false;
+            << QStringList{"collector.korvan", "80", "NULL", "KV1010100", "", "", "", "", ""} << false << false;
     }
 
     void choosingADeviceFillsTheForm()
@@ -69,11 +69,11 @@ private slots:
         QFETCH(bool, dhcp);
         QFETCH(bool, locked);
 
-        auto parameters = sampleParameters();
-        parameters.serverAddr = "server.example.net";  // 18 characters: both halves
-        const auto memory = deviceMemory(parameters);
+        auto parameters = sample::parameters();
+        parameters.dhcp = true;  // not the box's default
+        const auto memory = sample::memory(parameters);
         for (int offset : blocks)
-            answer(ui->link, "192.168.36.105", memory, {static_cast<std::uint16_t>(offset)});
+            answer(ui->link, sample::kAddress, memory, {static_cast<std::uint16_t>(offset)});
 
         // Whatever the user had typed is overwritten, and a checked box cleared.
         for (const QString& name : kShownFields)
@@ -98,12 +98,10 @@ private slots:
 
     void theDeviceIdLockStaysOn()
     {
-        auto locked = sampleParameters();
+        auto locked = sample::parameters();
         locked.deviceId = "qz0012";
-        auto open = sampleParameters();
-        open.deviceId = "AB0012";
-        answerRead(ui->link, "10.0.0.1", deviceMemory(locked));
-        answerRead(ui->link, "10.0.0.2", deviceMemory(open));
+        answerRead(ui->link, "10.0.0.1", sample::memory(locked));
+        answerRead(ui->link, "10.0.0.2", sample::memory());
         auto* deviceId = ui->control<QLineEdit>("txtDeviceId");
 
         ui->choose(1);
@@ -112,7 +110,7 @@ private slots:
         QCOMPARE(deviceId->text(), QStringLiteral("qz0012"));
         QVERIFY(deviceId->isReadOnly());
         ui->choose(1);
-        QCOMPARE(deviceId->text(), QStringLiteral("AB0012"));
+        QCOMPARE(deviceId->text(), QStringLiteral("KV1010100"));
         QVERIFY(deviceId->isReadOnly());
 
         // A new read does not lift it either.
@@ -123,13 +121,13 @@ private slots:
 
     void choosingTheSelectedRowAgainShowsTheRecordAgain()
     {
-        korvane::ParameterMemory memory = deviceMemory(sampleParameters());
+        korvane::ParameterMemory memory = sample::memory();
         answerRead(ui->link, "10.0.0.1", memory);
         auto* combo = ui->control<QComboBox>("pmuBoxAddr");
         auto* port = ui->control<QLineEdit>("txtServerPort");
         auto* ip = ui->control<QLineEdit>("txtIPaddr");
         ui->choose(0);
-        QCOMPARE(port->text(), QStringLiteral("40000"));
+        QCOMPARE(port->text(), QStringLiteral("8010"));
 
         // Typed over, and the device has since told something new.
         port->setText("81");
@@ -144,15 +142,15 @@ private slots:
         emit combo->activated(0);
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(port->text(), QStringLiteral("80"));
-        QCOMPARE(ip->text(), QStringLiteral("192.168.36.105"));
+        QCOMPARE(ip->text(), QStringLiteral("198.18.1.10"));
     }
 
     void choosingAnotherRowFillsTheFormOnce()
     {
-        answerRead(ui->link, "10.0.0.1", deviceMemory(sampleParameters()));
-        auto other = sampleParameters();
+        answerRead(ui->link, "10.0.0.1", sample::memory());
+        auto other = sample::parameters();
         other.ip = {10, 0, 0, 2};
-        answerRead(ui->link, "10.0.0.2", deviceMemory(other));
+        answerRead(ui->link, "10.0.0.2", sample::memory(other));
         auto* combo = ui->control<QComboBox>("pmuBoxAddr");
         auto* ip = ui->control<QLineEdit>("txtIPaddr");
         ui->choose(0);
@@ -165,7 +163,7 @@ private slots:
         combo->setCurrentIndex(1);
         emit combo->activated(1);
         QCOMPARE(ip->text(), QStringLiteral("after the fill"));
-        QCOMPARE(ui->control<QLineEdit>("txtDeviceId")->text(), QStringLiteral("AB0012"));
+        QCOMPARE(ui->control<QLineEdit>("txtDeviceId")->text(), QStringLiteral("KV1010100"));
     }
 
     void aRowWithoutRecordLeavesTheFormAlone()
@@ -296,9 +294,9 @@ private slots:
         WindowUnderTest dated(today);
         auto* id = dated.control<QLineEdit>("txtDeviceId");
         if (lockedBefore) {
-            auto locked = sampleParameters();
+            auto locked = sample::parameters();
             locked.deviceId = deviceId.toStdString();
-            answer(dated.link, "10.0.0.1", deviceMemory(locked), {48});
+            answer(dated.link, "10.0.0.1", sample::memory(locked), {48});
             dated.choose(0);
             QVERIFY(id->isReadOnly());
         }

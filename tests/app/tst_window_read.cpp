@@ -64,11 +64,12 @@ private slots:
 
     void readEmptiesTheFormTheDevicesAndTheCardList()
     {
-        const auto memory = deviceMemory(sampleParameters());
-        answerRead(ui->link, "192.168.36.105", memory);
-        ui->link.deliver("192.168.36.106", hexBytes("01 0A 00 00"));
+        auto dhcp = sample::parameters();
+        dhcp.dhcp = true;
+        answerRead(ui->link, sample::kAddress, sample::memory(dhcp));
+        ui->link.deliver("198.18.1.11", hexBytes("01 0A 00 00"));
         ui->choose(0);
-        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("192.168.36.105"));
+        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("198.18.1.10"));
         QVERIFY(ui->control<QCheckBox>("chkDhcp")->isChecked());
         ui->control<QCheckBox>("chk10bit")->setChecked(true);
         auto* cards = ui->control<QTreeWidget>("lbxCardList");
@@ -95,7 +96,7 @@ private slots:
         // Let the sequence run a few steps through the event loop.
         QTRY_VERIFY(ui->link.sent.size() >= 3);
 
-        const auto memory = deviceMemory(sampleParameters());
+        const auto memory = sample::memory();
         answer(ui->link, "192.168.36.105", memory, {0, 16});
         ui->link.deliver("192.168.36.77", hexBytes("01 0A 00 00"));  // another copy of the program
         answer(ui->link, "192.168.36.106", memory, {0});
@@ -122,7 +123,7 @@ private slots:
 
     void aNewReadForgetsSilentDevices()
     {
-        const auto memory = deviceMemory(sampleParameters());
+        const auto memory = sample::memory();
         answerRead(ui->link, "192.168.36.105", memory);
         answerRead(ui->link, "192.168.36.106", memory);
         ui->control<QPushButton>("btnRead")->click();
@@ -135,11 +136,11 @@ private slots:
 
     void aChosenDeviceStaysChosenWhileRowsAreAdded()
     {
-        const auto memory = deviceMemory(sampleParameters());
+        const auto memory = sample::memory();
         answer(ui->link, "192.168.36.105", memory, {0});
         answer(ui->link, "192.168.36.106", memory, {0});
         ui->choose(1);
-        QCOMPARE(ui->control<QLineEdit>("txtMac")->text(), QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QCOMPARE(ui->control<QLineEdit>("txtMac")->text(), QStringLiteral("02:4B:56:12:01:0A"));
         ui->control<QLineEdit>("txtMac")->setText("changed by nobody");
         answer(ui->link, "192.168.36.107", memory, {0, 16});
         auto* devices = ui->control<QComboBox>("pmuBoxAddr");
@@ -150,20 +151,20 @@ private slots:
 
     void everyRowHoldsItsOwnRecord()
     {
-        auto second = sampleParameters();
+        auto second = sample::parameters();
         second.ip = {10, 0, 0, 2};
-        answerRead(ui->link, "10.0.0.1", deviceMemory(sampleParameters()));
-        answerRead(ui->link, "10.0.0.2", deviceMemory(second));
+        answerRead(ui->link, "10.0.0.1", sample::memory());
+        answerRead(ui->link, "10.0.0.2", sample::memory(second));
         ui->choose(1);
         QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("10.0.0.2"));
         ui->choose(0);
-        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("192.168.36.105"));
+        QCOMPARE(ui->control<QLineEdit>("txtIPaddr")->text(), QStringLiteral("198.18.1.10"));
         QCOMPARE(ui->window->devices().at(0).record->cardList->size(), std::size_t{128});
     }
 
     void aBatchListsItsNewSendersInOrderAndKeepsTheChoice()
     {
-        const auto memory = deviceMemory(sampleParameters());
+        const auto memory = sample::memory();
         answer(ui->link, "10.0.0.1", memory, {0});
         ui->choose(0);
         // Devices answering one request together: a known one, two new ones

@@ -24,13 +24,15 @@ using namespace korvane;
 
 namespace {
 
+// The sample device's card, DHCP and addresses; another port, server
+// address and device ID.
 struct FormTexts {
     QString port = "80";
-    QString card = "00BC614E";
-    QString ip = "192.168.36.105";
-    QString gateway = "192.168.36.1";
+    QString card = "A1B2000A";
+    QString ip = "198.18.1.10";
+    QString gateway = "198.18.1.1";
     QString mask = "255.255.255.0";
-    QString dns = "192.168.36.1";
+    QString dns = "198.18.1.2";
     QString serverAddr = "192.168.35.58";
     QString deviceId = " AB12 ";
 };
@@ -116,7 +118,7 @@ private slots:
     {
         QFile::remove(state.filePath("korvane/changes.jsonl"));
         ui = std::make_unique<WindowUnderTest>();
-        answer(ui->link, "192.168.36.105", deviceMemory(sampleParameters()), {0});
+        answer(ui->link, sample::kAddress, sample::memory(), {0});
     }
     void cleanup() { ui.reset(); }
 
@@ -128,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("serverAddr");
         QTest::addColumn<QList<QByteArray>>("expected");
 
-        const QByteArray addresses = hexBytes("01 0D 10 00 C0 A8 24 69 C0 A8 24 01 FF FF FF 00 C0 A8 24 01");
+        const QByteArray addresses = hexBytes("01 0D 10 00 C6 12 01 0A C6 12 01 01 FF FF FF 00 C6 12 01 02");
         const QByteArray deviceId = hexBytes("01 0D 30 00 41 42 31 32 00 00 00 00 00 00 00 00 00 00 00 00");
         const QByteArray shortServer = hexBytes("01 0D 40 00 31 39 32 2E 31 36 38 2E 33 35 2E 35 38 00 00 00");
         const QByteArray noSecondHalf = hexBytes("01 0D 50 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
@@ -164,7 +166,7 @@ private slots:
         ui->control<QCheckBox>("chkDhcp")->setChecked(dhcp);
         ui->control<QCheckBox>("chk10bit")->setChecked(tenDigit);
 
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        ui->link.add(sample::kAddress, sample::memory());
 
         auto* up = ui->control<QPushButton>("btnUp");
         up->click();
@@ -180,7 +182,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(writer->active(), 0, 10000);
         // The five writes, then the five blocks read back; confirmed, so nothing more and no message.
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105"), expected + readBacksOf({0, 16, 48, 64, 80}));
+        QCOMPARE(bytesSentTo(ui->link, sample::kAddress), expected + readBacksOf({0, 16, 48, 64, 80}));
         QCOMPARE(ui->link.sent.size(), 10);
         QVERIFY(ui->messages.isEmpty());
     }
@@ -194,9 +196,9 @@ private slots:
         // Resent are only the areas that did not read back as written: the
         // settings, both server address halves and the device ID here.
         QTest::addRow("device ignores the writes")
-            << false << true << "下发参数未被设备确认：192.168.36.105\n不一致：服务器地址、端口、设备编号" << 5 + 3 * 4;
+            << false << true << "下发参数未被设备确认：198.18.1.10\n不一致：服务器地址、端口、设备编号" << 5 + 3 * 4;
         QTest::addRow("device does not answer")
-            << true << false << "下发参数未被设备确认：192.168.36.105\n设备没有应答" << 5 + 3 * 5;
+            << true << false << "下发参数未被设备确认：198.18.1.10\n设备没有应答" << 5 + 3 * 5;
     }
 
     void writeThatIsNotConfirmedSaysWhy()
@@ -208,7 +210,7 @@ private slots:
         korvane::emulator::DeviceBehaviour behaviour;
         behaviour.ignoresWrites = !storesWrites;
         behaviour.silent = !answers;
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()), behaviour);
+        ui->link.add(sample::kAddress, sample::memory(), behaviour);
 
         ui->choose(0);
         fill(*ui, FormTexts{});  // port, server address and device ID differ from the device's
@@ -218,8 +220,8 @@ private slots:
         QVERIFY(ui->control<QPushButton>("btnUp")->isEnabled());
         QVERIFY(ui->control<QPushButton>("btnRead")->isEnabled());
         // The first try and three rounds of resending, each area read back after its write.
-        QCOMPARE(writesSentTo(ui->link, "192.168.36.105").size(), writes);
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105").size(), 2 * writes);
+        QCOMPARE(writesSentTo(ui->link, sample::kAddress).size(), writes);
+        QCOMPARE(bytesSentTo(ui->link, sample::kAddress).size(), 2 * writes);
         QTest::qWait(300);
         QCOMPARE(ui->messages.size(), 1);
 
@@ -231,8 +233,8 @@ private slots:
 
     void aConfirmedWriteLeavesOneLineWithMacAndBeforeAfter()
     {
-        const auto device = ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
-        answerRead(ui->link, "192.168.36.105", device->memory());
+        const auto device = ui->link.add(sample::kAddress, sample::memory());
+        answerRead(ui->link, sample::kAddress, device->memory());
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
@@ -248,11 +250,11 @@ private slots:
         line.remove("user");
         // Only what the write changed: the device held the same card, DHCP and addresses.
         const auto expected = QJsonDocument::fromJson(R"({
-            "program": "window", "action": "write", "device": "192.168.36.105", "mac": "00:1A:2B:3C:4D:5E",
+            "program": "window", "action": "write", "device": "198.18.1.10", "mac": "02:4B:56:12:01:0A",
             "fields": {
-                "serverAddr": {"before": "server.example.net", "after": "192.168.35.58"},
-                "serverPort": {"before": 40000, "after": 80},
-                "deviceId": {"before": "AB0012", "after": "AB12"}
+                "serverAddr": {"before": "collector.korvane-field", "after": "192.168.35.58"},
+                "serverPort": {"before": 8010, "after": 80},
+                "deviceId": {"before": "KV1010100", "after": "AB12"}
             },
             "verdict": "confirmed"})");
         QCOMPARE(line, expected.object());
@@ -260,7 +262,7 @@ private slots:
 
     void aSupersededWriteIsALineOfItsOwn()
     {
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        ui->link.add(sample::kAddress, sample::memory());
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
@@ -281,8 +283,8 @@ private slots:
         const auto lines = changeLogLines(state);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0]["action"].toString(), "reboot");
-        QCOMPARE(lines[0]["device"].toString(), "192.168.36.105");
-        QCOMPARE(lines[0]["mac"].toString(), "00:1A:2B:3C:4D:5E");
+        QCOMPARE(lines[0]["device"].toString(), sample::kAddress);
+        QCOMPARE(lines[0]["mac"].toString(), "02:4B:56:12:01:0A");
         QCOMPARE(lines[0]["verdict"].toString(), "sent");
         QCOMPARE(lines[1]["action"].toString(), "dhcp-on");
         QCOMPARE(lines[1]["device"].toString(), "broadcast");
@@ -291,7 +293,7 @@ private slots:
 
     void readBackRepliesUpdateTheRecordShownOnTheNextChoice()
     {
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        ui->link.add(sample::kAddress, sample::memory());
         auto* combo = ui->control<QComboBox>("pmuBoxAddr");
         ui->choose(0);
         fill(*ui, FormTexts{});
@@ -368,14 +370,14 @@ private slots:
 
     void changesDuringTheWriteDoNotReachIt()
     {
-        auto other = sampleParameters();
+        auto other = sample::parameters();
         other.ip = {10, 0, 0, 2};
         other.deviceId = "CD0034";
         other.card = 0x12345678;
-        answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
-        answerRead(ui->link, "10.0.0.2", deviceMemory(other));
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
-        ui->link.add("10.0.0.2", deviceMemory(other));
+        answerRead(ui->link, sample::kAddress, sample::memory());
+        answerRead(ui->link, "10.0.0.2", sample::memory(other));
+        ui->link.add(sample::kAddress, sample::memory());
+        ui->link.add("10.0.0.2", sample::memory(other));
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -388,20 +390,20 @@ private slots:
         ui->control<QLineEdit>("txtServerAddr")->setText("changed.example.net");
 
         QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
-        QCOMPARE(writesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
+        QCOMPARE(writesSentTo(ui->link, sample::kAddress), writeSequenceOf(sample::parameters()));
         QVERIFY(bytesSentTo(ui->link, "10.0.0.2").isEmpty());
         QVERIFY(ui->messages.isEmpty());
     }
 
     void aSecondPressRunsASecondWrite()
     {
-        auto other = sampleParameters();
+        auto other = sample::parameters();
         other.ip = {10, 0, 0, 2};
         other.deviceId = "CD0034";
-        answerRead(ui->link, "192.168.36.105", deviceMemory(sampleParameters()));
-        answerRead(ui->link, "10.0.0.2", deviceMemory(other));
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
-        const auto second = ui->link.add("10.0.0.2", deviceMemory(sampleParameters()));
+        answerRead(ui->link, sample::kAddress, sample::memory());
+        answerRead(ui->link, "10.0.0.2", sample::memory(other));
+        ui->link.add(sample::kAddress, sample::memory());
+        const auto second = ui->link.add("10.0.0.2", sample::memory());
         ui->choose(0);
 
         auto* up = ui->control<QPushButton>("btnUp");
@@ -415,28 +417,28 @@ private slots:
         QCOMPARE(ui->link.sent.at(secondStart).destination, QStringLiteral("10.0.0.2"));
 
         QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
-        QCOMPARE(writesSentTo(ui->link, "192.168.36.105"), writeSequenceOf(sampleParameters()));
+        QCOMPARE(writesSentTo(ui->link, sample::kAddress), writeSequenceOf(sample::parameters()));
         QCOMPARE(writesSentTo(ui->link, "10.0.0.2"), writeSequenceOf(other));
         QVERIFY(ui->messages.isEmpty());
-        QCOMPARE(second->memory(), deviceMemory(other));
+        QCOMPARE(second->memory(), sample::memory(other));
         // The two ran side by side: the first went on after the second began.
         bool firstWentOn = false;
         for (qsizetype i = secondStart + 1; i < ui->link.sent.size(); ++i)
-            firstWentOn = firstWentOn || ui->link.sent.at(i).destination == "192.168.36.105";
+            firstWentOn = firstWentOn || ui->link.sent.at(i).destination == sample::kAddress;
         QVERIFY(firstWentOn);
     }
 
     void aReadDuringTheWriteDoesNotRedirectIt()
     {
-        ui->link.add("192.168.36.105", deviceMemory(sampleParameters()));
+        ui->link.add(sample::kAddress, sample::memory());
         ui->choose(0);
         fill(*ui, FormTexts{});
         ui->control<QPushButton>("btnUp")->click();
         ui->control<QPushButton>("btnRead")->click();
         QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(bytesSentTo(ui->link, MemoryLink::kBroadcast).size(), 37, 10000);
-        QCOMPARE(writesSentTo(ui->link, "192.168.36.105").size(), 5);
-        QCOMPARE(bytesSentTo(ui->link, "192.168.36.105").size() + 37, ui->link.sent.size());
+        QCOMPARE(writesSentTo(ui->link, sample::kAddress).size(), 5);
+        QCOMPARE(bytesSentTo(ui->link, sample::kAddress).size() + 37, ui->link.sent.size());
         QVERIFY(ui->messages.isEmpty());
     }
 

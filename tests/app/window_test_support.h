@@ -4,6 +4,7 @@
 #include "platform/byte_array_bridge.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/emulated_link.h"
+#include "tests/support/sample_device.h"
 #include "protocol/memory_map.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -19,6 +20,7 @@
 #include <string>
 
 using korvane::frmMain;
+namespace sample = korvane::sample;
 
 // One window on an in-memory link, with the messages it shows collected.
 struct WindowUnderTest {
@@ -53,37 +55,6 @@ struct WindowUnderTest {
     QStringList messages;
     std::unique_ptr<frmMain> window;
 };
-
-// A device's memory as the write of these values leaves it, plus a MAC
-// address and a card list, which only the factory writes.
-inline korvane::ParameterMemory deviceMemory(const korvane::WriteParameters& parameters)
-{
-    korvane::ParameterMemory memory;
-    for (const auto& datagram : korvane::encodeWriteSequence(parameters)) {
-        if (!memory.applyWrite(datagram))
-            qFatal("a write datagram of the sequence does not apply to the memory");
-    }
-    const std::uint8_t mac[] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-    std::copy(std::begin(mac), std::end(mac), memory.bytes().begin() + korvane::kMacOffset);
-    for (std::size_t i = 0; i < korvane::kCardListSize; ++i)
-        memory.bytes()[korvane::kCardListOffset + i] = static_cast<std::uint8_t>(i);
-    return memory;
-}
-
-inline korvane::WriteParameters sampleParameters()
-{
-    return {
-        .port = 40000,
-        .dhcp = true,
-        .card = 0x00BC614E,  // 12345678
-        .ip = {192, 168, 36, 105},
-        .gateway = {192, 168, 36, 1},
-        .mask = {255, 255, 255, 0},
-        .dns = {192, 168, 36, 1},
-        .serverAddr = "server.example.net",
-        .deviceId = "AB0012",
-    };
-}
 
 inline QByteArray blockReply(const korvane::ParameterMemory& memory, std::uint16_t offset)
 {

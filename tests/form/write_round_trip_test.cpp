@@ -1,4 +1,5 @@
 #include "tests/support/hex.h"
+#include "tests/support/sample_device.h"
 
 #include "form/form_view.h"
 #include "form/write_check.h"
@@ -15,37 +16,24 @@
 namespace korvane {
 namespace {
 
-WriteParameters sample()
-{
-    return {.port = 80,
-            .dhcp = false,
-            .card = 0x12345678,
-            .ip = {192, 168, 36, 105},
-            .gateway = {192, 168, 36, 1},
-            .mask = {255, 255, 255, 0},
-            .dns = {192, 168, 36, 1},
-            .serverAddr = "192.168.35.58",
-            .deviceId = "AB12"};
-}
-
 TEST(WriteSequence, FiveDatagramsInOrder)
 {
-    WriteParameters p = sample();
-    p.serverAddr = "abcdefghijklmnopqrst";  // 20 characters
-    const auto datagrams = encodeWriteSequence(p);
-    EXPECT_EQ(datagrams[0], hex("01 0D 06 00 50 00 00 00 00 00 78 56 34 12"));
-    EXPECT_EQ(datagrams[1], hex("01 0D 10 00 C0 A8 24 69 C0 A8 24 01 FF FF FF 00 C0 A8 24 01"));
-    EXPECT_EQ(datagrams[2], hex("01 0D 40 00 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70"));
-    EXPECT_EQ(datagrams[3], hex("01 0D 50 00 71 72 73 74 00 00 00 00 00 00 00 00 00 00 00 00"));
-    EXPECT_EQ(datagrams[4], hex("01 0D 30 00 41 42 31 32 00 00 00 00 00 00 00 00 00 00 00 00"));
+    const auto datagrams = encodeWriteSequence(sample::parameters());
+    EXPECT_EQ(datagrams[0], hex("01 0D 06 00 4A 1F 00 00 00 00 0A 00 B2 A1"));
+    EXPECT_EQ(datagrams[1], hex("01 0D 10 00 C6 12 01 0A C6 12 01 01 FF FF FF 00 C6 12 01 02"));
+    EXPECT_EQ(datagrams[2], hex("01 0D 40 00 63 6F 6C 6C 65 63 74 6F 72 2E 6B 6F 72 76 61 6E"));
+    EXPECT_EQ(datagrams[3], hex("01 0D 50 00 65 2D 66 69 65 6C 64 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(datagrams[4], hex("01 0D 30 00 4B 56 31 30 31 30 31 30 30 00 00 00 00 00 00 00"));
 }
 
 TEST(WriteSequence, DhcpAndShortServerAddress)
 {
-    WriteParameters p = sample();
+    WriteParameters p = sample::parameters();
     p.dhcp = true;
+    p.serverAddr = "192.168.35.58";
     const auto datagrams = encodeWriteSequence(p);
     EXPECT_EQ(datagrams[0][6], 1);
+    EXPECT_EQ(datagrams[2], hex("01 0D 40 00 31 39 32 2E 31 36 38 2E 33 35 2E 35 38 00 00 00"));
     EXPECT_EQ(datagrams[3], hex("01 0D 50 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
@@ -68,7 +56,7 @@ TEST(WriteSequence, TextsAreCutAtWholeCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteParameters p = sample();
+        WriteParameters p = sample::parameters();
         p.serverAddr = c.serverAddr;
         p.deviceId = c.deviceId;
         ParameterMemory memory;

@@ -3,6 +3,7 @@
 // own pace.
 
 #include "tests/support/emulated_link.h"
+#include "tests/support/sample_device.h"
 #include "platform/byte_array_bridge.h"
 #include "form/messages.h"
 #include "platform/verified_writer.h"
@@ -91,18 +92,10 @@ korvane::WriteParameters parameters(int n)
     return p;
 }
 
-korvane::ParameterMemory written(const korvane::WriteParameters& p)
-{
-    korvane::ParameterMemory memory;
-    for (const auto& datagram : korvane::encodeWriteSequence(p))
-        memory.applyWrite(datagram);
-    return memory;
-}
-
 // What a read would show of the written areas, compared area by area.
 bool holds(const korvane::ParameterMemory& memory, const korvane::WriteParameters& p)
 {
-    const korvane::ParameterMemory expected = written(p);
+    const korvane::ParameterMemory expected = korvane::sample::writtenMemory(p);
     for (const korvane::WriteArea area : korvane::kWriteOrder) {
         const auto block = memory.readBlock(korvane::readBackOffset(area));
         if (!korvane::differingFields(area, expected, block->data).empty())
@@ -331,7 +324,7 @@ private slots:
         QSignalSpy finished(&writer, &korvane::VerifiedWriter::finished);
         writer.start("10.0.0.1", parameters(1));
         // Another host answers every read-back block with exactly what was written.
-        const korvane::ParameterMemory good = written(parameters(1));
+        const korvane::ParameterMemory good = korvane::sample::writtenMemory(parameters(1));
         connect(&field, &korvane::DeviceLink::datagramReceived, this, [&](const QString& source, const QByteArray& bytes) {
             if (source != "10.0.0.1" || bytes.size() < 4)
                 return;

@@ -1,4 +1,5 @@
 #include "tests/support/hex.h"
+#include "tests/support/sample_device.h"
 
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -18,29 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = VerificationStep::Kind;
 
-const std::string kDevice = "192.168.36.105";
+const std::string kDevice = sample::kAddress;
 
-WriteParameters sample()
+// The sample device's values with DHCP on and a device ID of four bytes, so
+// that a reply can turn DHCP off and change the bytes after the ID's end.
+WriteParameters toWrite()
 {
-    WriteParameters p;
-    p.port = 80;
+    WriteParameters p = sample::parameters();
     p.dhcp = true;
-    p.card = 0x12345678;
-    p.ip = {192, 168, 36, 105};
-    p.gateway = {192, 168, 36, 1};
-    p.mask = {255, 255, 255, 0};
-    p.dns = {192, 168, 36, 1};
-    p.serverAddr = "abcdefghijklmnopqrst";  // both halves carry text
     p.deviceId = "AB12";
     return p;
-}
-
-ParameterMemory writtenMemory(const WriteParameters& parameters)
-{
-    ParameterMemory memory;
-    for (const auto& datagram : encodeWriteSequence(parameters))
-        memory.applyWrite(datagram);
-    return memory;
 }
 
 std::vector<std::uint8_t> replyFrom(const ParameterMemory& memory, std::uint16_t offset)
@@ -103,7 +91,7 @@ TEST(WriteVerification, WhatIsReadBackForEachArea)
         {WriteArea::ServerAddrHigh, 80, 80, {WriteField::ServerAddr}},
         {WriteArea::DeviceId, 48, 48, {WriteField::DeviceId}},
     };
-    const WriteVerification verification(kDevice, sample());
+    const WriteVerification verification(kDevice, toWrite());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.readOffset);
         EXPECT_EQ(readBackOffset(c.area), c.readOffset);
@@ -116,12 +104,12 @@ TEST(WriteVerification, WhatIsReadBackForEachArea)
 
 TEST(WriteVerification, CleanDeviceTakesFiveWritesAndFiveReadBacks)
 {
-    WriteVerification verification(kDevice, sample());
+    WriteVerification verification(kDevice, toWrite());
     FakeDevice device;
     const auto steps = run(verification, device);
 
     ASSERT_EQ(steps.size(), 10u);
-    const auto written = encodeWriteSequence(sample());
+    const auto written = encodeWriteSequence(toWrite());
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(steps[i].kind, Kind::Write);
         EXPECT_EQ(steps[i].datagram, written[i]);
@@ -135,12 +123,12 @@ TEST(WriteVerification, CleanDeviceTakesFiveWritesAndFiveReadBacks)
 
     EXPECT_TRUE(verification.isFinished());
     EXPECT_EQ(verification.verdict(), (WriteVerdict{true, true, {}, 0}));
-    EXPECT_EQ(device.memory, writtenMemory(sample()));
+    EXPECT_EQ(device.memory, sample::writtenMemory(toWrite()));
 }
 
 TEST(WriteVerification, WhatAReplyConfirms)
 {
-    const ParameterMemory written = writtenMemory(sample());
+    const ParameterMemory written = sample::writtenMemory(toWrite());
     const auto changed = [&](std::size_t at, std::uint8_t value) {
         ParameterMemory memory = written;
         memory.bytes()[at] = value;
@@ -166,7 +154,7 @@ TEST(WriteVerification, WhatAReplyConfirms)
         {"device ID longer", kDevice, replyFrom(changed(52, 'x'), 48), ReplyUse::Differs},
         {"server address second half", kDevice, replyFrom(changed(84, 'x'), 80), ReplyUse::Differs},
         {"server address after its end", kDevice, replyFrom(changed(90, 'x'), 80), ReplyUse::Confirms},
-        {"another address", "192.168.36.106", replyFrom(written, 0), ReplyUse::OtherSender},
+        {"another address", "198.18.1.11", replyFrom(written, 0), ReplyUse::OtherSender},
         {"a card block", kDevice, replyFrom(written, 256), ReplyUse::NotAwaited},
         {"block 32", kDevice, replyFrom(written, 32), ReplyUse::NotAwaited},
         {"a short reply", kDevice, hex("FE 0A 00 00 00 1A 2B 3C 4D 5E 50 00 01 00 00 00 78 56 34"), ReplyUse::NotAReply},
@@ -176,7 +164,7 @@ TEST(WriteVerification, WhatAReplyConfirms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteVerification verification(kDevice, sample());
+        WriteVerification verification(kDevice, toWrite());
         for (int i = 0; i < 10; ++i)  // five writes, five read-backs
             verification.next();
         EXPECT_EQ(verification.receive(c.source, c.datagram), c.use);
@@ -187,8 +175,8 @@ TEST(WriteVerification, WhatAReplyConfirms)
 TEST(WriteVerification, BlocksAnsweredBeforeTheirReadBackAreNotTaken)
 {
     // An ordinary read running meanwhile may answer with what the device held before the write.
-    WriteVerification verification(kDevice, sample());
-    const ParameterMemory written = writtenMemory(sample());
+    WriteVerification verification(kDevice, toWrite());
+    const ParameterMemory written = sample::writtenMemory(toWrite());
     for (int i = 0; i < 5; ++i)
         verification.next();
     EXPECT_EQ(verification.receive(kDevice, replyFrom(written, 0)), ReplyUse::NotAwaited);
@@ -199,8 +187,8 @@ TEST(WriteVerification, BlocksAnsweredBeforeTheirReadBackAreNotTaken)
 
 TEST(WriteVerification, ALaterReplyForTheSameBlockDecides)
 {
-    WriteVerification verification(kDevice, sample());
-    ParameterMemory memory = writtenMemory(sample());
+    WriteVerification verification(kDevice, toWrite());
+    ParameterMemory memory = sample::writtenMemory(toWrite());
     for (int i = 0; i < 10; ++i)
         verification.next();
     for (const std::uint16_t offset : {0, 16, 48, 64, 80})
@@ -239,7 +227,7 @@ TEST(WriteVerification, OnlyWhatDidNotComeBackIsSentAndReadAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sent = 0;
-        WriteVerification verification(kDevice, sample());
+        WriteVerification verification(kDevice, toWrite());
         FakeDevice device;
         device.dropWrite = c.dropWrite;
         device.dropReply = c.dropReply;
@@ -247,7 +235,7 @@ TEST(WriteVerification, OnlyWhatDidNotComeBackIsSentAndReadAgain)
         EXPECT_EQ(offsetsOf(steps, Kind::Write), c.writes);
         EXPECT_EQ(offsetsOf(steps, Kind::ReadBack), c.reads);
         EXPECT_EQ(verification.verdict(), (WriteVerdict{true, true, {}, 1}));
-        EXPECT_EQ(device.memory, writtenMemory(sample()));
+        EXPECT_EQ(device.memory, sample::writtenMemory(toWrite()));
         // The resend follows the late-reply wait; its read-back comes a write's pause later.
         EXPECT_EQ(steps[9].pauseAfter, 200ms);
         EXPECT_EQ(steps[10].pauseAfter, 200ms);
@@ -257,7 +245,7 @@ TEST(WriteVerification, OnlyWhatDidNotComeBackIsSentAndReadAgain)
 
 TEST(WriteVerification, ResendsGoInWriteOrderAndReadBacksInBlockOrder)
 {
-    WriteVerification verification(kDevice, sample());
+    WriteVerification verification(kDevice, toWrite());
     FakeDevice device;
     int rounds = 0;
     device.dropWrite = [&rounds](const VerificationStep& step) {
@@ -292,7 +280,7 @@ TEST(WriteVerification, GivesUpAfterThreeRounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteVerification verification(kDevice, sample());
+        WriteVerification verification(kDevice, toWrite());
         FakeDevice device;
         device.ignoresWrites = c.ignoresWrites;
         if (!c.answers)
@@ -308,7 +296,7 @@ TEST(WriteVerification, GivesUpAfterThreeRounds)
 TEST(WriteVerification, TheVerdictNamesOnlyWhatStillDiffers)
 {
     // The device keeps port 81 whatever is written; everything else lands.
-    WriteVerification verification(kDevice, sample());
+    WriteVerification verification(kDevice, toWrite());
     ParameterMemory device;
     for (int guard = 0; guard < 100; ++guard) {
         const VerificationStep step = verification.next();
@@ -323,7 +311,7 @@ TEST(WriteVerification, TheVerdictNamesOnlyWhatStillDiffers)
     }
     const WriteVerdict verdict = verification.verdict();
     EXPECT_EQ(verdict.differing, std::vector<WriteField>{WriteField::Port});
-    EXPECT_EQ(unconfirmedMessage(kDevice, verdict), "下发参数未被设备确认：192.168.36.105\n不一致：端口");
+    EXPECT_EQ(unconfirmedMessage(kDevice, verdict), "下发参数未被设备确认：198.18.1.10\n不一致：端口");
 }
 
 TEST(WriteVerification, TheMessageForEachReason)
@@ -356,7 +344,7 @@ TEST(WriteVerification, TheMessageForEachReason)
 
 TEST(WriteVerification, ABlockThatNeverAnsweredCountsAsDiffering)
 {
-    WriteVerification verification(kDevice, sample());
+    WriteVerification verification(kDevice, toWrite());
     FakeDevice device;
     device.dropReply = [](const VerificationStep& step) { return step.area == WriteArea::Addresses; };
     run(verification, device);
@@ -374,7 +362,7 @@ TEST(WriteVerification, ShorterTimingForOtherCallers)
     timing.readInterval = 4ms;
     timing.replyWait = 30ms;
     timing.maxResendRounds = 1;
-    WriteVerification verification(kDevice, sample(), timing);
+    WriteVerification verification(kDevice, toWrite(), timing);
     FakeDevice device;
     device.dropReply = [](const VerificationStep&) { return true; };
     const auto steps = run(verification, device);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 // The one device the tests know by heart: every setting a user can change
 // holds a value of its own (no two addresses alike, a server address that
@@ -17,7 +19,7 @@
 namespace korvane::sample {
 
 inline constexpr const char* kAddress = "198.18.1.10";
-// "02:4B:56:12:01:0A"
+inline constexpr const char* kMacText = "02:4B:56:12:01:0A";
 inline constexpr std::array<std::uint8_t, kMacSize> kMac{0x02, 0x4B, 0x56, 0x12, 0x01, 0x0A};
 
 // What the device holds, as a write would set it.
@@ -34,13 +36,27 @@ inline WriteParameters parameters()
             .deviceId = "KV1010100"};
 }
 
-// The device's memory: the MAC and the parameters, every card slot empty.
-inline ParameterMemory memory()
+// A memory as the write of these parameters alone leaves it: no MAC, every
+// card slot empty.
+inline ParameterMemory writtenMemory(const WriteParameters& written)
 {
     ParameterMemory memory;
-    std::copy(kMac.begin(), kMac.end(), memory.bytes().begin() + kMacOffset);
-    for (const auto& datagram : encodeWriteSequence(parameters()))
-        memory.applyWrite(datagram);
+    for (const auto& datagram : encodeWriteSequence(written)) {
+        if (!memory.applyWrite(datagram)) {
+            std::fputs("sample::writtenMemory: a datagram of the write sequence does not apply\n", stderr);
+            std::abort();
+        }
+    }
+    return memory;
+}
+
+// The device's memory: the parameters and the MAC (another device's, when
+// given), every card slot empty.
+inline ParameterMemory memory(const WriteParameters& held = parameters(),
+                              const std::array<std::uint8_t, kMacSize>& mac = kMac)
+{
+    ParameterMemory memory = writtenMemory(held);
+    std::copy(mac.begin(), mac.end(), memory.bytes().begin() + kMacOffset);
     return memory;
 }
 
