@@ -10,8 +10,9 @@
 // Usage: korvane_apply_bench --first ADDRESS --devices N [--parallel P]
 // Prints key=value pairs on one line.
 
-#include "platform/byte_array_bridge.h"
+#include "bench/bench_support.h"
 #include "cli/write_batch.h"
+#include "platform/byte_array_bridge.h"
 #include "platform/udp_link.h"
 #include "protocol/read_block_request.h"
 #include "protocol/write_block_request.h"
@@ -21,8 +22,6 @@
 #include <QHash>
 #include <QHostAddress>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -30,13 +29,6 @@
 using namespace korvane;
 
 namespace {
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 struct DeviceTimes {
     qint64 firstWrite = -1;
@@ -150,7 +142,7 @@ int main(int argc, char** argv)
     });
     double cpuStart = 0;
     QObject::connect(&batch, &korvane::WriteBatch::finished, [&] {
-        const double cpu = cpuMs() - cpuStart;
+        const double cpu = bench::cpuMs() - cpuStart;
         const qint64 wall = clock.nsecsElapsed();
         std::vector<qint64> queue, wire, readBack;
         long writesSent = 0, readBacksSent = 0;
@@ -172,7 +164,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         QCoreApplication::exit(confirmed == count ? 0 : 1);
     });
-    cpuStart = cpuMs();
+    cpuStart = bench::cpuMs();
     clock.start();
     batch.start(writes);
     return QCoreApplication::exec();

@@ -18,16 +18,12 @@
 // start and end, for `perf record --control=fifo:FIFO -D -1`, so that a
 // profile shows the read alone.
 
-#include "platform/byte_array_bridge.h"
 #include "app/app.h"
 #include "app/device_address_model.h"
 #include "app/frm_main.h"
-#include "platform/datagram_batch.h"
-#include "platform/device_link.h"
-#include "protocol/block_reply.h"
+#include "bench/bench_support.h"
 #include "protocol/device_list.h"
-#include "protocol/parameter_memory.h"
-#include "protocol/read_sequence.h"
+#include "tests/support/memory_link.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -58,13 +54,6 @@
 using namespace korvane;
 
 namespace {
-
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 long minorFaults()
 {
@@ -180,46 +169,9 @@ std::size_t completeRecords(const korvane::DeviceList& devices)
     return count;
 }
 
-// Sends nowhere; the replay below plays the devices.
-class SilentLink : public DeviceLink {
-public:
-    void bind() override {}
-    void send(const QString&, const QByteArray&) override {}
-    void broadcast(const QByteArray&) override {}
-    void deliverBatch(const DatagramBatch& batch) { deliver(batch); }
-};
-
-struct Reply {
-    QString source;
-    std::string sourceUtf8;
-    QByteArray bytes;
-};
-
 // Replies are replayed in batches of this many, about what the receiving
 // thread takes in one pause while thousands of devices answer.
 constexpr std::size_t kReplayBatch = 256;
-
-std::vector<Reply> readCycle(int devices)
-{
-    std::vector<korvane::ParameterMemory> memories(static_cast<std::size_t>(devices));
-    for (int d = 0; d < devices; ++d) {
-        auto bytes = memories[static_cast<std::size_t>(d)].bytes();
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(d)) | 1);
-    }
-    // One text per device, shared by its replies, as the link does.
-    std::vector<QString> sources;
-    for (int d = 0; d < devices; ++d)
-        sources.push_back(QStringLiteral("198.18.%1.%2").arg(1 + d / 250).arg(d % 250 + 1));
-    std::vector<Reply> replies;
-    for (const auto offset : korvane::kReadSequenceOffsets)
-        for (int d = 0; d < devices; ++d) {
-            const auto block = memories[static_cast<std::size_t>(d)].readBlock(offset);
-            const auto datagram = korvane::encodeBlockReply(offset, block->data);
-            replies.push_back({sources[std::size_t(d)], sources[std::size_t(d)].toStdString(), toByteArray(datagram)});
-        }
-    return replies;
-}
 
 template <class Work>
 double nsPerItem(std::size_t items, Work work)
@@ -233,16 +185,12 @@ double nsPerItem(std::size_t items, Work work)
 // Where the time goes per datagram, measured on replayed replies.
 void printBreakdown(int devices, double readCpuMs, long datagrams)
 {
-    const auto replies = readCycle(devices);
+    const auto replies = bench::readCycle(devices);
     const std::size_t n = replies.size();
     std::vector<std::span<const std::uint8_t>> spans;
-    std::vector<DatagramBatch> batches;
-    for (std::size_t i = 0; i < n; ++i) {
-        spans.push_back(asBytes(replies[i].bytes));
-        if (i % kReplayBatch == 0)
-            batches.emplace_back();
-        batches.back().append(replies[i].source, replies[i].sourceUtf8, spans.back());
-    }
+    for (const bench::Reply& reply : replies)
+        spans.push_back(asBytes(reply.bytes));
+    const auto batches = bench::inBatches(replies, kReplayBatch);
 
     volatile std::size_t sink = 0;
     const double decode = nsPerItem(n, [&] {
@@ -272,11 +220,12 @@ void printBreakdown(int devices, double readCpuMs, long datagrams)
         }
     }) - listTotal;
 
-    SilentLink link;
+    // Sends nowhere; the replay plays the devices.
+    MemoryLink link;
     frmMain window(link, [](const QString&) {}, {}, [] { return QStringList(); });
     const double handler = nsPerItem(n, [&] {
         for (const DatagramBatch& batch : batches)
-            link.deliverBatch(batch);
+            link.deliver(batch);
     });
 
     const double measured = datagrams > 0 ? readCpuMs * 1e6 / double(datagrams) : 0;
@@ -336,7 +285,7 @@ int main(int argc, char** argv)
 
     const auto finish = [&] {
         poll.stop();
-        const double cpu = cpuMs() - cpuStart;
+        const double cpu = bench::cpuMs() - cpuStart;
         const double user = userMs() - userStart;
         const long faults = minorFaults() - faultsStart;
         const std::uint64_t instrUser = instructions.since(false);
@@ -441,7 +390,7 @@ int main(int argc, char** argv)
         perfControl(perfFifo, "enable");
         instructions.start();
         threadsStart = threadCpuNs();
-        cpuStart = cpuMs();
+        cpuStart = bench::cpuMs();
         userStart = userMs();
         faultsStart = minorFaults();
         wall.start();

@@ -44,6 +44,8 @@ public:
             onSend(kBroadcast, datagram);
     }
 
+    // Datagrams as the receiving thread hands them over.
+    void deliver(const korvane::DatagramBatch& batch) { DeviceLink::deliver(batch); }
     // One datagram from a device, as a batch of its own.
     void deliver(const QString& source, const QByteArray& datagram) { DeviceLink::deliver(source, datagram); }
     // Datagrams that arrive together, as one batch.
