@@ -36,13 +36,12 @@ RebootFollower::~RebootFollower() = default;
 quint64 RebootFollower::follow(const QString& device, const QString& mac, const WriteParameters& written,
                                const std::optional<QString>& expectedAt)
 {
-    const quint64 id = nextId_++;
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     std::optional<std::string> expected;
     if (expectedAt)
         expected = expectedAt->toStdString();
-    jobs_.emplace(id, Job{device, RebootFollow(mac.toStdString(), written, expected), now + timing_.poll,
-                          now + timing_.wait, nullptr});
+    const quint64 id = jobs_.add(
+        device, Following{RebootFollow(mac.toStdString(), written, expected), now + timing_.poll, now + timing_.wait, nullptr});
     link_.send(device, toByteArray(encodeCommandRequest(CommandCode::Reboot)));
     if (!tick_.isActive())
         tick_.start();
@@ -54,64 +53,67 @@ void RebootFollower::onDatagram(const QString& source, const QByteArray& datagra
     std::vector<quint64> complete;
     std::vector<quint64> seen;
     for (auto& [id, job] : jobs_) {
-        const bool seenBefore = job.follow.seenAt().has_value();
-        job.follow.receive(source.toStdString(), asBytes(datagram));
-        if (job.follow.isComplete())
+        RebootFollow& follow = job.work.follow;
+        const bool seenBefore = follow.seenAt().has_value();
+        follow.receive(source.toStdString(), asBytes(datagram));
+        if (follow.isComplete())
             complete.push_back(id);
-        else if (!seenBefore && job.follow.seenAt())
+        else if (!seenBefore && follow.seenAt())
             seen.push_back(id);
     }
     // Sends and finishes after the loop: a link may answer a send at once.
     for (const quint64 id : seen)
-        if (const auto found = jobs_.find(id); found != jobs_.end())
-            readBack(found->second);
+        if (auto* job = jobs_.find(id))
+            readBack(*job);
     for (const quint64 id : complete)
         finish(id);
 }
 
-void RebootFollower::readBack(Job& job)
+void RebootFollower::readBack(Jobs::Job& job)
 {
-    if (job.readBack && !job.readBack->isFinished())
+    Following& following = job.work;
+    if (following.readBack && !following.readBack->isFinished())
         return;
     QList<OutgoingDatagram> datagrams;
-    const QString at = QString::fromStdString(*job.follow.seenAt());
-    for (const std::uint16_t offset : job.follow.missingOffsets())
+    const QString at = QString::fromStdString(*following.follow.seenAt());
+    for (const std::uint16_t offset : following.follow.missingOffsets())
         datagrams.append({at, toByteArray(encodeReadBlockRequest(offset))});
-    if (job.readBack)
-        job.readBack->deleteLater();
-    job.readBack = new DatagramSequence(link_, datagrams, timing_.readInterval, this);
-    job.readBack->start();
+    if (following.readBack)
+        following.readBack->deleteLater();
+    following.readBack = new DatagramSequence(link_, datagrams, timing_.readInterval, this);
+    following.readBack->start();
 }
 
 void RebootFollower::onTick()
 {
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     std::vector<quint64> overdue;
     bool broadcastDue = false;
     std::vector<std::pair<QString, quint64>> polls;
     std::vector<quint64> readBacks;
     for (auto& [id, job] : jobs_) {
-        if (now >= job.giveUp) {
+        Following& following = job.work;
+        if (now >= following.giveUp) {
             overdue.push_back(id);
             continue;
         }
-        if (now < job.nextPoll)
+        if (now < following.nextPoll)
             continue;
-        job.nextPoll = now + timing_.poll;
-        if (job.follow.seenAt()) {
+        following.nextPoll = now + timing_.poll;
+        if (following.follow.seenAt()) {
             readBacks.push_back(id);
             continue;
         }
         broadcastDue = true;
-        if (const auto& expected = job.follow.expectedAt())
+        if (const auto& expected = following.follow.expectedAt())
             polls.emplace_back(QString::fromStdString(*expected), id);
     }
     for (const auto& [address, id] : polls)
         if (jobs_.contains(id))
             link_.send(address, blockZeroRequest());
     for (const quint64 id : readBacks)
-        if (const auto found = jobs_.find(id); found != jobs_.end())
-            readBack(found->second);
+        if (auto* job = jobs_.find(id))
+            readBack(*job);
     // One broadcast serves every device being looked for; half a poll keeps
     // devices whose polls fall close together from doubling it.
     if (broadcastDue && (!lastBroadcast_ || now - *lastBroadcast_ >= timing_.poll / 2)) {
@@ -124,18 +126,15 @@ void RebootFollower::onTick()
 
 void RebootFollower::finish(quint64 id)
 {
-    const auto found = jobs_.find(id);
-    if (found == jobs_.end())
+    const auto job = jobs_.take(id);
+    if (!job)
         return;
-    const QString device = found->second.device;
-    const RebootVerdict verdict = found->second.follow.verdict();
     // A read-back sequence may be inside its own timer's signal.
-    if (found->second.readBack)
-        found->second.readBack->deleteLater();
-    jobs_.erase(found);
+    if (job->work.readBack)
+        job->work.readBack->deleteLater();
     if (jobs_.empty())
         tick_.stop();
-    emit finished(id, device, verdict);
+    emit finished(id, job->device, job->work.follow.verdict());
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/device_jobs.h"
 #include "protocol/reboot_follow.h"
 
 #include <QMetaType>
@@ -8,7 +9,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <map>
 #include <optional>
 
 namespace korvane {
@@ -41,34 +41,31 @@ public:
     quint64 follow(const QString& device, const QString& mac, const WriteParameters& written,
                    const std::optional<QString>& expectedAt);
 
-    qsizetype active() const { return static_cast<qsizetype>(jobs_.size()); }
+    qsizetype active() const { return jobs_.size(); }
     const Timing& timing() const { return timing_; }
 
 signals:
     void finished(quint64 id, const QString& device, const korvane::RebootVerdict& verdict);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    struct Job {
-        QString device;
+    struct Following {
         RebootFollow follow;
-        Clock::time_point nextPoll;
-        Clock::time_point giveUp;
+        SteadyClock::time_point nextPoll;
+        SteadyClock::time_point giveUp;
         DatagramSequence* readBack = nullptr;  // a child of the follower
     };
+    using Jobs = DeviceJobs<Following>;
 
     void onDatagram(const QString& source, const QByteArray& datagram);
     void onTick();
-    void readBack(Job& job);
+    void readBack(Jobs::Job& job);
     void finish(quint64 id);
 
     DeviceLink& link_;
     Timing timing_;
     QTimer tick_;
-    quint64 nextId_ = 1;
-    std::map<quint64, Job> jobs_;
-    std::optional<Clock::time_point> lastBroadcast_;
+    Jobs jobs_;
+    std::optional<SteadyClock::time_point> lastBroadcast_;
 };
 
 } // namespace korvane

@@ -31,8 +31,7 @@ quint64 VerifiedWriter::start(const QString& device, const WriteParameters& para
 {
     for (const quint64 older : byDevice_.values(device))
         finish(older, true);
-    const quint64 id = nextId_++;
-    jobs_.emplace(id, Job{device, WriteVerification(device.toStdString(), parameters, timing_), deadlines_.end()});
+    const quint64 id = jobs_.add(device, Writing{WriteVerification(device.toStdString(), parameters, timing_), deadlines_.end()});
     byDevice_.insert(device, id);
     step(id);
     arm();
@@ -41,38 +40,38 @@ quint64 VerifiedWriter::start(const QString& device, const WriteParameters& para
 
 qsizetype VerifiedWriter::active() const
 {
-    return static_cast<qsizetype>(jobs_.size());
+    return jobs_.size();
 }
 
 void VerifiedWriter::step(quint64 id)
 {
-    auto found = jobs_.find(id);
-    if (found == jobs_.end())
+    auto* job = jobs_.find(id);
+    if (!job)
         return;
-    VerificationStep next = found->second.verification.next();
+    VerificationStep next = job->work.verification.next();
     if (next.kind == VerificationStep::Kind::Finished) {
         finish(id);
         return;
     }
-    const QString device = found->second.device;
+    const QString device = job->device;
     link_.send(device, toByteArray(next.datagram));
     // A link may answer at once, and the answer may have ended this write
-    // (or started others, moving the jobs around).
-    found = jobs_.find(id);
-    if (found == jobs_.end())
+    // (or started others).
+    job = jobs_.find(id);
+    if (!job)
         return;
-    found->second.due = deadlines_.emplace(Clock::now() + next.pauseAfter, id);
+    job->work.due = deadlines_.emplace(SteadyClock::now() + next.pauseAfter, id);
 }
 
 void VerifiedWriter::onTimeout()
 {
-    const Clock::time_point now = Clock::now();
+    const SteadyClock::time_point now = SteadyClock::now();
     QList<quint64> due;
     while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
         const quint64 id = deadlines_.begin()->second;
         deadlines_.erase(deadlines_.begin());
-        if (auto found = jobs_.find(id); found != jobs_.end())
-            found->second.due = deadlines_.end();
+        if (auto* job = jobs_.find(id))
+            job->work.due = deadlines_.end();
         due.append(id);
     }
     for (const quint64 id : due)
@@ -92,10 +91,10 @@ void VerifiedWriter::onDatagrams(const DatagramBatch& batch)
             continue;
         const QList<quint64> ids = byDevice_.values(batch.source(i));
         for (const quint64 id : ids) {
-            auto found = jobs_.find(id);
-            if (found == jobs_.end())
+            auto* job = jobs_.find(id);
+            if (!job)
                 continue;
-            WriteVerification& verification = found->second.verification;
+            WriteVerification& verification = job->work.verification;
             verification.receive(datagrams[i].bytes);
             // Once everything reads back as written there is nothing left to wait for.
             if (verification.isConfirmed()) {
@@ -110,18 +109,16 @@ void VerifiedWriter::onDatagrams(const DatagramBatch& batch)
 
 void VerifiedWriter::finish(quint64 id, bool superseded)
 {
-    auto found = jobs_.find(id);
-    if (found == jobs_.end())
+    const auto job = jobs_.take(id);
+    if (!job)
         return;
-    const QString device = found->second.device;
-    WriteVerdict verdict = found->second.verification.verdict();
+    WriteVerdict verdict = job->work.verification.verdict();
     if (superseded && !verdict.confirmed)
         verdict.superseded = true;
-    if (found->second.due != deadlines_.end())
-        deadlines_.erase(found->second.due);
-    jobs_.erase(found);
-    byDevice_.remove(device, id);
-    emit finished(id, device, verdict);
+    if (job->work.due != deadlines_.end())
+        deadlines_.erase(job->work.due);
+    byDevice_.remove(job->device, id);
+    emit finished(id, job->device, verdict);
 }
 
 void VerifiedWriter::arm()
@@ -130,7 +127,7 @@ void VerifiedWriter::arm()
         timer_.stop();
         return;
     }
-    const auto remaining = deadlines_.begin()->first - Clock::now();
+    const auto remaining = deadlines_.begin()->first - SteadyClock::now();
     // Rounded up: a tick a fraction early would find nothing due and only re-arm.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining);
     timer_.start(std::max(ms, std::chrono::milliseconds{0}));

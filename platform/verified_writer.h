@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/device_jobs.h"
 #include "protocol/write_verification.h"
 
 #include <QHash>
@@ -8,9 +9,7 @@
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <map>
-#include <unordered_map>
 
 namespace korvane {
 
@@ -50,12 +49,10 @@ signals:
     void finished(quint64 id, const QString& device, const korvane::WriteVerdict& verdict);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    struct Job {
-        QString device;
+    using Deadlines = std::multimap<SteadyClock::time_point, quint64>;
+    struct Writing {
         WriteVerification verification;
-        std::multimap<Clock::time_point, quint64>::iterator due;
+        Deadlines::iterator due;
     };
 
     void step(quint64 id);
@@ -67,9 +64,8 @@ private:
     DeviceLink& link_;
     VerificationTiming timing_;
     QTimer timer_;
-    quint64 nextId_ = 1;
-    std::unordered_map<quint64, Job> jobs_;
-    std::multimap<Clock::time_point, quint64> deadlines_;
+    DeviceJobs<Writing> jobs_;
+    Deadlines deadlines_;
     QMultiHash<QString, quint64> byDevice_;
 };
 
