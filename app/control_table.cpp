@@ -19,6 +19,12 @@ constexpr const char* label(Field field)
     return fieldInfo(field).label.data();
 }
 
+// The object name of a field's control.
+constexpr const char* controlOf(Field field)
+{
+    return fieldInfo(field).control;
+}
+
 // The longest text a field's control takes.
 constexpr int limit(Field field)
 {
@@ -36,37 +42,37 @@ constexpr ControlSpec kControls[] = {
     {.name = "TabPanel1", .kind = TabPanel, .page = Window, .geometry = {10, 50, 480, 340}, .tab = 28,
      .caption = QT_TRANSLATE_NOOP("Window", "基本参数\r\n操作功能")},
     {.name = "Label7", .kind = Label, .page = Basic, .geometry = {30, 88, 74, 20}, .tab = 0,
-     .caption = label(Field::ServerAddr), .buddy = "txtServerAddr"},
-    {.name = "txtServerAddr", .kind = TextField, .page = Basic, .geometry = {116, 87, 272, 22}, .tab = 1,
+     .caption = label(Field::ServerAddr), .buddy = controlOf(Field::ServerAddr)},
+    {.name = controlOf(Field::ServerAddr), .kind = TextField, .page = Basic, .geometry = {116, 87, 272, 22}, .tab = 1,
      .maxLength = limit(Field::ServerAddr)},
     {.name = "Label10", .kind = Label, .page = Basic, .geometry = {30, 121, 74, 20}, .tab = 2,
-     .caption = label(Field::ServerPort), .buddy = "txtServerPort"},
-    {.name = "txtServerPort", .kind = TextField, .page = Basic, .geometry = {116, 120, 73, 22}, .tab = 3,
+     .caption = label(Field::ServerPort), .buddy = controlOf(Field::ServerPort)},
+    {.name = controlOf(Field::ServerPort), .kind = TextField, .page = Basic, .geometry = {116, 120, 73, 22}, .tab = 3,
      .alignment = kCentred},
     {.name = "btnUp", .kind = PushButton, .page = Basic, .geometry = {400, 88, 80, 20}, .tab = 4, .caption = QT_TRANSLATE_NOOP("Window", "下发参数")},
     {.name = "txtMac", .kind = TextField, .page = Basic, .geometry = {116, 349, 185, 22}, .tab = 6, .alignment = kCentred,
      .readOnly = true},
     {.name = "Label6", .kind = Label, .page = Basic, .geometry = {30, 186, 74, 20}, .tab = 7,
-     .caption = label(Field::Card), .buddy = "txtManageCard"},
-    {.name = "txtManageCard", .kind = TextField, .page = Basic, .geometry = {116, 185, 124, 22}, .tab = 8,
+     .caption = label(Field::Card), .buddy = controlOf(Field::Card)},
+    {.name = controlOf(Field::Card), .kind = TextField, .page = Basic, .geometry = {116, 185, 124, 22}, .tab = 8,
      .alignment = kCentred},
     {.name = "Label8", .kind = Label, .page = Basic, .geometry = {30, 154, 74, 20}, .tab = 9,
-     .caption = label(Field::DeviceId), .buddy = "txtDeviceId"},
-    {.name = "txtDeviceId", .kind = TextField, .page = Basic, .geometry = {116, 153, 185, 22}, .tab = 10,
+     .caption = label(Field::DeviceId), .buddy = controlOf(Field::DeviceId)},
+    {.name = controlOf(Field::DeviceId), .kind = TextField, .page = Basic, .geometry = {116, 153, 185, 22}, .tab = 10,
      .maxLength = limit(Field::DeviceId), .alignment = kCentred},
-    {.name = "txtDNS", .kind = TextField, .page = Basic, .geometry = {116, 315, 185, 22}, .tab = 11},
-    {.name = "txtGateway", .kind = TextField, .page = Basic, .geometry = {116, 284, 185, 22}, .tab = 12},
-    {.name = "txtMask", .kind = TextField, .page = Basic, .geometry = {116, 251, 185, 22}, .tab = 13},
-    {.name = "txtIPaddr", .kind = TextField, .page = Basic, .geometry = {116, 218, 185, 22}, .tab = 14},
+    {.name = controlOf(Field::Dns), .kind = TextField, .page = Basic, .geometry = {116, 315, 185, 22}, .tab = 11},
+    {.name = controlOf(Field::Gateway), .kind = TextField, .page = Basic, .geometry = {116, 284, 185, 22}, .tab = 12},
+    {.name = controlOf(Field::Mask), .kind = TextField, .page = Basic, .geometry = {116, 251, 185, 22}, .tab = 13},
+    {.name = controlOf(Field::Ip), .kind = TextField, .page = Basic, .geometry = {116, 218, 185, 22}, .tab = 14},
     {.name = "Label5", .kind = Label, .page = Basic, .geometry = {30, 316, 74, 20}, .tab = 15,
-     .caption = label(Field::Dns), .buddy = "txtDNS"},
+     .caption = label(Field::Dns), .buddy = controlOf(Field::Dns)},
     {.name = "Label4", .kind = Label, .page = Basic, .geometry = {30, 284, 74, 20}, .tab = 16,
-     .caption = label(Field::Gateway), .buddy = "txtGateway"},
+     .caption = label(Field::Gateway), .buddy = controlOf(Field::Gateway)},
     {.name = "Label3", .kind = Label, .page = Basic, .geometry = {30, 252, 74, 20}, .tab = 17,
-     .caption = label(Field::Mask), .buddy = "txtMask"},
+     .caption = label(Field::Mask), .buddy = controlOf(Field::Mask)},
     {.name = "Label2", .kind = Label, .page = Basic, .geometry = {30, 219, 74, 20}, .tab = 18,
-     .caption = label(Field::Ip), .buddy = "txtIPaddr"},
-    {.name = "chkDhcp", .kind = CheckBox, .page = Basic, .geometry = {313, 219, 80, 20}, .tab = 19,
+     .caption = label(Field::Ip), .buddy = controlOf(Field::Ip)},
+    {.name = controlOf(Field::Dhcp), .kind = CheckBox, .page = Basic, .geometry = {313, 219, 80, 20}, .tab = 19,
      .caption = label(Field::Dhcp)},
     {.name = "btnDelPlug", .kind = PushButton, .page = Operations, .geometry = {298, 97, 80, 20}, .tab = 0,
      .caption = QT_TRANSLATE_NOOP("Window", "清除"), .visible = false},

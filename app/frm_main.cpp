@@ -8,6 +8,7 @@
 #include "form/card_number.h"
 #include "form/conflict_message.h"
 #include "form/defaults.h"
+#include "form/fields.h"
 #include "form/form_view.h"
 #include "form/numeric_value.h"
 #include "form/messages.h"
@@ -403,9 +404,11 @@ void frmMain::addDeviceRows()
 void frmMain::btnRead_Action()
 {
     btnRead->setEnabled(false);
-    for (QLineEdit* field : {txtDeviceId, txtDNS, txtIPaddr, txtGateway, txtMask, txtManageCard, txtServerAddr,
-                             txtServerPort, txtMac})
-        field->clear();
+    // Every field's text (the DHCP box keeps its state), and the MAC.
+    for (const FieldInfo& info : kFields)
+        if (info.kind != FieldKind::Switch)
+            control<QLineEdit>(info.control)->clear();
+    txtMac->clear();
     conflictCheck_->stop();
     addressRows_->reset([this] { devices_.clear(); });
     lbxCardList->clear();

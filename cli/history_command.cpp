@@ -4,6 +4,7 @@
 #include "cli/csv_cell.h"
 #include "cli/device_output.h"
 #include "cli/exit_status.h"
+#include "form/fields.h"
 #include "platform/change_log.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,15 @@ QString valueText(const QString& key, const QJsonValue& value)
 }
 
 // The fields an entry records as changed, by key, in the order of the
-// written fields.
+// field table.
 QList<std::pair<QString, QJsonObject>> changedFields(const QJsonObject& entry)
 {
     QList<std::pair<QString, QJsonObject>> changed;
     const QJsonObject fields = entry.value(QStringLiteral("fields")).toObject();
-    for (const std::string_view key : writtenFieldKeys()) {
-        const QString name = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+    for (const FieldInfo& info : kFields) {
+        if (!hasOwnColumn(info))
+            continue;
+        const QString name = QString::fromLatin1(info.key.data(), static_cast<qsizetype>(info.key.size()));
         if (fields.contains(name))
             changed.append({name, fields.value(name).toObject()});
     }

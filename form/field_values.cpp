@@ -3,6 +3,7 @@
 #include "form/card_number.h"
 #include "form/port_value.h"
 #include "form/text_util.h"
+#include "protocol/device_record.h"
 #include "protocol/utf8_text.h"
 
 #include <algorithm>
@@ -84,6 +85,35 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
     }
     }
     return false;
+}
+
+std::string changeText(const FieldChanges& changes, Field field)
+{
+    const auto text = [](const auto& value, auto format) { return value ? format(*value) : std::string(); };
+    const auto address = [](const Ipv4& value) { return value.toString(); };
+    switch (field) {
+    case Field::Ip:
+        return text(changes.ip, address);
+    case Field::Mask:
+        return text(changes.mask, address);
+    case Field::Gateway:
+        return text(changes.gateway, address);
+    case Field::Dns:
+        return text(changes.dns, address);
+    case Field::ServerAddr:
+        return changes.serverAddr.value_or(std::string());
+    case Field::ServerPort:
+        return text(changes.serverPort, [](std::uint16_t port) { return std::to_string(port); });
+    case Field::DeviceId:
+        return std::string(trimWhiteSpace(changes.deviceId.value_or(std::string())));
+    case Field::Card:
+        return text(changes.card, formatHex8);
+    case Field::Card10:
+        return text(changes.card, cardDecimalText);
+    case Field::Dhcp:
+        return text(changes.dhcp, [](bool on) { return std::string(on ? "on" : "off"); });
+    }
+    return {};
 }
 
 } // namespace korvane

@@ -34,4 +34,10 @@ struct FieldChanges {
 // limit. Gives false, storing nothing, for a refused value.
 bool setChangeField(FieldChanges& changes, Field field, std::string_view text);
 
+// The value of a field as the user writes it, a text setChangeField takes:
+// dotted addresses, the port in decimal, the card in 8 hexadecimal digits
+// (card10: 10 decimal digits), DHCP on or off, the device ID without the
+// blanks the write drops. Empty when the changes give no value.
+std::string changeText(const FieldChanges& changes, Field field);
+
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "change_log.h"
 
+#include "form/fields.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,12 @@ QJsonValue orNull(const QString& text)
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
+FieldKind kindOf(std::string_view key)
+{
+    const FieldInfo* info = fieldByKey(key);
+    return info ? info->kind : FieldKind::Text;
+}
+
 } // namespace
 
 ChangeLog::ChangeLog(QString program, QString path)
@@ -80,18 +88,25 @@ QJsonValue ChangeLog::fieldValue(std::string_view key, const std::optional<std::
 {
     if (!text)
         return QJsonValue(QJsonValue::Null);
-    if (key == "serverPort")
+    switch (kindOf(key)) {
+    case FieldKind::Number:
         return std::stoi(*text);
-    if (key == "dhcp")
+    case FieldKind::Switch:
         return *text == "on";
+    case FieldKind::Address:
+    case FieldKind::Text:
+    case FieldKind::Card:
+        break;
+    }
     return fromStd(*text);
 }
 
 std::optional<QString> ChangeLog::fieldText(const QString& key, const QJsonValue& value)
 {
-    if (key == QLatin1String("serverPort") && value.isDouble())
+    const FieldKind kind = kindOf(key.toStdString());
+    if (kind == FieldKind::Number && value.isDouble())
         return QString::number(value.toInteger());
-    if (key == QLatin1String("dhcp") && value.isBool())
+    if (kind == FieldKind::Switch && value.isBool())
         return QString::fromLatin1(value.toBool() ? "on" : "off");
     if (value.isString())
         return value.toString();

@@ -64,8 +64,9 @@ public:
     // first. Lines that are not JSON objects are skipped and counted.
     static QList<QJsonObject> readAll(const QString& path, int* skipped = nullptr);
 
-    // The JSON value of a field's text (a number for serverPort, a boolean
-    // for dhcp, null for no value) and back.
+    // The JSON value of a field's text (a number for a number such as
+    // serverPort, a boolean for a switch such as dhcp, null for no value) and
+    // back; the kind is the field table's.
     static QJsonValue fieldValue(std::string_view key, const std::optional<std::string>& text);
     static std::optional<QString> fieldText(const QString& key, const QJsonValue& value);
 

@@ -31,13 +31,6 @@ std::optional<std::string> textOf(const std::optional<Value>& value, Text text)
 
 } // namespace
 
-const std::vector<std::string_view>& writtenFieldKeys()
-{
-    static const std::vector<std::string_view> keys{"ip",         "mask",     "gateway", "dns", "serverAddr",
-                                                    "serverPort", "deviceId", "card",    "dhcp"};
-    return keys;
-}
-
 std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteParameters& after)
 {
     const DeviceRecord none;

@@ -21,13 +21,10 @@ struct WrittenField {
     bool operator==(const WrittenField&) const = default;
 };
 
-// The JSON keys of the writable values, in the order they are listed:
-// ip, mask, gateway, dns, serverAddr, serverPort, deviceId, card, dhcp.
-const std::vector<std::string_view>& writtenFieldKeys();
-
 // The fields whose written value differs from the one read before it, or
-// that the device never reported, in the order of writtenFieldKeys(). With
-// no record at all, every field, each without a value before.
+// that the device never reported, in the order of the field table
+// (form/fields.h), under its keys. With no record at all, every field, each
+// without a value before.
 std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteParameters& after);
 
 } // namespace korvane

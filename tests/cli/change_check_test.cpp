@@ -148,5 +148,35 @@ TEST(FieldChange, TextsAreCheckedInTheBytesTheDatagramHolds)
     EXPECT_EQ(changes.serverAddr, "");
 }
 
+// changeText gives back what setChangeField took, in the one way each field
+// is written.
+TEST(FieldChange, TextsComeBackAsTheUserWritesThem)
+{
+    struct Case {
+        const char* name;
+        Field given;
+        const char* text;
+        Field shown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"address", Field::Dns, "198.18.1.2", Field::Dns, "198.18.1.2"},
+        {"port without its leading zeros", Field::ServerPort, "0080", Field::ServerPort, "80"},
+        {"card in upper-case hex", Field::Card, "a1b2000a", Field::Card, "A1B2000A"},
+        {"card given in hex, shown in decimal", Field::Card, "A1B2000A", Field::Card10, "2712797194"},
+        {"card given in decimal, shown in hex", Field::Card10, "255", Field::Card, "000000FF"},
+        {"DHCP as on or off", Field::Dhcp, "yes", Field::Dhcp, "on"},
+        {"device ID without blanks", Field::DeviceId, " KV1 ", Field::DeviceId, "KV1"},
+        {"server address as given", Field::ServerAddr, "collector", Field::ServerAddr, "collector"},
+        {"a field not given", Field::Ip, "198.18.1.10", Field::Gateway, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldChanges changes;
+        ASSERT_TRUE(setChangeField(changes, c.given, c.text));
+        EXPECT_EQ(changeText(changes, c.shown), c.expected);
+    }
+}
+
 } // namespace
 } // namespace korvane

@@ -1,3 +1,4 @@
+#include "form/fields.h"
 #include "protocol/written_fields.h"
 #include "tests/support/sample_device.h"
 
@@ -39,12 +40,17 @@ TEST(WrittenFields, OnlyWhatTheWriteChanges)
     }
 }
 
+// Every field with a column of its own in the field table, in its order.
 TEST(WrittenFields, WithoutARecordEveryFieldWithNothingBefore)
 {
+    std::vector<std::string_view> keys;
+    for (const FieldInfo& info : kFields)
+        if (hasOwnColumn(info))
+            keys.push_back(info.key);
     const auto fields = writtenFields(nullptr, sample::parameters());
-    ASSERT_EQ(fields.size(), writtenFieldKeys().size());
+    ASSERT_EQ(fields.size(), keys.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        EXPECT_EQ(fields[i].key, writtenFieldKeys()[i]);
+        EXPECT_EQ(fields[i].key, keys[i]);
         EXPECT_EQ(fields[i].before, std::nullopt);
     }
     EXPECT_EQ(fields[5].after, "8010");
