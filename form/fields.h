@@ -12,9 +12,12 @@
 // The parameters a user can change, each declared once. The command-line
 // options and their help, the table, JSON and CSV columns, the plan columns,
 // the backup keys, the labels of a write that did not read back, the lengths
-// of the window's text fields and of the tool's values are all read from this
-// table; adding a field is one row here and its value in FieldValues. The
-// texts are the program's own Chinese; whoever shows one asks for it with
+// of the window's text fields and of the tool's values, and the types in the
+// change log are all read from this table. Adding a field is one row here,
+// its codec in protocol/, and its value wherever each field is a member of
+// its own: FieldChanges (with its two switches), the tool's device output
+// and change check, and the window's form and controls. The texts are the
+// program's own Chinese; whoever shows one asks for it with
 // words("Fields", text), which gives it in the user's language.
 namespace korvane {
 
@@ -39,7 +42,7 @@ struct FieldInfo {
     std::optional<WriteField> written;
 };
 
-inline constexpr std::array<FieldInfo, 10> kFields{{
+inline constexpr auto kFields = std::to_array<FieldInfo>({
     {Field::Ip, FieldKind::Address, "ip", "ip", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "IP 地址"), "", "txtIPaddr", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::IpAddr},
     {Field::Mask, FieldKind::Address, "mask", "mask", KORVANE_WORDS_NOOP("Fields", "地址"), "Mask", "", "txtMask", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Mask},
     {Field::Gateway, FieldKind::Address, "gateway", "gateway", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "网关"), "", "txtGateway", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Gateway},
@@ -55,7 +58,7 @@ inline constexpr std::array<FieldInfo, 10> kFields{{
     {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，10 位十进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误"),
      std::nullopt},
     {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, KORVANE_WORDS_NOOP("Fields", "DHCP 错误"), WriteField::Dhcp},
-}};
+});
 
 constexpr const FieldInfo& fieldInfo(Field field)
 {
