@@ -16,15 +16,12 @@
 
 set -u
 
-if [ $# -lt 2 ]; then
-    echo "usage: $0 KORVANE EMULATOR" >&2
-    exit 2
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/namespaces.sh"
+ns_usage 2 "$0 KORVANE EMULATOR" "$@"
 korvane=$(realpath "$1")
 emulator=$(realpath "$2")
-here=$(cd "$(dirname "$0")" && pwd)
 collections=$(realpath "$here/../../contrib/ansible")
-source "$here/../support/namespaces.sh"
 prefix=$(ns_prefix kvans)
 ns_require "ansible e2e" jq ansible-playbook
 ns_sweep "$prefix"

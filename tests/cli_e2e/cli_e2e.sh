@@ -17,15 +17,12 @@
 
 set -u
 
-if [ $# -lt 3 ]; then
-    echo "usage: $0 KORVANE EMULATOR CASE" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/namespaces.sh"
+ns_usage 3 "$0 KORVANE EMULATOR CASE" "$@"
 korvane=$(realpath "$1")
 emulator=$(realpath "$2")
 case_name=$3
 
-source "$(dirname "$0")/../support/namespaces.sh"
 prefix=$(ns_prefix kvcli)
 ns_require "cli e2e" jq
 ns_sweep "$prefix"

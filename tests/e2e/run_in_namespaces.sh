@@ -16,15 +16,12 @@
 
 set -u
 
-if [ $# -lt 2 ]; then
-    echo "usage: $0 TEST_BINARY EMULATOR [test arguments...]" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/namespaces.sh"
+ns_usage 2 "$0 TEST_BINARY EMULATOR [test arguments...]" "$@"
 test_binary=$1
 emulator=$2
 shift 2
 
-source "$(dirname "$0")/../support/namespaces.sh"
 prefix=$(ns_prefix kve2e)
 ns_require e2e
 ns_sweep "$prefix"

@@ -8,6 +8,8 @@
 # route anywhere until the script adds veth pairs between its namespaces, so
 # whatever is sent stays between them.
 #
+#   ns_usage COUNT USAGE ARG...   the script's arguments: at least COUNT of
+#                                 them, or the usage ("$0 ...") and exit 2
 #   ns_prefix BASE                the prefix of a script's namespaces: BASE,
 #                                 after $KORVANE_NS_PREFIX when that is set
 #                                 (to tell apart checkouts on one machine)
@@ -22,6 +24,15 @@
 ns_who=namespaces
 ns_added=()
 ns_hook=
+
+ns_usage() {  # COUNT USAGE ARG...
+    local count=$1 usage=$2
+    shift 2
+    if [ $# -lt "$count" ]; then
+        echo "usage: $usage" >&2
+        exit 2
+    fi
+}
 
 ns_prefix() {  # BASE
     echo "${KORVANE_NS_PREFIX:-}$1"
