@@ -9,6 +9,7 @@
 #include "protocol/read_sequence.h"
 #include "protocol/write_block_request.h"
 #include "protocol/write_sequence.h"
+#include "tests/support/sample_device.h"
 
 #include <gtest/gtest.h>
 
@@ -455,15 +456,7 @@ TEST(EmulatedDevice, ChancesFollowTheSeedAndTheDevice)
 
 TEST(EmulatedDevice, WriteImpairments)
 {
-    const WriteParameters written = [] {
-        WriteParameters p;
-        p.port = 8080;
-        p.card = 0x01020304;
-        p.ip = {198, 18, 1, 10};
-        p.serverAddr = "server.example.net";
-        p.deviceId = "AB0012";
-        return p;
-    }();
+    const WriteParameters written = sample::parameters();
     struct Case {
         const char* name;
         DeviceBehaviour behaviour;
