@@ -1,3 +1,4 @@
+#include "cli/csv_cell.h"
 #include "cli/device_output.h"
 
 #include "protocol/parameter_memory.h"
@@ -102,6 +103,31 @@ TEST(DeviceOutput, CsvQuotesWhatNeedsIt)
     EXPECT_EQ(csv, QByteArray("source,mac,ip,mask,gateway,dns,serverAddr,serverPort,deviceId,card,dhcp,cardList,complete,conflict\n"
                               "198.18.1.10,02:4B:56:12:01:0A,198.18.1.10,255.255.255.0,198.18.1.1,198.18.1.2,"
                               "\"collector.example\"\"x\",40000,\"设备,1\",A1B2000A,false,00000001 FFFFFFFF,true,\n"));
+}
+
+TEST(CsvCell, QuotesOnlyWhatNeedsIt)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"plain text stays", "KV1010100", "KV1010100"},
+        {"empty stays empty", "", ""},
+        {"blanks and semicolons need no quotes", " a; b ", " a; b "},
+        {"Chinese text stays", "设备没有应答", "设备没有应答"},
+        {"a comma", "a,b", "\"a,b\""},
+        {"a quote is doubled", "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"only a quote", "\"", "\"\"\"\""},
+        {"a line feed", "a\nb", "\"a\nb\""},
+        {"a carriage return", "a\rb", "\"a\rb\""},
+        {"all of them", "\",\r\n", "\"\"\",\r\n\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(csvCell(QString::fromUtf8(c.text)).toStdString(), c.cell);
+    }
 }
 
 DeviceReading sharedReading()
