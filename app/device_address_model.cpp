@@ -1,5 +1,7 @@
 #include "device_address_model.h"
 
+#include "platform/text_bridge.h"
+
 namespace korvane {
 
 DeviceAddressModel::DeviceAddressModel(const DeviceList& devices, QObject* parent)
@@ -16,7 +18,7 @@ QVariant DeviceAddressModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= shown_ || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return QString::fromStdString(devices_.at(static_cast<std::size_t>(index.row())).address);
+    return fromStdUtf8(devices_.at(static_cast<std::size_t>(index.row())).address);
 }
 
 void DeviceAddressModel::showAddedRows()

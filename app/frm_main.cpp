@@ -1,8 +1,7 @@
 #include "frm_main.h"
 
-#include "app/device_address_model.h"
-
 #include "app/control_table.h"
+#include "app/device_address_model.h"
 #include "app/main_menu_bar.h"
 #include "app/tab_page.h"
 #include "form/card_number.h"
@@ -307,10 +306,10 @@ void frmMain::connectHandlers()
     for (const auto& [name, handler] : buttons)
         connect(control<QPushButton>(name), &QPushButton::clicked, this, handler);
 
-    // Every row is an address in the same font: with thousands of devices,
-    // measuring each row again whenever the pop-up opens would stall it.
     addressRows_ = new DeviceAddressModel(devices_, this);
     pmuBoxAddr->setModel(addressRows_);
+    // Every row is an address in the same font: with thousands of devices,
+    // measuring each row again whenever the pop-up opens would stall it.
     if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
         rows->setUniformItemSizes(true);
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
