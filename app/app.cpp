@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app/app_style.h"
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
 #include "platform/translation.h"
@@ -13,6 +14,9 @@ App::App(int& argc, char** argv, UdpLink::Options linkOptions)
     setApplicationName(tr("Korvane 设置"));
     setApplicationVersion(QString::fromLatin1(kVersion));
     setProperty("releaseStage", QString::fromLatin1(kReleaseStage));
+    // Before any widget: the style Qt chose, with the menu bar's costly icon
+    // loaded only if it is ever drawn.
+    setStyle(new AppStyle(style()->name()));
     // Built now so that it is the application's menu bar where the system
     // has one (macOS) before any window exists.
     MainMenuBar::instance();

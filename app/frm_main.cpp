@@ -59,6 +59,10 @@ constexpr QSize kClientSize{500, 400};
 // addresses in conflict are said.
 constexpr std::chrono::milliseconds kConflictSettle{1000};
 
+// A window that is built but not shown (or not yet) lists its serial ports
+// after this long.
+constexpr std::chrono::milliseconds kSerialPortListingDelay{200};
+
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -368,10 +372,21 @@ void frmMain::Event_Open()
     pmuFrequency->setCurrentIndex(0);
     pmuCnlFrequency->setCurrentIndex(0);
 
+    // The ports are listed once the window has been painted, or this long
+    // after it was built if it is not shown by then.
+    QTimer::singleShot(kSerialPortListingDelay, this, &frmMain::listSerialPorts);
+}
+
+void frmMain::listSerialPorts()
+{
     // Listing the serial ports asks the system about every terminal device
     // and took about a third of the time the window needs to be shown; the
-    // list shows no port until the user picks one, so it can be filled a
-    // moment later without the window looking any different.
+    // list shows no port until the user picks one, so it is filled a moment
+    // later without the window looking any different. Even on a thread of
+    // its own the listing slowed the first paint by some 5 ms on two cores,
+    // so it starts after it.
+    if (serialPortListing_.valid())
+        return;
     serialPortListing_ = std::async(std::launch::async, [this, list = serialPorts_] {
         QStringList names = list();
         QMetaObject::invokeMethod(this, [this, names = std::move(names)] {
@@ -380,6 +395,14 @@ void frmMain::Event_Open()
             pmuTtyDevcie->setCurrentIndex(-1);
         }, Qt::QueuedConnection);
     });
+}
+
+void frmMain::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // Queued: the rest of the window is painted in this same pass.
+    if (!serialPortListing_.valid())
+        QMetaObject::invokeMethod(this, &frmMain::listSerialPorts, Qt::QueuedConnection);
 }
 
 void frmMain::UDPSocket1_DataAvailable(const DatagramBatch& batch)

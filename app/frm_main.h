@@ -48,7 +48,7 @@ public:
     // Today's local date, for the dated default device ID.
     using DateSource = std::function<QDate()>;
     // The machine's serial port names, in the system's order. Called on a
-    // thread of its own while the window is built and shown.
+    // thread of its own once the window has been painted.
     using SerialPortSource = std::function<QStringList()>;
 
     // Builds the window and its controls, then opens it (Event_Open): binds
@@ -67,6 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +83,8 @@ private:
     Control* control(const char* name) const;
 
     void Event_Open();
+    // Fills the serial ports' pop-up from a thread of its own, once.
+    void listSerialPorts();
 
     // The datagrams that came together since the last run, in arrival order.
     void UDPSocket1_DataAvailable(const DatagramBatch& batch);

@@ -83,13 +83,20 @@ long rssKb()
 // CPU time on each thread of the process (nanoseconds, by thread id), from
 // the scheduler's own account: it tells the GUI thread apart from the link's
 // receiving thread.
-std::map<int, std::uint64_t> threadCpuNs()
+struct ThreadTimes {
+    std::uint64_t cpuNs = 0;
+    std::uint64_t runs = 0; // times put on a CPU: about one per wake-up
+};
+
+std::map<int, ThreadTimes> threadCpuNs()
 {
-    std::map<int, std::uint64_t> times;
+    std::map<int, ThreadTimes> times;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         QFile schedstat(QString::fromStdString((task.path() / "schedstat").string()));
-        if (schedstat.open(QIODevice::ReadOnly))
-            times[std::atoi(task.path().filename().c_str())] = schedstat.readAll().split(' ').value(0).toULongLong();
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+        times[std::atoi(task.path().filename().c_str())] = {fields.value(0).toULongLong(), fields.value(2).toULongLong()};
     }
     return times;
 }
@@ -276,7 +283,7 @@ int main(int argc, char** argv)
     QElapsedTimer quiet;
     std::size_t lastProgress = 0;
     InstructionCounters instructions;
-    std::map<int, std::uint64_t> threadsStart;
+    std::map<int, ThreadTimes> threadsStart;
     QTimer poll;
     // Only to notice a read that stops short; a whole read is noticed as its
     // last batch is taken (below). A timer waking the measured thread every
@@ -291,10 +298,13 @@ int main(int argc, char** argv)
         const std::uint64_t instrUser = instructions.since(false);
         const std::uint64_t instrKernel = instructions.since(true);
         double guiMs = 0, otherMs = 0;
-        for (const auto& [tid, ns] : threadCpuNs()) {
+        std::uint64_t guiRuns = 0, otherRuns = 0;
+        for (const auto& [tid, now] : threadCpuNs()) {
             const auto start = threadsStart.find(tid);
-            const double ms = double(ns - (start != threadsStart.end() ? start->second : 0)) / 1e6;
+            const ThreadTimes before = start != threadsStart.end() ? start->second : ThreadTimes{};
+            const double ms = double(now.cpuNs - before.cpuNs) / 1e6;
             (tid == ::getpid() ? guiMs : otherMs) += ms;
+            (tid == ::getpid() ? guiRuns : otherRuns) += now.runs - before.runs;
         }
         perfControl(perfFifo, "disable");
         const std::size_t whole = completeRecords(window.devices());
@@ -303,9 +313,9 @@ int main(int argc, char** argv)
             if (row.record)
                 datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
         std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld"
-                    " page_faults=%ld gui_thread_ms=%.1f other_threads_ms=%.1f",
+                    " page_faults=%ld gui_thread_ms=%.1f other_threads_ms=%.1f gui_thread_runs=%llu other_threads_runs=%llu",
                     window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults, guiMs,
-                    otherMs);
+                    otherMs, static_cast<unsigned long long>(guiRuns), static_cast<unsigned long long>(otherRuns));
         if (instructions.available())
             std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
                         static_cast<unsigned long long>(instrKernel));

@@ -2,6 +2,7 @@
 // menu bar. Runs under its own main so that App is the application.
 
 #include "app/app.h"
+#include "app/app_style.h"
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
 
@@ -22,6 +23,16 @@ private slots:
         QCOMPARE(App::instance(), qApp);
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
         QCOMPARE(App::instance()->property("releaseStage").toString(), QStringLiteral("Development"));
+    }
+
+    void drawsWithTheStyleQtChose()
+    {
+        // The default here, or the one named with -style (KORVANE_TEST_STYLE
+        // says which the test was started with).
+        const QString expected = qEnvironmentVariable("KORVANE_TEST_STYLE", QStringLiteral("fusion"));
+        const auto* style = qobject_cast<AppStyle*>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name().toLower(), expected);
     }
 
     void oneMainWindowWithTheOneMenuBar()

@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <atomic>
+
 using namespace korvane;
 
 namespace {
@@ -365,6 +367,40 @@ private slots:
         QCOMPARE(ports->itemText(0), QStringLiteral("ttyS0"));
         QCOMPARE(ports->itemText(2), QStringLiteral("ttyACM0"));
         QCOMPARE(ports->currentIndex(), -1);
+    }
+
+    void shownWindowListsItsPortsOnlyAfterItsFirstPaint()
+    {
+        // The listing competes with the first paint for the machine.
+        struct PaintSeen : QObject {
+            std::atomic<bool> painted = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted = true;
+                return false;
+            }
+        } seen;
+        std::atomic<bool> listedAfterPaint = false;
+        std::atomic<int> listings = 0;
+        EmulatedLink link;
+        frmMain window(link, [](const QString&) {}, {}, [&] {
+            // On the listing thread.
+            listedAfterPaint = seen.painted.load();
+            ++listings;
+            return QStringList{QStringLiteral("ttyUSB0")};
+        });
+        window.installEventFilter(&seen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* ports = window.findChild<QComboBox*>(QStringLiteral("pmuTtyDevcie"));
+        QTRY_COMPARE(ports->count(), 1);
+        QVERIFY(listedAfterPaint);
+        // Neither a later paint nor the fallback timer lists them again.
+        window.update();
+        QTest::qWait(300);
+        QCOMPARE(listings, 1);
+        QCOMPARE(ports->count(), 1);
     }
 
     void noSerialPortsLeavesTheirPopupEmpty()

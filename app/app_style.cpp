@@ -1,0 +1,90 @@
+#include "app_style.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+// An icon that asks for the real one when it is first measured or drawn.
+// Copies of it share what was loaded.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> load) : shared_(std::make_shared<Shared>())
+    {
+        shared_->load = std::move(load);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        // rect is already fitted to the icon; the real icon's paint() would
+        // fit it again.
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, icon().pixmap(rect.size(), scale, mode, state));
+    }
+    // On a high-DPI screen QIcon asks an engine's actualSize in device pixels
+    // from QIcon::actualSize() and in logical pixels from QIcon::paint(); a
+    // wrapper can only be exact for one of them. It is exact for paint();
+    // buttons, the menu bar's among them, draw pixmaps and use neither.
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    // Sizes in device pixels: the real icon is asked for the same pixels.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return scale > 0 ? icon().pixmap(size / scale, scale, mode, state) : pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Asked while buttons are laid out; the styles' own icons are never
+    // empty, and loading it here would undo the deferral.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    struct Shared {
+        std::function<QIcon()> load;
+        std::optional<QIcon> icon;
+    };
+
+    const QIcon& icon()
+    {
+        if (!shared_->icon)
+            shared_->icon = shared_->load();
+        return *shared_->icon;
+    }
+
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace
+
+AppStyle::AppStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
+
+QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (icon != SP_ToolBarHorizontalExtensionButton || option != nullptr)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // The style may be gone (replaced) by the time the icon is drawn; menu
+    // bars then ask the new one. The icon follows the layout direction, not
+    // the widget.
+    return QIcon(new DeferredIconEngine([style = QPointer<QStyle>(baseStyle()), icon] {
+        return style ? style->standardIcon(icon) : QIcon();
+    }));
+}
+
+} // namespace korvane
