@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 namespace korvane::emulator {
 
@@ -33,6 +34,19 @@ void setBuffer(int socket, int force, int plain)
     const int bytes = kSocketBufferBytes;
     if (setsockopt(socket, SOL_SOCKET, force, &bytes, sizeof bytes) != 0)
         setsockopt(socket, SOL_SOCKET, plain, &bytes, sizeof bytes);
+}
+
+// One datagram's message header: its address, its one buffer and the room
+// for its control message, as recvmmsg and sendmmsg take them.
+void pointHeader(msghdr& header, sockaddr_in& address, iovec& vector, std::span<char> control)
+{
+    header = {};
+    header.msg_name = &address;
+    header.msg_namelen = sizeof address;
+    header.msg_iov = &vector;
+    header.msg_iovlen = 1;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
 }
 
 } // namespace
@@ -106,14 +120,7 @@ void BulkTransport::readPending()
         for (std::size_t i = 0; i < cells.size(); ++i) {
             auto& slot = cells[i];
             slot.vector = {slot.bytes.data(), slot.bytes.size()};
-            auto& header = headers[i].msg_hdr;
-            header = {};
-            header.msg_name = &slot.sender;
-            header.msg_namelen = sizeof slot.sender;
-            header.msg_iov = &slot.vector;
-            header.msg_iovlen = 1;
-            header.msg_control = slot.control.data();
-            header.msg_controllen = slot.control.size();
+            pointHeader(headers[i].msg_hdr, slot.sender, slot.vector, slot.control);
         }
         const int count = ::recvmmsg(socket_, headers.data(), static_cast<unsigned>(headers.size()), MSG_DONTWAIT, nullptr);
         if (count <= 0)
@@ -212,13 +219,7 @@ void BulkTransport::flush()
             slot.vector = {outgoing.reply.datagram.data(), outgoing.reply.datagram.size()};
             slot.control.fill(0);
             auto& header = headers[i].msg_hdr;
-            header = {};
-            header.msg_name = &slot.destination;
-            header.msg_namelen = sizeof slot.destination;
-            header.msg_iov = &slot.vector;
-            header.msg_iovlen = 1;
-            header.msg_control = slot.control.data();
-            header.msg_controllen = slot.control.size();
+            pointHeader(header, slot.destination, slot.vector, slot.control);
             cmsghdr* c = CMSG_FIRSTHDR(&header);
             c->cmsg_level = IPPROTO_IP;
             c->cmsg_type = IP_PKTINFO;
