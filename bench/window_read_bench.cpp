@@ -13,7 +13,10 @@
 // Prints key=value pairs on one line. Besides the CPU time it counts the
 // instructions every thread of the process retired during the read, in user
 // and kernel mode (instr_user, instr_kernel; absent where the system refuses
-// the counters): unlike time, they hardly move with the machine's load.
+// the counters): unlike time, they hardly move with the machine's load. The
+// CPU and the times put on a CPU (about one per wake-up) are also given per
+// thread: the GUI thread's and the others' (gui_thread_ms, gui_thread_runs,
+// other_threads_ms, other_threads_runs).
 // --perf-control writes "enable" and "disable" to that FIFO at the read's
 // start and end, for `perf record --control=fifo:FIFO -D -1`, so that a
 // profile shows the read alone.
@@ -80,7 +83,7 @@ long rssKb()
     return 0;
 }
 
-// CPU time on each thread of the process (nanoseconds, by thread id), from
+// What each thread of the process has had of the CPU (by thread id), from
 // the scheduler's own account: it tells the GUI thread apart from the link's
 // receiving thread.
 struct ThreadTimes {
@@ -88,7 +91,7 @@ struct ThreadTimes {
     std::uint64_t runs = 0; // times put on a CPU: about one per wake-up
 };
 
-std::map<int, ThreadTimes> threadCpuNs()
+std::map<int, ThreadTimes> threadTimes()
 {
     std::map<int, ThreadTimes> times;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -299,7 +302,7 @@ int main(int argc, char** argv)
         const std::uint64_t instrKernel = instructions.since(true);
         double guiMs = 0, otherMs = 0;
         std::uint64_t guiRuns = 0, otherRuns = 0;
-        for (const auto& [tid, now] : threadCpuNs()) {
+        for (const auto& [tid, now] : threadTimes()) {
             const auto start = threadsStart.find(tid);
             const ThreadTimes before = start != threadsStart.end() ? start->second : ThreadTimes{};
             const double ms = double(now.cpuNs - before.cpuNs) / 1e6;
@@ -399,7 +402,7 @@ int main(int argc, char** argv)
         idleRss = rssKb();
         perfControl(perfFifo, "enable");
         instructions.start();
-        threadsStart = threadCpuNs();
+        threadsStart = threadTimes();
         cpuStart = bench::cpuMs();
         userStart = userMs();
         faultsStart = minorFaults();

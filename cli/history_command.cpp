@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "form/fields.h"
 #include "platform/change_log.h"
+#include "platform/text_bridge.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -30,7 +31,7 @@ QList<std::pair<QString, QJsonObject>> changedFields(const QJsonObject& entry)
     for (const FieldInfo& info : kFields) {
         if (!hasOwnColumn(info))
             continue;
-        const QString name = QString::fromLatin1(info.key.data(), static_cast<qsizetype>(info.key.size()));
+        const QString name = fromStdUtf8(info.key);
         if (fields.contains(name))
             changed.append({name, fields.value(name).toObject()});
     }
