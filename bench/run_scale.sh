@@ -131,10 +131,12 @@ sed "s|.*|neigh replace & lladdr $mac dev kvp0 nud permanent|" "$work/devices" >
 ip -n "$prog" -batch "$work/neighbours"
 set +e
 
-# Udp InErrors + RcvbufErrors of the program's namespace.
+# Udp RcvbufErrors of the program's namespace: datagrams the system had no
+# room for. (InErrors counts those too, but also the window's own broadcasts
+# coming back, which its socket filter drops on purpose.)
 udp_drops() {
     ip netns exec "$prog" cat /proc/net/snmp | awk '
-        /^Udp:/ { if (!h) { for (i = 2; i <= NF; i++) col[$i] = i; h = 1 } else { print $col["InErrors"] + $col["RcvbufErrors"] } }'
+        /^Udp:/ { if (!h) { for (i = 2; i <= NF; i++) col[$i] = i; h = 1 } else { print $col["RcvbufErrors"] } }'
 }
 # Udp OutDatagrams + SndbufErrors of the devices' namespace.
 udp_sent() {

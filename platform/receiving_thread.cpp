@@ -33,6 +33,11 @@ constexpr std::size_t kSlot = 32;
 // then joined at the end of the batch's buffer. These slots are only touched
 // by such datagrams.
 constexpr std::size_t kOverflow = 65536 - kSlot;
+// Devices answering one request come in clumps, a millisecond or so apart
+// (each answers when its own work allows), so a single pause that brings
+// nothing is no sign that they are done. Handing over at each such gap woke
+// the taker's thread two or three times per request instead of once.
+constexpr int kQuietPauses = 2;
 
 } // namespace
 
@@ -42,9 +47,10 @@ bool ReceivingThread::available()
 }
 
 ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
-                                 std::function<void(const std::string&)> failed, Fault fault)
-    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), failed_(std::move(failed)),
-      fault_(fault)
+                                 std::chrono::microseconds holdTime, std::function<void(const std::string&)> failed,
+                                 Fault fault)
+    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), holdTime_(holdTime),
+      failed_(std::move(failed)), fault_(fault)
 {
     errno = EMFILE;
     wake_ = fault == Fault::NoWakeDescriptor ? -1 : ::eventfd(0, EFD_CLOEXEC);
@@ -143,22 +149,35 @@ void ReceivingThread::run()
             return;
         if (waits[0].revents != 0) {
             // Let the rest of a burst arrive, so that it is taken and handed
-            // over in one go rather than a wake-up per datagram; a stop
-            // request ends the pause.
-            if (gatherTime_.count() > 0) {
-                pollfd stop{wake_, POLLIN, 0};
-                if (::ppoll(&stop, 1, &gather, nullptr) > 0)
-                    return;
-            }
-            // While a drain lasts (devices sending faster than it takes),
-            // what it took so far is offered every gatherTime, not only at
-            // its end.
+            // over in one go rather than a wake-up per datagram, and go on
+            // while devices keep answering; a stop request ends the pause.
             auto offered = std::chrono::steady_clock::now();
-            while (receive() == kBatch) {
-                if (std::chrono::steady_clock::now() - offered >= gatherTime_) {
-                    handOver(filling);
-                    offered = std::chrono::steady_clock::now();
+            const auto offerWhenHeld = [&] {
+                if (std::chrono::steady_clock::now() - offered < holdTime_)
+                    return;
+                handOver(filling);
+                offered = std::chrono::steady_clock::now();
+            };
+            int emptyPauses = 0;
+            for (;;) {
+                if (gatherTime_.count() > 0) {
+                    pollfd stop{wake_, POLLIN, 0};
+                    if (::ppoll(&stop, 1, &gather, nullptr) > 0)
+                        return;
                 }
+                int taken = 0;
+                for (;;) {
+                    const int count = receive();
+                    taken += std::max(count, 0);
+                    if (count < kBatch)
+                        break;
+                    // Devices sending faster than this takes.
+                    offerWhenHeld();
+                }
+                emptyPauses = taken == 0 ? emptyPauses + 1 : 0;
+                if (emptyPauses >= kQuietPauses || gatherTime_.count() == 0)
+                    break;
+                offerWhenHeld();
             }
         }
         handOver(filling);
@@ -180,9 +199,10 @@ bool ReceivingThread::available()
 }
 
 ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
-                                 std::function<void(const std::string&)> failed, Fault fault)
-    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), failed_(std::move(failed)),
-      fault_(fault)
+                                 std::chrono::microseconds holdTime, std::function<void(const std::string&)> failed,
+                                 Fault fault)
+    : descriptor_(descriptor), batchReady_(std::move(batchReady)), gatherTime_(gatherTime), holdTime_(holdTime),
+      failed_(std::move(failed)), fault_(fault)
 {
 }
 

@@ -51,12 +51,17 @@ struct ReceivedDatagrams {
 //
 // When datagrams arrive the thread waits gatherTime before it takes them, so
 // that the rest of a burst (thousands of devices answering one request)
-// arrives meanwhile and is taken in one go. After taking everything waiting
-// (and every gatherTime while that lasts) it hands what it took over and
-// calls batchReady once, on the receiving thread: batchReady should only post
-// a call to take() (a queued invocation). While the taker has not taken the
-// last batch, the thread keeps what it takes and offers it again every
-// gatherTime.
+// arrives meanwhile and is taken in one go, and goes on so, a pause and a
+// drain at a time, until two pauses in a row bring nothing more. Then it
+// hands what it took over and calls batchReady once, on the receiving thread:
+// batchReady should only post a call to take() (a queued invocation). While
+// datagrams keep coming, what was taken is handed over every holdTime. While
+// the taker has not taken the last batch, the thread keeps what it takes and
+// offers it again every gatherTime.
+//
+// So a wake-up of the taker's thread carries a whole answer to a request
+// rather than a pause's worth of it, and the last datagram of a burst reaches
+// the taker about three gatherTimes after it arrived, at most.
 class ReceivingThread {
 public:
     // Whether this platform has the receiving thread; elsewhere the link
@@ -71,7 +76,8 @@ public:
     // the receiving thread) with the system's reason; what it took until then
     // can still be taken.
     ReceivingThread(qintptr descriptor, std::function<void()> batchReady, std::chrono::microseconds gatherTime,
-                    std::function<void(const std::string& reason)> failed = {}, Fault fault = Fault::None);
+                    std::chrono::microseconds holdTime, std::function<void(const std::string& reason)> failed = {},
+                    Fault fault = Fault::None);
     // Stops the thread and waits for it.
     ~ReceivingThread();
 
@@ -97,6 +103,7 @@ private:
     qintptr descriptor_;
     std::function<void()> batchReady_;
     std::chrono::microseconds gatherTime_;
+    std::chrono::microseconds holdTime_;
     std::function<void(const std::string&)> failed_;
     Fault fault_ = Fault::None;
     std::string startFailure_;

@@ -1,6 +1,7 @@
 #include "udp_link.h"
 
 #include "platform/byte_array_bridge.h"
+#include "platform/own_address_filter.h"
 #include "platform/text_bridge.h"
 #include "protocol/ipv4.h"
 
@@ -54,11 +55,12 @@ void UdpLink::bind()
         return;
     }
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(options_.receiveBufferBytes));
+    filterOwnAddresses();
     if (options_.receiveThread && ReceivingThread::available()) {
         receiver_ = std::make_unique<ReceivingThread>(
             socket_->socketDescriptor(),
             [this] { QMetaObject::invokeMethod(this, &UdpLink::takeReceived, Qt::QueuedConnection); },
-            options_.gatherTime,
+            options_.gatherTime, options_.holdTime,
             [this](const std::string& reason) {
                 QMetaObject::invokeMethod(
                     this, [this, text = QString::fromStdString(reason)] { fallBack(text); }, Qt::QueuedConnection);
@@ -115,8 +117,18 @@ const QList<LocalInterface>& UdpLink::currentInterfaces()
     own_.clear();
     for (const QHostAddress& address : ownAddresses(interfaces_))
         own_.append(address.toIPv4Address());
+    if (isBound())
+        filterOwnAddresses();
     broadcasts_ = broadcastAddresses(interfaces_);
     return interfaces_;
+}
+
+void UdpLink::filterOwnAddresses()
+{
+    // deliverReceived() still skips them: the system may have no such
+    // filter, and datagrams taken before a change of adapters were let in
+    // by the filter before it.
+    dropDatagramsFrom(socket_->socketDescriptor(), std::span<const quint32>(own_.constData(), std::size_t(own_.size())));
 }
 
 const UdpLink::SourceText& UdpLink::sourceText(quint32 ipv4)

@@ -46,12 +46,20 @@ public:
         // Tests: make the receiving thread fail to start or to wait, to see
         // the link fall back to reading on its own thread.
         ReceivingThread::Fault receiveThreadFault = ReceivingThread::Fault::None;
-        // Datagrams are taken this long after they start to arrive, so
-        // that thousands of devices answering one request cost a few
-        // wake-ups and hand-overs, not thousands; a reply reaches the window
-        // at most this much later. Without the receiving thread (where Qt
-        // reads) the pause follows a read instead, in whole milliseconds.
+        // Datagrams are taken this long after they start to arrive, and
+        // again each time this long after while they keep coming, so that
+        // thousands of devices answering one request cost a few wake-ups,
+        // not thousands. They are handed on once the devices fall silent
+        // (two such pauses bring nothing), so the last reply reaches the
+        // window about three times this much later, at most. Without the receiving thread (where Qt reads) the pause
+        // follows a read instead, in whole milliseconds, and each read is
+        // handed on at once.
         std::chrono::microseconds gatherTime{1000};
+        // While devices keep answering, what was taken is handed on at least
+        // this often, so the window fills as they answer. A screen shows a
+        // new picture about every 16 ms: handing on more often would show
+        // nothing sooner, but wake the window more.
+        std::chrono::microseconds holdTime{16000};
     };
 
     explicit UdpLink(QObject* parent = nullptr);
@@ -69,6 +77,8 @@ private:
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
     void write(const QByteArray& datagram, const QHostAddress& destination);
+    // Has the system drop datagrams from own_ before they wake anybody.
+    void filterOwnAddresses();
     void readPending();
     void gatheringEnded();
     // Takes every waiting datagram off the socket and hands them on.

@@ -413,6 +413,48 @@ private slots:
             QCOMPARE(received[i][1].toByteArray(), QByteArray::number(i));
     }
 
+    // Devices that keep answering (thousands, each a little after the
+    // other) are shown while they answer, not only once they are done: the
+    // receiving thread hands on what it took every hold time.
+    void aLongStreamIsHandedOnWhileItLasts()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
+        options.holdTime = std::chrono::milliseconds(20);
+        UdpLink link(options);
+        int sent = 0;
+        bool sending = true;
+        int batchesWhileSending = 0;
+        QList<QByteArray> received;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+            batchesWhileSending += sending ? 1 : 0;
+            for (const IncomingDatagram& datagram : batch.datagrams())
+                received.append(toByteArray(datagram.bytes));
+        });
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        // A datagram every 0.2 ms or so for 200 ms: never two quiet pauses
+        // in a row, unless this machine stalls (that only adds hand-overs).
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) {
+            device.writeDatagram(QByteArray::number(sent++), QHostAddress::LocalHost, port);
+            QCoreApplication::processEvents();
+            QThread::usleep(200);
+        }
+        sending = false;
+        QTRY_COMPARE(received.size(), sent);
+        for (int i = 0; i < sent; ++i)
+            QCOMPARE(received[i], QByteArray::number(i));
+        // Every 20 ms over 200 ms: some ten; one would mean only at the end.
+        QVERIFY2(batchesWhileSending >= 3, qPrintable(QString::number(batchesWhileSending)));
+    }
+
     void theAdaptersAreAskedOncePerBurstOfSends()
     {
         ReservedPort reserved;
