@@ -283,18 +283,18 @@ int main(int argc, char** argv)
     double cpuStart = 0, userStart = 0;
     long faultsStart = 0;
     QElapsedTimer wall;
-    QElapsedTimer quiet;
-    std::size_t lastProgress = 0;
     InstructionCounters instructions;
     std::map<int, ThreadTimes> threadsStart;
-    QTimer poll;
-    // Only to notice a read that stops short; a whole read is noticed as its
-    // last batch is taken (below). A timer waking the measured thread every
-    // 50 ms cost some 5% of a 1000-device read's CPU.
-    poll.setInterval(250);
+    // Only to notice a read that stops short: restarted by every batch,
+    // which costs no wake-up, it runs out quietMs after the last one. (A
+    // timer polling every 250 ms woke the measured thread some ten times a
+    // read, which the bare receivers it is compared with do not.)
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(quietMs);
 
     const auto finish = [&] {
-        poll.stop();
+        quiet.stop();
         const double cpu = bench::cpuMs() - cpuStart;
         const double user = userMs() - userStart;
         const long faults = minorFaults() - faultsStart;
@@ -348,7 +348,6 @@ int main(int argc, char** argv)
         QCoreApplication::exit(whole == std::size_t(expected) ? 0 : 1);
     };
 
-    bool readOver = false;
     std::size_t firstIncomplete = 0;
     bool finished = false;
     const auto wholeRead = [&] {
@@ -368,33 +367,19 @@ int main(int argc, char** argv)
     };
     // Connected after the window's own handler, so it sees the batch applied.
     QObject::connect(&app.link(), &DeviceLink::datagramsReceived, &window, [&] {
-        if (wall.isValid() && wholeRead())
-            end();
-    });
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!wall.isValid())
+            return;
         if (wholeRead())
             return end();
-        if (!readOver) {
-            readOver = btnRead->isEnabled();
-            quiet.restart();
-            return;
-        }
-        // After the last request: wait until nothing new has come for a while.
-        const auto& rows = window.devices().rows();
-        std::size_t progress = rows.size();  // anything new heard: a row, a key, card numbers
-        for (const auto& row : rows) {
-            if (!row.record)
-                continue;
-            const auto& r = *row.record;
-            progress += (r.cardList ? r.cardList->size() : 0) + (r.mac ? 1 : 0) + (r.addr ? 1 : 0) + (r.deviceId ? 1 : 0)
-                + (r.serverAddrLow ? 1 : 0) + (r.serverAddrHigh ? 1 : 0);
-        }
-        if (progress != lastProgress) {
-            lastProgress = progress;
-            quiet.restart();
-        } else if (quiet.elapsed() > quietMs) {
-            end();
-        }
+        quiet.start();
+    });
+    QObject::connect(&quiet, &QTimer::timeout, [&] {
+        if (wholeRead())
+            return end();
+        // Still sending: the devices may answer the requests to come.
+        if (!btnRead->isEnabled())
+            return quiet.start();
+        end();
     });
 
     // Let the window settle (fonts, first paint) before the read starts.
@@ -407,9 +392,8 @@ int main(int argc, char** argv)
         userStart = userMs();
         faultsStart = minorFaults();
         wall.start();
-        quiet.start();
         btnRead->click();
-        poll.start();
+        quiet.start();
     });
     return QApplication::exec();
 }

@@ -38,6 +38,13 @@ HeapGrowth::HeapGrowth(std::size_t ahead)
 #else
     (void)ahead;
 #endif
+    // Known from the start, the growth before the first call is populated
+    // by it too. Learnt only then, the room the heap grew by in the first
+    // batch of a read (a megabyte, where the next batches allocate) was left
+    // to fault page by page.
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (end != std::uintptr_t(-1))
+        known_ = end;
 }
 
 void HeapGrowth::populate()
@@ -45,8 +52,7 @@ void HeapGrowth::populate()
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     if (end == std::uintptr_t(-1))
         return;
-    // The first call only learns where the heap ends; shrinking is the
-    // system's own business.
+    // Shrinking is the system's own business.
     if (known_ != 0 && end > known_)
         populatePages(reinterpret_cast<void*>(known_), end - known_);
     known_ = end;
