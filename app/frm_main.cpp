@@ -439,6 +439,9 @@ void frmMain::btnRead_Action()
     for (const ReadBlockRequest& request : readSequence())
         requests.append({std::nullopt, toByteArray(request)});
     auto* sequence = new DatagramSequence(link_, std::move(requests), kReadInterval, this);
+    // The replies only fill the list: those to one request can be handed on
+    // as the next is sent, one wake-up of the window for both.
+    sequence->setRepliesMayWaitForTheNextSend(true);
     connect(sequence, &DatagramSequence::finished, this, [this, sequence] {
         btnRead->setEnabled(true);
         conflictCheck_->start();

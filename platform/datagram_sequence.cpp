@@ -42,6 +42,8 @@ void DatagramSequence::sendNext()
         return;
     }
     timer_.start();
+    if (repliesMayWait_)
+        link_.nextSendAt(std::chrono::steady_clock::now() + interval_);
 }
 
 } // namespace korvane

@@ -30,6 +30,12 @@ public:
     // Sends the first datagram before returning. Does nothing once started.
     void start();
 
+    // Tells the link, at each send but the last, when the next one comes, so
+    // that the replies to a request may wait for it (see
+    // DeviceLink::nextSendAt). Only for requests whose replies are not
+    // awaited, such as a read's.
+    void setRepliesMayWaitForTheNextSend(bool wait) { repliesMayWait_ = wait; }
+
     std::chrono::milliseconds interval() const { return interval_; }
     const QList<OutgoingDatagram>& datagrams() const { return datagrams_; }
     qsizetype sentCount() const { return next_; }
@@ -48,6 +54,7 @@ private:
     QTimer timer_;
     qsizetype next_ = 0;
     bool started_ = false;
+    bool repliesMayWait_ = false;
 };
 
 } // namespace korvane

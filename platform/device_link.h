@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 namespace korvane {
 
 // The window's only way to the devices. Production uses the UDP link; the
@@ -24,6 +26,14 @@ public:
 
     // One datagram to the broadcast address of every network the machine is on.
     virtual void broadcast(const QByteArray& datagram) = 0;
+
+    // The caller sends again at `when`, and what arrives until then is not
+    // needed sooner: the link may keep it until that send (and hand it on
+    // first thing in it) rather than wake the program for it. For the
+    // requests of a read, whose replies only fill the list; never where a
+    // reply is awaited. What is kept past `when` (no send came) is handed on
+    // a few milliseconds later all the same.
+    virtual void nextSendAt(std::chrono::steady_clock::time_point when) { (void)when; }
 
 signals:
     // One per batch of datagrams from other hosts (the machine's own never

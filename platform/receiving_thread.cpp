@@ -77,14 +77,44 @@ void ReceivingThread::handOver(ReceivedDatagrams& filling)
 {
     if (filling.entries.empty())
         return;
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point takesAt{std::chrono::nanoseconds(takesAt_.load(std::memory_order_relaxed))};
+    bool call = false;
     {
         const std::lock_guard lock(mutex_);
-        if (!ready_.entries.empty())
-            return;
-        // ready_ holds the buffers the taker gave back, emptied.
-        std::swap(filling, ready_);
+        if (ready_.entries.empty()) {
+            // ready_ holds the buffers the taker gave back, emptied.
+            std::swap(filling, ready_);
+        } else {
+            // Not taken yet: the take to come gets these too, in order.
+            ready_.append(filling);
+            filling.clear();
+        }
+        if (announced_) {
+        } else if (now < takesAt && takesAt - now <= kLongestKeep) {
+            keptUntil_ = takesAt + kLateTake;
+        } else {
+            announced_ = true;
+            call = true;
+        }
+    }
+    if (call)
+        batchReady_();
+}
+
+std::optional<std::chrono::nanoseconds> ReceivingThread::callLateTaker()
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard lock(mutex_);
+        if (announced_ || ready_.entries.empty())
+            return std::nullopt;
+        if (now < keptUntil_)
+            return keptUntil_ - now;
+        announced_ = true;
     }
     batchReady_();
+    return std::nullopt;
 }
 
 void ReceivingThread::run()
@@ -133,12 +163,17 @@ void ReceivingThread::run()
     };
 
     for (;;) {
-        // Datagrams the taker could not take yet are offered again after
-        // gatherTime, whether more arrive or not.
-        const bool kept = !filling.entries.empty();
+        // A batch kept for the taker's own take is offered after all once
+        // the taker is late.
+        const auto keptFor = callLateTaker();
+        timespec keep{};
+        if (keptFor) {
+            const auto ns = std::max<std::int64_t>(keptFor->count(), 0);
+            keep = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        }
         std::array<pollfd, 2> waits{{{int(descriptor_), POLLIN, 0}, {wake_, POLLIN, 0}}};
         errno = EINVAL;
-        if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), kept ? &gather : nullptr, nullptr) < 0) {
+        if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), keptFor ? &keep : nullptr, nullptr) < 0) {
             if (errno == EINTR && fault_ != Fault::PollFails)
                 continue;
             if (failed_)
@@ -189,6 +224,21 @@ void ReceivingThread::take(ReceivedDatagrams& into)
     into.clear();
     const std::lock_guard lock(mutex_);
     std::swap(into, ready_);
+    announced_ = false;
+}
+
+void ReceivingThread::takesAt(std::chrono::steady_clock::time_point when)
+{
+    takesAt_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count(),
+                   std::memory_order_relaxed);
+}
+
+void ReceivingThread::takeKept(ReceivedDatagrams& into)
+{
+    into.clear();
+    const std::lock_guard lock(mutex_);
+    if (!announced_)
+        std::swap(into, ready_);
 }
 
 #else
@@ -215,6 +265,18 @@ void ReceivingThread::handOver(ReceivedDatagrams&) {}
 void ReceivingThread::take(ReceivedDatagrams& into)
 {
     into.clear();
+}
+
+void ReceivingThread::takesAt(std::chrono::steady_clock::time_point) {}
+
+void ReceivingThread::takeKept(ReceivedDatagrams& into)
+{
+    into.clear();
+}
+
+std::optional<std::chrono::nanoseconds> ReceivingThread::callLateTaker()
+{
+    return std::nullopt;
 }
 
 #endif

@@ -2,11 +2,13 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -35,6 +37,14 @@ struct ReceivedDatagrams {
     }
     // Valid until the next append.
     std::span<const std::uint8_t> bytesOf(const Entry& entry) const { return {bytes.data() + entry.offset, entry.size}; }
+    // Adds more's datagrams after these.
+    void append(const ReceivedDatagrams& more)
+    {
+        const auto base = std::uint32_t(bytes.size());
+        bytes.insert(bytes.end(), more.bytes.begin(), more.bytes.end());
+        for (const Entry& entry : more.entries)
+            entries.push_back({entry.source, base + entry.offset, entry.size});
+    }
     void clear()
     {
         entries.clear();
@@ -55,13 +65,15 @@ struct ReceivedDatagrams {
 // drain at a time, until two pauses in a row bring nothing more. Then it
 // hands what it took over and calls batchReady once, on the receiving thread:
 // batchReady should only post a call to take() (a queued invocation). While
-// datagrams keep coming, what was taken is handed over every holdTime. While
-// the taker has not taken the last batch, the thread keeps what it takes and
-// offers it again every gatherTime.
+// datagrams keep coming, what was taken is handed over every holdTime. What
+// is handed over before the taker took the last batch joins it, and
+// batchReady is not called again for it.
 //
 // So a wake-up of the taker's thread carries a whole answer to a request
 // rather than a pause's worth of it, and the last datagram of a burst reaches
-// the taker about three gatherTimes after it arrived, at most.
+// the taker about three gatherTimes after it arrived, at most. When the taker
+// says it takes by itself at a given time (takesAt), what is handed over
+// shortly before waits for that instead of waking it.
 class ReceivingThread {
 public:
     // Whether this platform has the receiving thread; elsewhere the link
@@ -94,11 +106,24 @@ public:
     // filled again.
     void take(ReceivedDatagrams& into);
 
+    // The taker calls takeKept() by itself at `when` (it sends then): a batch
+    // handed over up to kLongestKeep before waits for it rather than calling
+    // batchReady, and calls it kLateTake after `when` if it is still there.
+    void takesAt(std::chrono::steady_clock::time_point when);
+    // As take(), but only a batch that waits for the taker's own take: one
+    // that batchReady was called for is left to the take() it posted.
+    void takeKept(ReceivedDatagrams& into);
+
+    static constexpr std::chrono::milliseconds kLongestKeep{50};
+    static constexpr std::chrono::milliseconds kLateTake{5};
+
 private:
     void run();
-    // Offers filling to the taker; while the taker has not taken the last
-    // batch, filling keeps its datagrams.
+    // Hands filling's datagrams to the taker (filling is left empty).
     void handOver(ReceivedDatagrams& filling);
+    // Calls batchReady for a kept batch whose taker is late; returns how long
+    // the batch may still wait, if one does.
+    std::optional<std::chrono::nanoseconds> callLateTaker();
 
     qintptr descriptor_;
     std::function<void()> batchReady_;
@@ -108,9 +133,15 @@ private:
     Fault fault_ = Fault::None;
     std::string startFailure_;
     int wake_ = -1;  // tells the thread to stop
+    std::atomic<std::int64_t> takesAt_{0};  // steady_clock, in ns; 0: never
     std::mutex mutex_;
     // The batch handed over and not yet taken; empty once taken.
     ReceivedDatagrams ready_;
+    // batchReady was called for ready_, and the take() it posted has not
+    // come yet.
+    bool announced_ = false;
+    // When a batch kept for the taker's own take calls batchReady after all.
+    std::chrono::steady_clock::time_point keptUntil_{};
     std::thread thread_;
 };
 

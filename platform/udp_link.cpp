@@ -84,16 +84,34 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
         return;
     }
     currentInterfaces();
+    takeKept();
     write(datagram, QHostAddress(destination->toNumber()));
 }
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
     currentInterfaces();
+    takeKept();
     // One send per network: a limited broadcast (255.255.255.255) would leave
     // through one adapter only and miss devices on the others.
     for (const QHostAddress& destination : std::as_const(broadcasts_))
         write(datagram, destination);
+}
+
+void UdpLink::nextSendAt(std::chrono::steady_clock::time_point when)
+{
+    if (receiver_)
+        receiver_->takesAt(when);
+}
+
+void UdpLink::takeKept()
+{
+    if (!receiver_ || delivering_)
+        return;
+    // The replies to the requests before this one come before it.
+    receiver_->takeKept(received_);
+    if (!received_.entries.empty())
+        deliverReceived();
 }
 
 void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
@@ -190,7 +208,9 @@ void UdpLink::takeReceived()
     if (!receiver_)
         return;
     receiver_->take(received_);
-    deliverReceived();
+    // Empty when a send took the batch first.
+    if (!received_.entries.empty())
+        deliverReceived();
 }
 
 void UdpLink::fallBack(const QString& reason)
@@ -224,7 +244,9 @@ void UdpLink::deliverReceived()
         const SourceText& source = sourceText(entry.source);
         batch_.append(source.text, source.utf8, received_.bytesOf(entry));
     }
+    const bool outer = std::exchange(delivering_, true);
     deliver(batch_);
+    delivering_ = outer;
 }
 
 } // namespace korvane

@@ -69,6 +69,7 @@ public:
     void bind() override;
     void send(const QString& address, const QByteArray& datagram) override;
     void broadcast(const QByteArray& datagram) override;
+    void nextSendAt(std::chrono::steady_clock::time_point when) override;
 
     bool isBound() const;
     quint16 port() const { return options_.port; }
@@ -84,6 +85,9 @@ private:
     // Takes every waiting datagram off the socket and hands them on.
     void drain();
     void takeReceived();
+    // Hands on what the receiving thread kept for this send (nextSendAt),
+    // unless a batch is being handed on already (a send from a listener).
+    void takeKept();
     // The receiving thread could not start or stopped: Qt's own reading on
     // this thread takes over, said once.
     void fallBack(const QString& reason);
@@ -116,6 +120,7 @@ private:
     DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
     bool fellBack_ = false;
+    bool delivering_ = false;
 };
 
 } // namespace korvane

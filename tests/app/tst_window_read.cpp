@@ -56,6 +56,11 @@ private slots:
         QCOMPARE(ui->link.sent[0].bytes, hexBytes("01 0A 00 00"));
         QCOMPARE(ui->link.sent[5].bytes, hexBytes("01 0A 00 01"));
         QCOMPARE(ui->link.sent[36].bytes, hexBytes("01 0A F0 02"));
+        // The replies to each request but the last may wait for the next
+        // one: the link was told of each next send right after a send.
+        QCOMPARE(ui->link.nextSends.size(), 36);
+        for (qsizetype i = 0; i < ui->link.nextSends.size(); ++i)
+            QCOMPARE(ui->link.nextSends[i].sentBefore, i + 1);
 
         // The sequence is gone once it has finished.
         QTRY_VERIFY(!ui->window->findChild<DatagramSequence*>());

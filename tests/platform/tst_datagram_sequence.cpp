@@ -56,6 +56,39 @@ private slots:
         QTRY_COMPARE(sentWhenFinished, qsizetype{2});
     }
 
+    // A read's replies may wait for its next request: the link is told
+    // when that comes, after each send but the last. Other sequences say
+    // nothing, so the replies they await are handed on as they come.
+    void saysWhenTheNextSendComesWhenItsRepliesMayWait_data()
+    {
+        QTest::addColumn<bool>("mayWait");
+        QTest::addRow("replies may wait") << true;
+        QTest::addRow("replies awaited") << false;
+    }
+
+    void saysWhenTheNextSendComesWhenItsRepliesMayWait()
+    {
+        QFETCH(bool, mayWait);
+        MemoryLink link;
+        DatagramSequence sequence(link, {{std::nullopt, "a"}, {std::nullopt, "b"}, {std::nullopt, "c"}}, 20ms);
+        sequence.setRepliesMayWaitForTheNextSend(mayWait);
+        QSignalSpy finished(&sequence, &DatagramSequence::finished);
+        const auto started = std::chrono::steady_clock::now();
+        sequence.start();
+        QTRY_COMPARE(finished.size(), 1);
+        if (!mayWait) {
+            QVERIFY(link.nextSends.isEmpty());
+            return;
+        }
+        QCOMPARE(link.nextSends.size(), 2);
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(link.nextSends[i].sentBefore, i + 1);
+            // Said right after the send, an interval ahead.
+            QVERIFY(link.nextSends[i].when >= started + (i + 1) * 20ms);
+        }
+        QVERIFY(link.nextSends[0].when < link.nextSends[1].when);
+    }
+
     void eventsRunBetweenTwoSends()
     {
         MemoryLink link;

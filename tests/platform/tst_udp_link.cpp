@@ -15,6 +15,7 @@
 #include <QtTest>
 
 using namespace korvane;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -453,6 +454,110 @@ private slots:
             QCOMPARE(received[i], QByteArray::number(i));
         // Every 20 ms over 200 ms: some ten; one would mean only at the end.
         QVERIFY2(batchesWhileSending >= 3, qPrintable(QString::number(batchesWhileSending)));
+    }
+
+    // The replies to a read's request may wait for its next request: the
+    // window then wakes once for both.
+    void repliesWaitForTheNextSendWhenTheyMay()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QList<QByteArray> received;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+            for (const IncomingDatagram& datagram : batch.datagrams())
+                received.append(toByteArray(datagram.bytes));
+        });
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+
+        link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        QTest::qWait(30);
+        QVERIFY(received.isEmpty());
+        // First thing in the send, before the request leaves.
+        link.send(QStringLiteral("127.0.0.2"), "request");
+        QCOMPARE(received, QList<QByteArray>{"a"});
+    }
+
+    // Kept for a send that does not come, or told of one too far off,
+    // replies are handed on all the same: a little after the time said, or
+    // at once.
+    void repliesDoNotWaitLongForASend_data()
+    {
+        QTest::addColumn<int>("sendInMs");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("a send that does not come") << 30 << true;
+        QTest::addRow("a send too far off") << int(ReceivingThread::kLongestKeep.count()) + 250 << false;
+    }
+
+    void repliesDoNotWaitLongForASend()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
+        QFETCH(int, sendInMs);
+        QFETCH(bool, kept);
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QElapsedTimer clock;
+        qint64 receivedAfterMs = -1;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&] { receivedAfterMs = clock.elapsed(); });
+        reserved.release();
+        link.bind();
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+
+        clock.start();
+        link.nextSendAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(sendInMs));
+        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        QTRY_VERIFY(receivedAfterMs >= 0);
+        if (kept)
+            QVERIFY2(receivedAfterMs >= sendInMs, qPrintable(QString::number(receivedAfterMs)));
+        else
+            QVERIFY2(receivedAfterMs < sendInMs, qPrintable(QString::number(receivedAfterMs)));
+    }
+
+    // A listener that sends while its batch is handed on does not get the
+    // next batch inside its own call: it comes after, whole and in order.
+    void aSendFromAListenerHandsNothingOnWithinIt()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        QList<QByteArray> received;
+        int depth = 0;
+        int deepest = 0;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+            deepest = std::max(deepest, ++depth);
+            for (const IncomingDatagram& datagram : batch.datagrams())
+                received.append(toByteArray(datagram.bytes));
+            if (received.size() == 1) {
+                // Another reply, kept for the next send, which this listener
+                // makes itself.
+                link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+                device.writeDatagram("b", QHostAddress::LocalHost, port);
+                QThread::msleep(20);
+                link.send(QStringLiteral("127.0.0.2"), "request");
+            }
+            --depth;
+        });
+        reserved.release();
+        link.bind();
+        link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        QTest::qWait(30);
+        link.send(QStringLiteral("127.0.0.2"), "request");
+        QTRY_COMPARE(received, (QList<QByteArray>{"a", "b"}));
+        QCOMPARE(deepest, 1);
     }
 
     void theAdaptersAreAskedOncePerBurstOfSends()

@@ -44,6 +44,11 @@ public:
             onSend(kBroadcast, datagram);
     }
 
+    void nextSendAt(std::chrono::steady_clock::time_point when) override
+    {
+        nextSends.append({sent.size(), when});
+    }
+
     // Datagrams as the receiving thread hands them over.
     void deliver(const korvane::DatagramBatch& batch) { DeviceLink::deliver(batch); }
     // One datagram from a device, as a batch of its own.
@@ -62,6 +67,11 @@ public:
     }
 
     QList<Sent> sent;
+    struct NextSend {
+        qsizetype sentBefore;  // how many datagrams had been sent when it was said
+        std::chrono::steady_clock::time_point when;
+    };
+    QList<NextSend> nextSends;  // what the callers said of their next send
     // Called after each send is recorded: a test plays the devices here.
     std::function<void(const QString& destination, const QByteArray& datagram)> onSend;
     QString bindFailure;  // non-empty: the next bind fails with this reason
