@@ -69,6 +69,15 @@ UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
     return options;
 }
 
+// Appends the bytes of every datagram the link hands on to into, in order.
+void collectBytes(UdpLink& link, QList<QByteArray>& into)
+{
+    QObject::connect(&link, &DeviceLink::datagramsReceived, &link, [&into](const DatagramBatch& batch) {
+        for (const IncomingDatagram& datagram : batch.datagrams())
+            into.append(toByteArray(datagram.bytes));
+    });
+}
+
 } // namespace
 
 class UdpLinkTest : public QObject {
@@ -429,12 +438,9 @@ private slots:
         int sent = 0;
         bool sending = true;
         int batchesWhileSending = 0;
+        connect(&link, &DeviceLink::datagramsReceived, this, [&] { batchesWhileSending += sending ? 1 : 0; });
         QList<QByteArray> received;
-        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
-            batchesWhileSending += sending ? 1 : 0;
-            for (const IncomingDatagram& datagram : batch.datagrams())
-                received.append(toByteArray(datagram.bytes));
-        });
+        collectBytes(link, received);
         reserved.release();
         link.bind();
         QUdpSocket device;
@@ -466,10 +472,7 @@ private slots:
         const quint16 port = reserved.port();
         UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
         QList<QByteArray> received;
-        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
-            for (const IncomingDatagram& datagram : batch.datagrams())
-                received.append(toByteArray(datagram.bytes));
-        });
+        collectBytes(link, received);
         reserved.release();
         link.bind();
         QUdpSocket device;
