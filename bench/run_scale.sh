@@ -15,7 +15,7 @@
 #           millisecond)
 #   window  the real window doing the same read (CPU, kernel drops, complete
 #           records, pop-up timings, memory, where the time goes per
-#           datagram); receivers and window alternate, three rounds per
+#           datagram); receivers and window alternate, five rounds per
 #           size, medians shown
 #   startup the window shown against an empty Qt window drawing the same
 #           fonts, alternating, whole processes, medians
@@ -70,8 +70,10 @@ if $smoke; then
     apply_devices=200
 else
     profiles=("1000:--burst" "1000:--bulk --jitter 5" "4000:--burst" "4000:--bulk --jitter 5")
-    pairs=3
-    startups=5
+    # On a shared VM a single round moves by a fifth either way: the medians
+    # need a few.
+    pairs=5
+    startups=11
     scans=3
     apply_devices=1000
 fi
