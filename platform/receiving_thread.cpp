@@ -90,12 +90,14 @@ void ReceivingThread::handOver(ReceivedDatagrams& filling)
             ready_.append(filling);
             filling.clear();
         }
-        if (announced_) {
-        } else if (now < takesAt && takesAt - now <= kLongestKeep) {
-            keptUntil_ = takesAt + kLateTake;
-        } else {
-            announced_ = true;
-            call = true;
+        // Once announced, the take() on its way gets these too.
+        if (!announced_) {
+            if (now < takesAt && takesAt - now <= kLongestKeep) {
+                keptUntil_ = takesAt + kLateTake;
+            } else {
+                announced_ = true;
+                call = true;
+            }
         }
     }
     if (call)
