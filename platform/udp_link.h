@@ -51,9 +51,10 @@ public:
         // thousands of devices answering one request cost a few wake-ups,
         // not thousands. They are handed on once the devices fall silent
         // (two such pauses bring nothing), so the last reply reaches the
-        // window about three times this much later, at most. Without the receiving thread (where Qt reads) the pause
-        // follows a read instead, in whole milliseconds, and each read is
-        // handed on at once.
+        // window about three times this much later, at most. Without the
+        // receiving thread (where Qt reads) the pause follows a read
+        // instead, in whole milliseconds, and each read is handed on at
+        // once.
         std::chrono::microseconds gatherTime{1000};
         // While devices keep answering, what was taken is handed on at least
         // this often, so the window fills as they answer. A screen shows a
