@@ -69,6 +69,23 @@ UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
     return options;
 }
 
+// A link on a free port of 127.0.0.1, whose own address that is, and a device
+// at 127.0.0.2 sending to it. The link binds once its listeners are connected.
+struct LinkAndDevice {
+    ReservedPort reserved;
+    UdpLink link{loopbackOptions(reserved.port(), {loopbackAdapter()})};
+    QUdpSocket device;
+
+    void bind()
+    {
+        reserved.release();
+        link.bind();
+        if (!device.bind(QHostAddress("127.0.0.2"), 0))
+            qFatal("no UDP port on 127.0.0.2: %s", qPrintable(device.errorString()));
+    }
+    void deviceSends(const QByteArray& datagram) { device.writeDatagram(datagram, QHostAddress::LocalHost, link.port()); }
+};
+
 // Appends the bytes of every datagram the link hands on to into, in order.
 void collectBytes(UdpLink& link, QList<QByteArray>& into)
 {
@@ -468,22 +485,17 @@ private slots:
     {
         if (!ReceivingThread::available())
             QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        LinkAndDevice pair;
         QList<QByteArray> received;
-        collectBytes(link, received);
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        collectBytes(pair.link, received);
+        pair.bind();
 
-        link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
-        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        pair.deviceSends("a");
         QTest::qWait(30);
         QVERIFY(received.isEmpty());
         // First thing in the send, before the request leaves.
-        link.send(QStringLiteral("127.0.0.2"), "request");
+        pair.link.send(QStringLiteral("127.0.0.2"), "request");
         QCOMPARE(received, QList<QByteArray>{"a"});
     }
 
@@ -504,20 +516,15 @@ private slots:
             QSKIP("no receiving thread here: Qt's reading hands on each read at once");
         QFETCH(int, sendInMs);
         QFETCH(bool, kept);
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
+        LinkAndDevice pair;
         QElapsedTimer clock;
         qint64 receivedAfterMs = -1;
-        connect(&link, &DeviceLink::datagramsReceived, this, [&] { receivedAfterMs = clock.elapsed(); });
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        connect(&pair.link, &DeviceLink::datagramsReceived, this, [&] { receivedAfterMs = clock.elapsed(); });
+        pair.bind();
 
         clock.start();
-        link.nextSendAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(sendInMs));
-        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        pair.link.nextSendAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(sendInMs));
+        pair.deviceSends("a");
         QTRY_VERIFY(receivedAfterMs >= 0);
         if (kept)
             QVERIFY2(receivedAfterMs >= sendInMs, qPrintable(QString::number(receivedAfterMs)));
@@ -531,34 +538,29 @@ private slots:
     {
         if (!ReceivingThread::available())
             QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        LinkAndDevice pair;
         QList<QByteArray> received;
         int depth = 0;
         int deepest = 0;
-        connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+        connect(&pair.link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
             deepest = std::max(deepest, ++depth);
             for (const IncomingDatagram& datagram : batch.datagrams())
                 received.append(toByteArray(datagram.bytes));
             if (received.size() == 1) {
                 // Another reply, kept for the next send, which this listener
                 // makes itself.
-                link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
-                device.writeDatagram("b", QHostAddress::LocalHost, port);
+                pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+                pair.deviceSends("b");
                 QThread::msleep(20);
-                link.send(QStringLiteral("127.0.0.2"), "request");
+                pair.link.send(QStringLiteral("127.0.0.2"), "request");
             }
             --depth;
         });
-        reserved.release();
-        link.bind();
-        link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
-        device.writeDatagram("a", QHostAddress::LocalHost, port);
+        pair.bind();
+        pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        pair.deviceSends("a");
         QTest::qWait(30);
-        link.send(QStringLiteral("127.0.0.2"), "request");
+        pair.link.send(QStringLiteral("127.0.0.2"), "request");
         QTRY_COMPARE(received, (QList<QByteArray>{"a", "b"}));
         QCOMPARE(deepest, 1);
     }
