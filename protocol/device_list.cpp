@@ -94,10 +94,14 @@ std::size_t DeviceList::slotOf(std::string_view address, std::size_t hash) const
 
 std::size_t DeviceList::rowOf(std::string_view source, bool& added)
 {
-    added = false;
     if (slots_.empty())
         growSlots();
-    const std::size_t hash = hashOf(source);
+    return rowOf(source, hashOf(source), added);
+}
+
+std::size_t DeviceList::rowOf(std::string_view source, std::size_t hash, bool& added)
+{
+    added = false;
     const std::size_t slot = slotOf(source, hash);
     if (slots_[slot].rowPlusOne != 0)
         return slots_[slot].rowPlusOne - 1;
@@ -147,22 +151,43 @@ void DeviceList::update(DeviceListChange& change, std::span<const std::uint8_t> 
 std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
 {
     const std::size_t before = rows_.size();
-    // Devices answer in any order, so each datagram's row is somewhere else
-    // in memory, and waiting for it was most of the time a datagram took
-    // here. The rows of a few datagrams are found first and asked for all
-    // at once (the finding itself touches no row), then updated.
+    // Devices answer in any order, and between two requests of a read the
+    // list goes cold: each datagram's sender text, its slot, its row and its
+    // card list are each somewhere else in memory, and waiting for them one
+    // after the other was most of the time a datagram took here. So a few
+    // datagrams go through each step together, and each step asks for what
+    // the next one reads, for all of them at once: the texts, then their
+    // slots, then their rows, then their card lists.
     constexpr std::size_t kAhead = 8;
     std::array<DeviceListChange, kAhead> changes;
+    std::array<std::size_t, kAhead> hashes;
+    if (slots_.empty())
+        growSlots();
     for (std::size_t first = 0; first < batch.size(); first += kAhead) {
         const std::size_t count = std::min(kAhead, batch.size() - first);
+        for (std::size_t i = 0; i < count; ++i)
+            prefetch(batch[first + i].source.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = hashOf(batch[first + i].source);
+            // Rows added in this group may grow the table: then this only
+            // asked for a line in vain.
+            prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+        }
         for (std::size_t i = 0; i < count; ++i) {
             changes[i] = {};
-            changes[i].row = rowOf(batch[first + i].source, changes[i].rowAdded);
+            changes[i].row = rowOf(batch[first + i].source, hashes[i], changes[i].rowAdded);
             const DeviceRow& row = rows_[changes[i].row];
             prefetch(&row.record);
             prefetch(reinterpret_cast<const char*>(&row.record) + sizeof row.record - 1);
             prefetch(&row.identity);
             prefetch(reinterpret_cast<const char*>(&row.identity) + sizeof row.identity - 1);
+        }
+        // Where the next card numbers go: most requests of a read ask for
+        // card blocks.
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& record = rows_[changes[i].row].record;
+            if (record && record->cardList)
+                prefetch(record->cardList->data() + record->cardList->size());
         }
         for (std::size_t i = 0; i < count; ++i)
             update(changes[i], batch[first + i].bytes);

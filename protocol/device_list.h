@@ -71,6 +71,8 @@ public:
 private:
     // The sender's row, added when it is new.
     std::size_t rowOf(std::string_view source, bool& added);
+    // The same, with the source's hash known; slots_ is not empty.
+    std::size_t rowOf(std::string_view source, std::size_t hash, bool& added);
     // Decodes the datagram into change.row's record when it is a block reply.
     void update(DeviceListChange& change, std::span<const std::uint8_t> datagram);
     // Where the address is in slots_, or the empty slot where it would go.

@@ -213,6 +213,39 @@ TEST(DeviceList, BatchIsTakenAsItsDatagramsOneByOne)
     }
 }
 
+TEST(DeviceList, ALargeBatchGrowingTheListAsItGoesMatchesOneByOne)
+{
+    // More senders than the room made at once and many times the first
+    // table of addresses, so both grow in the middle of a group of the
+    // batch; a sender repeated within a group, long texts among dotted
+    // ones, card blocks appended while the rows are still being added.
+    std::vector<std::string> sources;
+    for (int i = 0; i < 5000; ++i)
+        sources.push_back(i % 11 == 0 ? "fe80::1234:5678:9abc:" + std::to_string(i)
+                                      : "198.18." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1));
+    const auto mac = reply(0, "00 1A 2B 3C 4D 5E 50 00");
+    const auto cards = reply(256, "01 00 00 00 02 00 00 00");
+    const auto request = hex("01 0A 00 00");
+    std::vector<IncomingDatagram> batch;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        batch.push_back({sources[i], i % 3 == 0 ? request : mac});
+        batch.push_back({sources[i / 2], cards});
+    }
+
+    DeviceList batched;
+    EXPECT_EQ(batched.receive(batch), sources.size());
+    DeviceList single;
+    for (const IncomingDatagram& datagram : batch)
+        single.receive(datagram.source, datagram.bytes);
+
+    ASSERT_EQ(batched.size(), single.size());
+    for (std::size_t row = 0; row < single.size(); ++row) {
+        ASSERT_EQ(batched.at(row).address, single.at(row).address) << row;
+        ASSERT_EQ(batched.at(row).record, single.at(row).record) << row;
+        ASSERT_EQ(batched.find(single.at(row).address), row);
+    }
+}
+
 TEST(DeviceList, ASourceBufferReusedForAnotherSenderFindsThatSender)
 {
     // A caller may keep its source text in one buffer and rewrite it.
