@@ -43,7 +43,7 @@ std::optional<int> ChangeCommand::prepare()
         if (!invocation_.device.isEmpty())
             targets_.append({QString(), invocation_.changes, {}, invocation_.device, {}});
         else
-            targets_.append({invocation_.addresses.front(), invocation_.changes, {}});
+            targets_.append({invocation_.addresses.front(), invocation_.changes, {}, {}, {}});
         return std::nullopt;
     }
 }

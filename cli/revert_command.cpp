@@ -46,7 +46,7 @@ std::optional<int> RevertCommand::prepare()
         return kExitBadInput;
     }
     const auto& plan = std::get<RevertPlan>(planned);
-    targets_.append({plan.device, plan.changes, QCoreApplication::translate("CommandLine", "%1 的修改").arg(plan.time)});
+    targets_.append({plan.device, plan.changes, QCoreApplication::translate("CommandLine", "%1 的修改").arg(plan.time), {}, {}});
     if (!invocation_.yes)
         printError(QCoreApplication::translate("CommandLine", "只列出会写回的值，没有下发；写回请加 --yes"));
     return std::nullopt;

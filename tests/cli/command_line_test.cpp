@@ -79,7 +79,7 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     // Refusing without --yes is the command's business, so it can say why.
     EXPECT_FALSE(accepted({"dhcp-on"}).yes);
 
-    for (const QString& command : {"write", "apply", "restore"}) {
+    for (const QString command : {"write", "apply", "restore"}) {
         QStringList arguments{command, command == "write" ? "198.18.1.10" : "file", "--json", "--dry-run"};
         if (command == "write")
             arguments += {"--dhcp", "on"};

@@ -57,7 +57,7 @@ private slots:
         read.deviceId = "KV1010100 ";
         ChangeLog log(QStringLiteral("korvane"));
         log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, sample::parameters())},
-                        WriteVerdict{.confirmed = true});
+                        WriteVerdict{.confirmed = true, .differing = {}});
 
         const QByteArrayList lines = fileLines(log.path());
         QCOMPARE(lines.size(), 1);
@@ -83,8 +83,8 @@ private slots:
     {
         ChangeLog log(QStringLiteral("window"));
         const LoggedWrite write{"198.18.1.10", {}, writtenFields(nullptr, sample::parameters())};
-        log.recordWrite(write, WriteVerdict{.anyReply = false}, "下发参数未被设备确认：198.18.1.10\n设备没有应答");
-        log.recordWrite(write, WriteVerdict{.superseded = true});
+        log.recordWrite(write, WriteVerdict{.anyReply = false, .differing = {}}, "下发参数未被设备确认：198.18.1.10\n设备没有应答");
+        log.recordWrite(write, WriteVerdict{.differing = {}, .superseded = true});
         log.recordCommand("reboot", "198.18.1.10", "00:1A:2B:3C:4D:5E");
         const QList<QJsonObject> entries = ChangeLog::readAll(log.path());
         QCOMPARE(entries.size(), 3);

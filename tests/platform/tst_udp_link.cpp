@@ -28,7 +28,7 @@ LocalInterface adapter(bool up, bool running, bool loopback, bool canBroadcast,
     LocalInterface result{up, running, loopback, canBroadcast, {}};
     for (const auto& [address, broadcast] : entries)
         result.entries.append({QHostAddress(QString::fromLatin1(address)),
-                               broadcast ? QHostAddress(QString::fromLatin1(broadcast)) : QHostAddress()});
+                               broadcast ? QHostAddress(QString::fromLatin1(broadcast)) : QHostAddress(), QHostAddress()});
     return result;
 }
 
