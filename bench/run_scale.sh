@@ -250,7 +250,7 @@ for profile in "${profiles[@]}"; do
         burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
     fi
     [ -n "$burst_note" ] && rows+=("|       | $burst_note |")
-    [ "$receiver_missed" = 0 ] || rows+=("|       | a bare receiver missed replies in $receiver_missed of $((2 * pairs)) of its rounds; those rounds are left out of its medians |")
+    [ "$receiver_missed" = 0 ] || rows+=("|       | a bare receiver missed replies in $receiver_missed of its $((2 * pairs)) rounds; those rounds are left out of its medians |")
 done
 
 # --- Startup ----------------------------------------------------------------
