@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOption>
 
 #include <functional>
 #include <memory>
@@ -85,6 +86,52 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
     return QIcon(new DeferredIconEngine([style = QPointer<QStyle>(baseStyle()), icon] {
         return style ? style->standardIcon(icon) : QIcon();
     }));
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    const int bandHeight = element == PE_FrameTabWidget ? frameBandHeight(option, painter) : 0;
+    if (bandHeight == 0) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // A style's lines may stand out of the frame's rectangle by part of a
+    // pixel (on a high-DPI screen, by whole device pixels): the bands reach
+    // as far beyond it on every side.
+    const int margin = bandHeight;
+    const QRect frame = option->rect;
+    for (int top = frame.top(); top <= frame.bottom(); top += bandHeight) {
+        const int bandTop = top == frame.top() ? top - margin : top;
+        const int bandBottom = top + bandHeight > frame.bottom() ? frame.bottom() + margin : top + bandHeight - 1;
+        painter->save();
+        painter->setClipRect(QRect(QPoint(frame.left() - margin, bandTop), QPoint(frame.right() + margin, bandBottom)),
+                             Qt::IntersectClip);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->restore();
+    }
+}
+
+int AppStyle::frameBandHeight(const QStyleOption* option, const QPainter* painter)
+{
+    if (option == nullptr || painter == nullptr || painter->device() == nullptr)
+        return 0;
+    // Bands must cover whole device scanlines, each exactly once: a scanline
+    // split between two bands, or drawn in both, would not look the same.
+    // So only where a logical pixel is a whole number of device pixels and
+    // the painter is not scaled or turned; anywhere else the frame is drawn
+    // whole, as the base style draws it.
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const int wholeRatio = qRound(ratio);
+    const QTransform& transform = painter->worldTransform();
+    if (wholeRatio < 1 || !qFuzzyCompare(ratio, qreal(wholeRatio)) || transform.type() > QTransform::TxTranslate
+        || !qFuzzyCompare(transform.dx(), qreal(qRound(transform.dx())))
+        || !qFuzzyCompare(transform.dy(), qreal(qRound(transform.dy()))))
+        return 0;
+    const int bandHeight = kFrameBandScanlines / wholeRatio;
+    if (bandHeight < 1 || option->rect.height() <= bandHeight)
+        return 0;
+    return bandHeight;
 }
 
 } // namespace korvane
