@@ -59,9 +59,9 @@ constexpr QSize kClientSize{500, 400};
 // addresses in conflict are said.
 constexpr std::chrono::milliseconds kConflictSettle{1000};
 
-// A window that is built but not shown (or not yet) lists its serial ports
-// after this long.
-constexpr std::chrono::milliseconds kSerialPortListingDelay{200};
+// A window that is built but not shown (or not yet) opens the device port
+// and lists its serial ports after this long.
+constexpr std::chrono::milliseconds kFinishOpeningDelay{200};
 
 QString text(const char* utf8)
 {
@@ -347,7 +347,6 @@ void frmMain::Event_Open()
     connect(&link_, &DeviceLink::datagramsReceived, this, &frmMain::UDPSocket1_DataAvailable);
     connect(&link_, &DeviceLink::bindFailed, this,
             [this](const QString& reason) { showMessage(bindFailedMessage(reason)); });
-    link_.bind();
 
     // After the window's own handler, so a read-back reply is in the device
     // list before its write is judged.
@@ -372,9 +371,22 @@ void frmMain::Event_Open()
     pmuFrequency->setCurrentIndex(0);
     pmuCnlFrequency->setCurrentIndex(0);
 
-    // The ports are listed once the window has been painted, or this long
-    // after it was built if it is not shown by then.
-    QTimer::singleShot(kSerialPortListingDelay, this, &frmMain::listSerialPorts);
+    // Once the window has been painted, or this long after it was built if
+    // it is not shown by then.
+    QTimer::singleShot(kFinishOpeningDelay, this, &frmMain::finishOpening);
+}
+
+void frmMain::finishOpening()
+{
+    if (openingFinished_)
+        return;
+    openingFinished_ = true;
+    // Opening the port (asking the system for its adapters, filtering the
+    // machine's own broadcasts, starting the receiving thread) took 2 ms of
+    // the 45 the window needs to appear. Nothing can be sent before the
+    // window is there to press, and a link asked to send earlier binds first.
+    link_.bind();
+    listSerialPorts();
 }
 
 void frmMain::listSerialPorts()
@@ -385,8 +397,6 @@ void frmMain::listSerialPorts()
     // later without the window looking any different. Even on a thread of
     // its own the listing slowed the first paint by some 5 ms on two cores,
     // so it starts after it.
-    if (serialPortListing_.valid())
-        return;
     serialPortListing_ = std::async(std::launch::async, [this, list = serialPorts_] {
         QStringList names = list();
         QMetaObject::invokeMethod(this, [this, names = std::move(names)] {
@@ -401,8 +411,8 @@ void frmMain::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
     // Queued: the rest of the window is painted in this same pass.
-    if (!serialPortListing_.valid())
-        QMetaObject::invokeMethod(this, &frmMain::listSerialPorts, Qt::QueuedConnection);
+    if (!openingFinished_)
+        QMetaObject::invokeMethod(this, &frmMain::finishOpening, Qt::QueuedConnection);
 }
 
 void frmMain::UDPSocket1_DataAvailable(const DatagramBatch& batch)
@@ -661,8 +671,8 @@ void frmMain::showModalMessage(const QString& text)
     auto* box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // open(), not exec(): a write or read under way keeps its pace while the
-    // box is up. Opened from the event loop, because the bind message comes
-    // while the window is still being built and not yet on screen.
+    // box is up. Opened from the event loop, so that a message that comes
+    // while the window is being built or painted waits until it is on screen.
     QTimer::singleShot(0, box, [box] { box->open(); });
 }
 

@@ -83,7 +83,10 @@ private:
     Control* control(const char* name) const;
 
     void Event_Open();
-    // Fills the serial ports' pop-up from a thread of its own, once.
+    // What opening the window leaves until it has been painted: opening the
+    // device port and listing the serial ports. Once.
+    void finishOpening();
+    // Fills the serial ports' pop-up from a thread of its own.
     void listSerialPorts();
 
     // The datagrams that came together since the last run, in arrival order.
@@ -120,6 +123,7 @@ private:
     MessageHook showMessage_;
     DateSource today_;
     SerialPortSource serialPorts_;
+    bool openingFinished_ = false;
     // The serial ports being listed; waited for when the window goes.
     std::future<void> serialPortListing_;
     DeviceList devices_;

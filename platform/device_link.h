@@ -18,7 +18,9 @@ public:
     using QObject::QObject;
     ~DeviceLink() override = default;
 
-    // Starts listening on the device port. Reports failure through bindFailed.
+    // Starts listening on the device port, and sends from it. Reports failure
+    // through bindFailed. Only the first call does anything, and a link sends
+    // nothing before it: one that is asked to send first binds first.
     virtual void bind() = 0;
 
     // One datagram to one IPv4 address (dotted text), device port.

@@ -44,6 +44,11 @@ UdpLink::~UdpLink() = default;
 
 void UdpLink::bind()
 {
+    // Once: a second bind of the same socket could only fail, and would say
+    // so to the user about a port that is in fact open.
+    if (bindAsked_)
+        return;
+    bindAsked_ = true;
     interfacesAsked_.reset();
     currentInterfaces();
     // Qt's default mode on Unix sets SO_REUSEADDR, which for UDP lets a second
@@ -83,6 +88,7 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
         qWarning().nospace() << "UDP link: not sent to " << address << ": not an IPv4 address";
         return;
     }
+    bindIfNeverAsked();
     currentInterfaces();
     takeKept();
     write(datagram, QHostAddress(destination->toNumber()));
@@ -90,12 +96,22 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
+    bindIfNeverAsked();
     currentInterfaces();
     takeKept();
     // One send per network: a limited broadcast (255.255.255.255) would leave
     // through one adapter only and miss devices on the others.
     for (const QHostAddress& destination : std::as_const(broadcasts_))
         write(datagram, destination);
+}
+
+void UdpLink::bindIfNeverAsked()
+{
+    // The system would otherwise bind the socket to a port of its choosing
+    // for the send: the datagram would leave from the wrong port, and the
+    // device port would never be opened for the replies.
+    if (!bindAsked_)
+        bind();
 }
 
 void UdpLink::nextSendAt(std::chrono::steady_clock::time_point when)

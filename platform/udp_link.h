@@ -79,6 +79,8 @@ private:
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
     void write(const QByteArray& datagram, const QHostAddress& destination);
+    // A link is bound before it first sends, if nobody asked for it sooner.
+    void bindIfNeverAsked();
     // Has the system drop datagrams from own_ before they wake anybody.
     void filterOwnAddresses();
     void readPending();
@@ -120,6 +122,7 @@ private:
     ReceivedDatagrams received_;
     DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
+    bool bindAsked_ = false;
     bool fellBack_ = false;
     bool delivering_ = false;
 };

@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 using namespace korvane;
 
@@ -47,6 +49,26 @@ QString captionOf(QWidget* control)
     }
     return {};
 }
+
+// Calls back when a widget's first paint event comes.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget& widget, std::function<void()> onFirstPaint) : onFirstPaint_(std::move(onFirstPaint))
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && onFirstPaint_)
+            std::exchange(onFirstPaint_, nullptr)();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onFirstPaint_;
+};
 
 } // namespace
 
@@ -237,8 +259,40 @@ private slots:
         QCOMPARE(ui->control<QComboBox>("pmuBoxAddr")->count(), 0);
         QCOMPARE(ui->control<QTreeWidget>("lbxCardList")->topLevelItemCount(), 0);
         QVERIFY(ui->link.sent.isEmpty());
-        QCOMPARE(ui->link.bindCount, 1);
+        QTRY_COMPARE(ui->link.bindCount, 1);
         QVERIFY(ui->messages.isEmpty());
+    }
+
+    // The port is opened once the window is on screen; one that is never
+    // shown opens it a moment after it was built. Either way once.
+    void thePortIsOpenedOnceAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("never shown") << false;
+    }
+
+    void thePortIsOpenedOnceAfterTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        MemoryLink link;
+        int bindsWhenPainted = -1;
+        frmMain window(link, [](const QString&) {});
+        QCOMPARE(link.bindCount, 0);
+        if (shown) {
+            PaintWatch watch(window, [&] { bindsWhenPainted = link.bindCount; });
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY(bindsWhenPainted >= 0);
+            QCOMPARE(bindsWhenPainted, 0);
+            QTRY_COMPARE(link.bindCount, 1);
+        } else {
+            QTRY_COMPARE(link.bindCount, 1);
+        }
+        // Neither the delay nor a later paint opens it again.
+        window.update();
+        QTest::qWait(300);
+        QCOMPARE(link.bindCount, 1);
     }
 
     void onlyTheHiddenLockButtonIsDefault()
@@ -416,7 +470,7 @@ private slots:
         link.bindFailure = QStringLiteral("The bound address is already in use");
         QStringList messages;
         frmMain window(link, [&messages](const QString& text) { messages.append(text); });
-        QCOMPARE(messages, QStringList{"无法使用 UDP 端口 8888：The bound address is already in use"});
+        QTRY_COMPARE(messages, QStringList{"无法使用 UDP 端口 8888：The bound address is already in use"});
         QCOMPARE(window.findChild<QComboBox*>("pmuFrequency")->count(), 16);
     }
 

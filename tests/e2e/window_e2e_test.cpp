@@ -193,7 +193,8 @@ void WindowEndToEndTest::init()
         *link_, [this](const QString& text) { messages_.append(text); }, [] { return QDate(2024, 3, 5); },
         [] { return QStringList{}; });
     window_->show();
-    QVERIFY(link_->isBound());
+    // Opened once the window has been painted.
+    QTRY_VERIFY(link_->isBound());
 }
 
 void WindowEndToEndTest::cleanup()

@@ -194,6 +194,51 @@ private slots:
         QVERIFY(!secondFailed.first().first().toString().isEmpty());
     }
 
+    void aSecondBindChangesNothing()
+    {
+        ReservedPort reserved;
+        UdpLink link(loopbackOptions(reserved.port(), {}));
+        QSignalSpy failed(&link, &DeviceLink::bindFailed);
+        reserved.release();
+        link.bind();
+        link.bind();
+        QVERIFY(link.isBound());
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A send on a link nobody bound yet leaves from the device port, which
+    // is then open for the replies; the system would otherwise pick a port.
+    void aLinkAskedToSendBeforeItIsBoundBindsFirst_data()
+    {
+        QTest::addColumn<bool>("broadcast");
+        QTest::newRow("to one address") << false;
+        QTest::newRow("broadcast") << true;
+    }
+
+    void aLinkAskedToSendBeforeItIsBoundBindsFirst()
+    {
+        QFETCH(bool, broadcast);
+        ReservedPort reserved;
+        const quint16 port = reserved.port();
+        // The "network" broadcasts to the device's address.
+        UdpLink link(loopbackOptions(port, {ethernet("127.0.0.1", "127.0.0.2")}));
+        QSignalSpy failed(&link, &DeviceLink::bindFailed);
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
+        reserved.release();
+        QVERIFY(!link.isBound());
+        if (broadcast)
+            link.broadcast("hello");
+        else
+            link.send(QStringLiteral("127.0.0.2"), "hello");
+        QVERIFY(link.isBound());
+        QCOMPARE(failed.size(), 0);
+        QTRY_VERIFY(device.hasPendingDatagrams());
+        const QNetworkDatagram datagram = device.receiveDatagram();
+        QCOMPARE(datagram.data(), QByteArray("hello"));
+        QCOMPARE(datagram.senderPort(), int(port));
+    }
+
     void aSharingProgramOnThePortKeepsTheLinkOut()
     {
         ReservedPort reserved;
