@@ -76,7 +76,7 @@ else
     pairs=9
     # A start takes a tenth of a second, and two of them differ by as much
     # as the window's whole extra cost: many rounds, since they are cheap.
-    startups=21
+    startups=41
     scans=3
     apply_devices=1000
 fi
