@@ -312,10 +312,6 @@ void frmMain::connectHandlers()
 
     addressRows_ = new DeviceAddressModel(devices_, this);
     pmuBoxAddr->setModel(addressRows_);
-    // Every row is an address in the same font: with thousands of devices,
-    // measuring each row again whenever the pop-up opens would stall it.
-    if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
-        rows->setUniformItemSizes(true);
     connect(pmuBoxAddr, &QComboBox::currentIndexChanged, this, [this](int row) {
         rowJustChanged_ = true;
         QTimer::singleShot(0, this, [this] { rowJustChanged_ = false; });
@@ -386,6 +382,11 @@ void frmMain::finishOpening()
     // the 45 the window needs to appear. Nothing can be sent before the
     // window is there to press, and a link asked to send earlier binds first.
     link_.bind();
+    // Every row is an address in the same font: with thousands of devices,
+    // measuring each row again whenever the pop-up opens would stall it.
+    // Asking for the pop-up's list builds it, which can wait until now.
+    if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
+        rows->setUniformItemSizes(true);
     listSerialPorts();
 }
 

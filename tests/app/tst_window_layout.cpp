@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -293,6 +294,9 @@ private slots:
         window.update();
         QTest::qWait(300);
         QCOMPARE(link.bindCount, 1);
+        // Set up with it: the pop-up's rows are measured once for all.
+        auto* rows = qobject_cast<QListView*>(window.findChild<QComboBox*>("pmuBoxAddr")->view());
+        QVERIFY(rows && rows->uniformItemSizes());
     }
 
     void onlyTheHiddenLockButtonIsDefault()
