@@ -15,10 +15,11 @@
 #           millisecond)
 #   window  the real window doing the same read (CPU, kernel drops, complete
 #           records, pop-up timings, memory, where the time goes per
-#           datagram); receivers and window alternate, five rounds per
+#           datagram); receivers and window alternate, nine rounds per
 #           size, medians shown
 #   startup the window shown against an empty Qt window drawing the same
-#           fonts, alternating, whole processes, medians
+#           fonts, alternating, medians: as whole processes, and as each
+#           process times itself from main()
 #   scan    `korvane scan` of 1000 devices against the protocol's floor (37
 #           requests 40 ms apart, then --wait) and against the bare receiver
 #           doing that exchange (--scan-wait-ms), both timed as whole
@@ -254,24 +255,39 @@ for profile in "${profiles[@]}"; do
 done
 
 # --- Startup ----------------------------------------------------------------
-# Whole processes, from exec to the end of the first paint, alternating.
-startup_row=
+# Whole processes, from exec to the end of the first paint, alternating; and
+# what each process says it took from main() to the end of its first paint,
+# which leaves out loading the libraries (the same for both, and what moves
+# most between runs).
+startup_rows=()
 if [ -x "$startup" ]; then
     empty_ms=() window_ms=() startup_ratios=()
+    empty_main=() window_main=() main_ratios=()
     for ((round = 1; round <= startups; round++)); do
         t0=$(date +%s%N)
-        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --empty >/dev/null 2>>"$work/startup.err"
+        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --empty >"$work/startup-empty.out" 2>>"$work/startup.err"
         t1=$(date +%s%N)
-        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --window >/dev/null 2>>"$work/startup.err"
+        ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$startup" --window >"$work/startup-window.out" 2>>"$work/startup.err"
         t2=$(date +%s%N)
         e=$(((t1 - t0) / 1000000))
         w=$(((t2 - t1) / 1000000))
         empty_ms+=("$e")
         window_ms+=("$w")
         startup_ratios+=("$(awk -v a="$w" -v b="$e" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        em=$(sed -n 's/^shown_ms=//p' "$work/startup-empty.out")
+        wm=$(sed -n 's/^shown_ms=//p' "$work/startup-window.out")
+        if [ -n "$em" ] && [ -n "$wm" ]; then
+            empty_main+=("$em")
+            window_main+=("$wm")
+            main_ratios+=("$(awk -v a="$wm" -v b="$em" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        fi
     done
-    startup_row=$(printf '| %8s | %9s | %5s |' "$(printf '%s\n' "${empty_ms[@]}" | median)" \
-        "$(printf '%s\n' "${window_ms[@]}" | median)" "$(printf '%s\n' "${startup_ratios[@]}" | median)")
+    startup_rows+=("$(printf '| Whole processes: exec to the end of the first paint | %8s | %9s | %5s |' \
+        "$(printf '%s\n' "${empty_ms[@]}" | median)" "$(printf '%s\n' "${window_ms[@]}" | median)" \
+        "$(printf '%s\n' "${startup_ratios[@]}" | median)")")
+    startup_rows+=("$(printf '| In process: main() to the end of the first paint | %8s | %9s | %5s |' \
+        "$(printf '%s\n' "${empty_main[@]}" | median)" "$(printf '%s\n' "${window_main[@]}" | median)" \
+        "$(printf '%s\n' "${main_ratios[@]}" | median)")")
 fi
 
 # --- The command-line tool -------------------------------------------------
@@ -371,13 +387,13 @@ printf '%s\n' "${rows[@]}"
 echo
 echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = batch hand-over + list + rows, replayed in process):"
 printf '%s' "$breakdown"
-if [ -n "$startup_row" ]; then
+if [ "${#startup_rows[@]}" -gt 0 ]; then
     echo
-    echo "Startup, ms from exec to the end of the first paint (offscreen), medians of $startups alternating rounds:"
+    echo "Startup in ms (offscreen), medians of $startups alternating rounds; the target is judged on whole processes:"
     echo
-    echo "| Empty Qt window, same fonts | Program's window | Ratio |"
-    echo "|---:|---:|---:|"
-    echo "$startup_row"
+    echo "| Measured | Empty Qt window, same fonts | Program's window | Ratio |"
+    echo "|---|---:|---:|---:|"
+    printf '%s\n' "${startup_rows[@]}"
 fi
 if [ -n "$scan_row" ]; then
     echo
