@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyleOption>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,14 +122,13 @@ int AppStyle::frameBandHeight(const QStyleOption* option, const QPainter* painte
     // So only where a logical pixel is a whole number of device pixels and
     // the painter is not scaled or turned; anywhere else the frame is drawn
     // whole, as the base style draws it.
+    const auto whole = [](qreal value) { return value == std::round(value); };
     const qreal ratio = painter->device()->devicePixelRatio();
-    const int wholeRatio = qRound(ratio);
     const QTransform& transform = painter->worldTransform();
-    if (wholeRatio < 1 || !qFuzzyCompare(ratio, qreal(wholeRatio)) || transform.type() > QTransform::TxTranslate
-        || !qFuzzyCompare(transform.dx(), qreal(qRound(transform.dx())))
-        || !qFuzzyCompare(transform.dy(), qreal(qRound(transform.dy()))))
+    if (ratio < 1 || !whole(ratio) || transform.type() > QTransform::TxTranslate || !whole(transform.dx())
+        || !whole(transform.dy()))
         return 0;
-    const int bandHeight = kFrameBandScanlines / wholeRatio;
+    const int bandHeight = kFrameBandScanlines / int(ratio);
     if (bandHeight < 1 || option->rect.height() <= bandHeight)
         return 0;
     return bandHeight;

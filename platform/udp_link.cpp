@@ -45,7 +45,7 @@ UdpLink::~UdpLink() = default;
 void UdpLink::bind()
 {
     // Once: a second bind of the same socket could only fail, and would say
-    // so to the user about a port that is in fact open.
+    // so to the user about a port that is in fact open. Every send asks too.
     if (bindAsked_)
         return;
     bindAsked_ = true;
@@ -88,7 +88,10 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
         qWarning().nospace() << "UDP link: not sent to " << address << ": not an IPv4 address";
         return;
     }
-    bindIfNeverAsked();
+    // Bound first if nobody asked sooner: the system would otherwise bind the
+    // socket to a port of its choosing, and the device port would never be
+    // opened for the replies.
+    bind();
     currentInterfaces();
     takeKept();
     write(datagram, QHostAddress(destination->toNumber()));
@@ -96,22 +99,13 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
-    bindIfNeverAsked();
+    bind();  // as in send()
     currentInterfaces();
     takeKept();
     // One send per network: a limited broadcast (255.255.255.255) would leave
     // through one adapter only and miss devices on the others.
     for (const QHostAddress& destination : std::as_const(broadcasts_))
         write(datagram, destination);
-}
-
-void UdpLink::bindIfNeverAsked()
-{
-    // The system would otherwise bind the socket to a port of its choosing
-    // for the send: the datagram would leave from the wrong port, and the
-    // device port would never be opened for the replies.
-    if (!bindAsked_)
-        bind();
 }
 
 void UdpLink::nextSendAt(std::chrono::steady_clock::time_point when)

@@ -79,8 +79,6 @@ private:
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
     void write(const QByteArray& datagram, const QHostAddress& destination);
-    // A link is bound before it first sends, if nobody asked for it sooner.
-    void bindIfNeverAsked();
     // Has the system drop datagrams from own_ before they wake anybody.
     void filterOwnAddresses();
     void readPending();

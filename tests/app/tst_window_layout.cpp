@@ -430,25 +430,17 @@ private slots:
     void shownWindowListsItsPortsOnlyAfterItsFirstPaint()
     {
         // The listing competes with the first paint for the machine.
-        struct PaintSeen : QObject {
-            std::atomic<bool> painted = false;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    painted = true;
-                return false;
-            }
-        } seen;
+        std::atomic<bool> painted = false;
         std::atomic<bool> listedAfterPaint = false;
         std::atomic<int> listings = 0;
         EmulatedLink link;
         frmMain window(link, [](const QString&) {}, {}, [&] {
             // On the listing thread.
-            listedAfterPaint = seen.painted.load();
+            listedAfterPaint = painted.load();
             ++listings;
             return QStringList{QStringLiteral("ttyUSB0")};
         });
-        window.installEventFilter(&seen);
+        PaintWatch watch(window, [&] { painted = true; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* ports = window.findChild<QComboBox*>(QStringLiteral("pmuTtyDevcie"));
