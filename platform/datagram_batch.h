@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sender_texts.h"
 #include "protocol/device_list.h"
 
 #include <QString>
@@ -33,6 +34,13 @@ public:
     {
         datagrams_.push_back({sourceUtf8, bytes});
         sources_.push_back(&source);
+    }
+    // The same with the sender's hash made once; source and bytes must
+    // outlive the batch's use.
+    void append(const SenderText& source, std::span<const std::uint8_t> bytes)
+    {
+        datagrams_.push_back({source.utf8, bytes, source.hash});
+        sources_.push_back(&source.text);
     }
     // Empties the batch and keeps its capacity.
     void clear()

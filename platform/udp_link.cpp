@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <utility>
 
 namespace korvane {
@@ -159,18 +160,6 @@ void UdpLink::filterOwnAddresses()
     dropDatagramsFrom(socket_->socketDescriptor(), std::span<const quint32>(own_.constData(), std::size_t(own_.size())));
 }
 
-const UdpLink::SourceText& UdpLink::sourceText(quint32 ipv4)
-{
-    const auto found = sourceTexts_.find(ipv4);
-    if (found != sourceTexts_.end())
-        return found->second;
-    // Made here rather than by QHostAddress, which takes four times as long:
-    // 0.2 ms more for the first replies of 1000 devices.
-    std::string utf8 = Ipv4::fromNumber(ipv4).toString();
-    QString text = QString::fromLatin1(utf8);
-    return sourceTexts_.emplace(ipv4, SourceText{std::move(text), std::move(utf8)}).first->second;
-}
-
 void UdpLink::readPending()
 {
     // The receiving thread takes them. Left unread, datagrams stop the
@@ -246,15 +235,25 @@ void UdpLink::fallBack(const QString& reason)
 void UdpLink::deliverReceived()
 {
     // Only between batches: a batch points at these texts.
-    if (sourceTexts_.size() >= std::size_t(kMostSourceTexts))
-        sourceTexts_.clear();
+    if (senders_.size() >= std::size_t(kMostSourceTexts))
+        senders_.clear();
     batch_.clear();
-    for (const ReceivedDatagrams::Entry& entry : received_.entries) {
-        // Our own broadcasts come back to the socket that sent them.
-        if (own_.contains(entry.source))
-            continue;
-        const SourceText& source = sourceText(entry.source);
-        batch_.append(source.text, source.utf8, received_.bytesOf(entry));
+    // Between two requests of a read the senders' slots and entries go cold:
+    // a few datagrams at a time ask for theirs ahead of their use.
+    constexpr std::size_t kAhead = 8;
+    const std::vector<ReceivedDatagrams::Entry>& entries = received_.entries;
+    for (std::size_t first = 0; first < entries.size(); first += kAhead) {
+        const std::size_t count = std::min(kAhead, entries.size() - first);
+        for (std::size_t i = first; i < first + count; ++i)
+            senders_.prefetchSlot(entries[i].source);
+        for (std::size_t i = first; i < first + count; ++i)
+            senders_.prefetchEntry(entries[i].source);
+        for (std::size_t i = first; i < first + count; ++i) {
+            // Our own broadcasts come back to the socket that sent them.
+            if (own_.contains(entries[i].source))
+                continue;
+            batch_.append(senders_.of(entries[i].source), received_.bytesOf(entries[i]));
+        }
     }
     const bool outer = std::exchange(delivering_, true);
     deliver(batch_);

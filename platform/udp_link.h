@@ -3,6 +3,7 @@
 #include "platform/device_link.h"
 #include "platform/local_interface.h"
 #include "platform/receiving_thread.h"
+#include "platform/sender_texts.h"
 #include "protocol/memory_map.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 class QUdpSocket;
 
@@ -95,12 +95,6 @@ private:
     // Hands received_ on as one batch.
     void deliverReceived();
 
-    struct SourceText {
-        QString text;
-        std::string utf8;
-    };
-    const SourceText& sourceText(quint32 ipv4);
-
     Options options_;
     QUdpSocket* socket_ = nullptr;
     QList<LocalInterface> interfaces_;
@@ -112,10 +106,8 @@ private:
     // One buffer for every read: a device reply is 20 bytes, but nothing that
     // fits in a UDP datagram is cut short.
     QByteArray buffer_;
-    // The dotted text of each sender, made once: a read brings dozens of
-    // replies from every device, and the same text is shared by all of them.
-    // A batch points at these, so they live in nodes that stay put.
-    std::unordered_map<quint32, SourceText> sourceTexts_;
+    // A batch points at these.
+    SenderTexts senders_;
     // The last batch's buffers, kept for the next one.
     ReceivedDatagrams received_;
     DatagramBatch batch_;

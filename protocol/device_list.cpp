@@ -18,11 +18,6 @@ constexpr std::size_t kRowsAtOnce = 4096;
 constexpr std::size_t kRowsPopulatedAhead = 256;
 constexpr std::size_t kFewestSlots = 64;
 
-std::size_t hashOf(std::string_view text)
-{
-    return std::hash<std::string_view>{}(text);
-}
-
 // The part of a hash a slot keeps: its high half, since its low bits pick
 // the slot and so say nothing more within one run of slots.
 std::uint32_t slotHash(std::size_t hash)
@@ -41,6 +36,11 @@ void prefetch(const void* address)
 }
 
 } // namespace
+
+std::size_t DeviceList::hashOf(std::string_view source)
+{
+    return std::hash<std::string_view>{}(source);
+}
 
 void DeviceList::growSlots()
 {
@@ -168,7 +168,8 @@ std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
         for (std::size_t i = 0; i < count; ++i)
             prefetch(batch[first + i].source.data());
         for (std::size_t i = 0; i < count; ++i) {
-            hashes[i] = hashOf(batch[first + i].source);
+            const IncomingDatagram& datagram = batch[first + i];
+            hashes[i] = datagram.sourceHash ? *datagram.sourceHash : hashOf(datagram.source);
             // Rows added in this group may grow the table: then this only
             // asked for a line in vain.
             prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);

@@ -28,6 +28,9 @@ struct DeviceRow {
 struct IncomingDatagram {
     std::string_view source;
     std::span<const std::uint8_t> bytes;
+    // DeviceList::hashOf(source), where the sender's hash was made once for
+    // all its datagrams; made by the list otherwise.
+    std::optional<std::size_t> sourceHash{};
 };
 
 // What one datagram did to the list.
@@ -51,6 +54,9 @@ public:
     std::size_t receive(std::span<const IncomingDatagram> batch);
 
     void clear();
+
+    // The hash the list finds a sender's row by; a batch may carry it.
+    static std::size_t hashOf(std::string_view source);
 
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }

@@ -286,7 +286,10 @@ private slots:
         connect(&link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
             emptyBatches += batch.empty() ? 1 : 0;
             for (std::size_t i = 0; i < batch.size(); ++i) {
-                QCOMPARE(QString::fromStdString(std::string(batch.datagrams()[i].source)), batch.source(i));
+                const IncomingDatagram& datagram = batch.datagrams()[i];
+                QCOMPARE(QString::fromStdString(std::string(datagram.source)), batch.source(i));
+                // Made once with the text, so the list need not hash it again.
+                QCOMPARE(datagram.sourceHash, std::optional(DeviceList::hashOf(datagram.source)));
                 sourceTexts.insert(batch.source(i).constData());
                 batched.append(toByteArray(batch.datagrams()[i].bytes));
             }

@@ -226,10 +226,15 @@ TEST(DeviceList, ALargeBatchGrowingTheListAsItGoesMatchesOneByOne)
     const auto mac = reply(0, "00 1A 2B 3C 4D 5E 50 00");
     const auto cards = reply(256, "01 00 00 00 02 00 00 00");
     const auto request = hex("01 0A 00 00");
+    // Some datagrams bring their sender's hash, as the link's do; the rest
+    // leave it to the list, and both must find the same row.
+    const auto hashEvery = [](const std::string& source, std::size_t i) {
+        return i % 2 == 0 ? std::optional(DeviceList::hashOf(source)) : std::nullopt;
+    };
     std::vector<IncomingDatagram> batch;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        batch.push_back({sources[i], i % 3 == 0 ? request : mac});
-        batch.push_back({sources[i / 2], cards});
+        batch.push_back({sources[i], i % 3 == 0 ? request : mac, hashEvery(sources[i], i)});
+        batch.push_back({sources[i / 2], cards, hashEvery(sources[i / 2], i + 1)});
     }
 
     DeviceList batched;
