@@ -2,6 +2,7 @@
 
 #include "protocol/device_list.h"
 #include "protocol/ipv4.h"
+#include "protocol/prefetch.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,15 +19,6 @@ std::size_t slotHash(std::uint32_t ipv4, std::size_t slotCount)
 {
     const int bits = std::countr_zero(slotCount);
     return std::size_t((std::uint64_t(ipv4) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
-
-void prefetch(const void* address)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "device_list.h"
 
 #include "fresh_pages.h"
+#include "prefetch.h"
 
 #include <algorithm>
 #include <array>
@@ -23,16 +24,6 @@ constexpr std::size_t kFewestSlots = 64;
 std::uint32_t slotHash(std::size_t hash)
 {
     return static_cast<std::uint32_t>(std::uint64_t(hash) >> 32);
-}
-
-// Asks for the cache line at address ahead of its use; a hint only.
-void prefetch(const void* address)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
 }
 
 } // namespace
