@@ -23,8 +23,8 @@ struct SenderText {
 // from every device, and they all share their sender's text. Found by
 // address in a flat table of small slots, so that looking up a sender costs
 // one slot and its entry, and a batch can ask for both ahead of its use
-// (prefetch): a node-based map cost two cache misses per datagram, a tenth
-// of the window's time on a read of 1000 devices.
+// (prefetch): a node-based map cost two cache misses per datagram, about a
+// tenth of the GUI thread's time on a read of 1000 devices.
 //
 // Entries never move once made (a batch points at them) until clear().
 class SenderTexts {
