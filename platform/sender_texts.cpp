@@ -67,13 +67,12 @@ void SenderTexts::prefetchSlot(std::uint32_t ipv4) const
         prefetch(&slots_[slotHash(ipv4, slots_.size())]);
 }
 
-void SenderTexts::prefetchEntry(std::uint32_t ipv4) const
+const SenderText* SenderTexts::find(std::uint32_t ipv4) const
 {
     if (slots_.empty())
-        return;
+        return nullptr;
     const Slot& slot = slots_[slotOf(ipv4)];
-    if (slot.entryPlusOne != 0)
-        prefetch(&entries_[slot.entryPlusOne - 1]);
+    return slot.entryPlusOne != 0 ? &entries_[slot.entryPlusOne - 1] : nullptr;
 }
 
 void SenderTexts::clear()

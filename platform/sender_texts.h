@@ -31,9 +31,10 @@ class SenderTexts {
 public:
     // The sender's entry, made when new.
     const SenderText& of(std::uint32_t ipv4);
-    // Asks for the memory that of(ipv4) will read; a hint only.
+    // The sender's entry, or nothing when it was not made yet; makes none.
+    const SenderText* find(std::uint32_t ipv4) const;
+    // Asks for the slot that find(ipv4) and of(ipv4) read; a hint only.
     void prefetchSlot(std::uint32_t ipv4) const;
-    void prefetchEntry(std::uint32_t ipv4) const;
 
     std::size_t size() const { return entries_.size(); }
     // Forgets every sender; entries given out before are no longer valid.

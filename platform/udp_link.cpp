@@ -4,6 +4,7 @@
 #include "platform/own_address_filter.h"
 #include "platform/text_bridge.h"
 #include "protocol/ipv4.h"
+#include "protocol/prefetch.h"
 
 #include <QDebug>
 #include <QNetworkProxy>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace korvane {
@@ -21,7 +23,7 @@ namespace {
 constexpr qsizetype kLargestDatagram = 65536;
 // Senders whose text is kept; beyond it the cache starts again, so a flood
 // from made-up addresses cannot grow it without end.
-constexpr qsizetype kMostSourceTexts = 65536;
+constexpr qsizetype kMostSenders = 65536;
 
 } // namespace
 
@@ -235,24 +237,31 @@ void UdpLink::fallBack(const QString& reason)
 void UdpLink::deliverReceived()
 {
     // Only between batches: a batch points at these texts.
-    if (senders_.size() >= std::size_t(kMostSourceTexts))
+    if (senders_.size() >= std::size_t(kMostSenders))
         senders_.clear();
     batch_.clear();
     // Between two requests of a read the senders' slots and entries go cold:
-    // a few datagrams at a time ask for theirs ahead of their use.
+    // a few datagrams at a time ask for their slots, then their entries,
+    // ahead of their use. An entry found here is used as found (entries never
+    // move); only a sender new in this group is looked up again, to make it.
     constexpr std::size_t kAhead = 8;
+    std::array<const SenderText*, kAhead> found{};
     const std::vector<ReceivedDatagrams::Entry>& entries = received_.entries;
     for (std::size_t first = 0; first < entries.size(); first += kAhead) {
         const std::size_t count = std::min(kAhead, entries.size() - first);
-        for (std::size_t i = first; i < first + count; ++i)
-            senders_.prefetchSlot(entries[i].source);
-        for (std::size_t i = first; i < first + count; ++i)
-            senders_.prefetchEntry(entries[i].source);
-        for (std::size_t i = first; i < first + count; ++i) {
+        for (std::size_t i = 0; i < count; ++i)
+            senders_.prefetchSlot(entries[first + i].source);
+        for (std::size_t i = 0; i < count; ++i) {
+            found[i] = senders_.find(entries[first + i].source);
+            if (found[i])
+                prefetch(found[i]);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const ReceivedDatagrams::Entry& entry = entries[first + i];
             // Our own broadcasts come back to the socket that sent them.
-            if (own_.contains(entries[i].source))
+            if (own_.contains(entry.source))
                 continue;
-            batch_.append(senders_.of(entries[i].source), received_.bytesOf(entries[i]));
+            batch_.append(found[i] ? *found[i] : senders_.of(entry.source), received_.bytesOf(entry));
         }
     }
     const bool outer = std::exchange(delivering_, true);

@@ -40,12 +40,13 @@ private slots:
         std::vector<const SenderText*> first;
         for (const quint32 sender : senders) {
             texts.prefetchSlot(sender);
-            texts.prefetchEntry(sender);
+            QVERIFY(!texts.find(sender));
             first.push_back(&texts.of(sender));
         }
         QCOMPARE(texts.size(), senders.size());
         for (std::size_t i = 0; i < senders.size(); ++i) {
             // Batches point at the entries while later senders grow the table.
+            QCOMPARE(texts.find(senders[i]), first[i]);
             const SenderText& again = texts.of(senders[i]);
             QCOMPARE(&again, first[i]);
             QCOMPARE(again.text, dotted(senders[i]));
@@ -62,8 +63,7 @@ private slots:
             texts.of(0x0A000001u + i);
         texts.clear();
         QCOMPARE(texts.size(), std::size_t(0));
-        // Asking before anything is made is only a hint, whatever is asked.
-        texts.prefetchEntry(0x0A000001u);
+        QVERIFY(!texts.find(0x0A000001u));
         QCOMPARE(texts.of(0x0A000002u).text, QStringLiteral("10.0.0.2"));
         QCOMPARE(texts.of(0x0A000001u).text, QStringLiteral("10.0.0.1"));
         QCOMPARE(texts.size(), std::size_t(2));
@@ -73,7 +73,7 @@ private slots:
     {
         SenderTexts texts;
         texts.prefetchSlot(0x7F000001u);
-        texts.prefetchEntry(0x7F000001u);
+        QVERIFY(!texts.find(0x7F000001u));
         QCOMPARE(texts.size(), std::size_t(0));
         QCOMPARE(texts.of(0x7F000001u).text, QStringLiteral("127.0.0.1"));
     }
