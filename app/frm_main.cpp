@@ -450,9 +450,10 @@ void frmMain::btnRead_Action()
     for (const ReadBlockRequest& request : readSequence())
         requests.append({std::nullopt, toByteArray(request)});
     auto* sequence = new DatagramSequence(link_, std::move(requests), kReadInterval, this);
-    // The replies only fill the list: those to one request can be handed on
-    // as the next is sent, one wake-up of the window for both.
-    sequence->setRepliesMayWaitForTheNextSend(true);
+    // The replies only fill the list: the link may send the requests itself
+    // and hand their replies on every few requests, so a read wakes the
+    // window a few times rather than once per request.
+    sequence->setPacedByTheLink(true);
     connect(sequence, &DatagramSequence::finished, this, [this, sequence] {
         btnRead->setEnabled(true);
         conflictCheck_->start();

@@ -18,12 +18,44 @@ DatagramSequence::DatagramSequence(DeviceLink& link, QList<OutgoingDatagram> dat
     connect(&timer_, &QTimer::timeout, this, &DatagramSequence::sendNext);
 }
 
+DatagramSequence::~DatagramSequence()
+{
+    if (run_ != 0)
+        link_.stopPaced(run_);
+}
+
 void DatagramSequence::start()
 {
     if (started_)
         return;
     started_ = true;
     sendNext();
+    if (!pacedByTheLink_ || isFinished())
+        return;
+    run_ = link_.sendPaced(datagrams_.mid(next_), interval_);
+    if (run_ == 0)
+        return;
+    timer_.stop();
+    pacedFrom_ = next_;
+    connect(&link_, &DeviceLink::pacedSent, this, &DatagramSequence::onPacedSent);
+}
+
+void DatagramSequence::onPacedSent(quint64 run, qsizetype sent, bool ended)
+{
+    if (run != run_ || run_ == 0)
+        return;
+    next_ = pacedFrom_ + sent;
+    if (!ended)
+        return;
+    run_ = 0;
+    disconnect(&link_, &DeviceLink::pacedSent, this, &DatagramSequence::onPacedSent);
+    if (next_ >= datagrams_.size()) {
+        emit finished();
+        return;
+    }
+    // The link could not go on: the rest is timed here, the next one a whole
+    // interval from now.
+    timer_.start();
 }
 
 void DatagramSequence::sendNext()
@@ -42,8 +74,6 @@ void DatagramSequence::sendNext()
         return;
     }
     timer_.start();
-    if (repliesMayWait_)
-        link_.nextSendAt(std::chrono::steady_clock::now() + interval_);
 }
 
 } // namespace korvane

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/datagram_batch.h"
+#include "platform/outgoing_datagram.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,13 +31,23 @@ public:
     // One datagram to the broadcast address of every network the machine is on.
     virtual void broadcast(const QByteArray& datagram) = 0;
 
-    // The caller sends again at `when`, and what arrives until then is not
-    // needed sooner: the link may keep it until that send (and hand it on
-    // first thing in it) rather than wake the program for it. For the
-    // requests of a read, whose replies only fill the list; never where a
-    // reply is awaited. What is kept past `when` (no send came) is handed on
-    // a few milliseconds later all the same.
-    virtual void nextSendAt(std::chrono::steady_clock::time_point when) { (void)when; }
+    // Where the link can, it sends these datagrams itself, the first one
+    // interval from now and each next one an interval after the one before
+    // left, so the program need not wake for each send; and it keeps their
+    // replies, handing them on every few sends and after the last one,
+    // rather than waking the program for each request's. For a read's
+    // requests, whose replies only fill the list; never where a reply is
+    // awaited. Any other send hands what was kept on first and ends the
+    // keeping. Returns the run's number, 0 where the link cannot (the caller
+    // then times the sends itself); pacedSent tells how it goes.
+    virtual quint64 sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval)
+    {
+        (void)datagrams;
+        (void)interval;
+        return 0;
+    }
+    // Sends nothing more of the run; what it kept is handed on.
+    virtual void stopPaced(quint64 run) { (void)run; }
 
 signals:
     // One per batch of datagrams from other hosts (the machine's own never
@@ -48,8 +60,14 @@ signals:
     void datagramReceived(const QString& source, const QByteArray& datagram);
     void bindFailed(const QString& reason);
     // A datagram the system would not send (no route, a broadcast it
-    // refuses); emitted within the send() or broadcast() call.
+    // refuses); emitted within the send() or broadcast() call, and for a
+    // paced run's datagrams before the next pacedSent.
     void sendFailed(const QString& destination, const QString& reason);
+    // How many of a paced run's datagrams have left, told together with the
+    // replies it kept (its failures come through sendFailed before). Ended:
+    // no more will leave, because all did, or because the link cannot go on
+    // (then the caller sends the rest itself).
+    void pacedSent(quint64 run, qsizetype sent, bool ended);
 
 protected:
     // Emits datagramsReceived, then datagramReceived for each datagram.

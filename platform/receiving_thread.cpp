@@ -59,12 +59,14 @@ ReceivingThread::ReceivingThread(qintptr descriptor, std::function<void()> batch
         startFailure_ = std::string("eventfd: ") + std::strerror(errno);
         return;
     }
+    running_ = true;
     thread_ = std::thread([this] { run(); });
 }
 
 ReceivingThread::~ReceivingThread()
 {
     if (thread_.joinable()) {
+        stopping_ = true;
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
         thread_.join();
@@ -73,12 +75,19 @@ ReceivingThread::~ReceivingThread()
         ::close(wake_);
 }
 
+bool ReceivingThread::announceLocked(bool evenEmpty)
+{
+    // Once announced, the take() on its way gets what comes meanwhile too.
+    if (announced_ || (!evenEmpty && ready_.entries.empty()))
+        return false;
+    announced_ = true;
+    return true;
+}
+
 void ReceivingThread::handOver(ReceivedDatagrams& filling)
 {
     if (filling.entries.empty())
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const std::chrono::steady_clock::time_point takesAt{std::chrono::nanoseconds(takesAt_.load(std::memory_order_relaxed))};
     bool call = false;
     {
         const std::lock_guard lock(mutex_);
@@ -90,36 +99,122 @@ void ReceivingThread::handOver(ReceivedDatagrams& filling)
             ready_.append(filling);
             filling.clear();
         }
-        // Once announced, the take() on its way gets these too.
-        if (!announced_) {
-            if (now < takesAt && takesAt - now <= kLongestKeep) {
-                keptUntil_ = takesAt + kLateTake;
-            } else {
-                announced_ = true;
-                call = true;
-            }
-        }
+        // A paced run's replies wait for its next take.
+        if (run_.ended || !run_.keep)
+            call = announceLocked(false);
     }
     if (call)
         batchReady_();
 }
 
-std::optional<std::chrono::nanoseconds> ReceivingThread::callLateTaker()
+std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
 {
-    const auto now = std::chrono::steady_clock::now();
+    std::uint64_t id = 0;
+    std::size_t index = 0;
+    quint16 port = 0;
+    // Copied, so that the taker may start another run meanwhile.
+    std::array<std::uint8_t, 64> small{};
+    std::vector<std::uint8_t> large;
+    std::span<const std::uint8_t> bytes;
+    std::array<quint32, 16> fewDestinations{};
+    std::vector<quint32> manyDestinations;
+    std::span<const quint32> destinations;
+    bool call = false;
     {
         const std::lock_guard lock(mutex_);
-        if (announced_ || ready_.entries.empty())
+        if (run_.ended)
             return std::nullopt;
-        if (now < keptUntil_)
-            return keptUntil_ - now;
-        announced_ = true;
+        if (std::chrono::steady_clock::now() < run_.due)
+            return run_.due;
+        id = run_.id;
+        index = run_.next;
+        port = run_.port;
+        const PacedDatagram& datagram = run_.datagrams[index];
+        if (datagram.bytes.size() <= small.size()) {
+            std::copy(datagram.bytes.begin(), datagram.bytes.end(), small.begin());
+            bytes = std::span(small).first(datagram.bytes.size());
+        } else {
+            large = datagram.bytes;
+            bytes = large;
+        }
+        if (datagram.destinations.size() <= fewDestinations.size()) {
+            std::copy(datagram.destinations.begin(), datagram.destinations.end(), fewDestinations.begin());
+            destinations = std::span(fewDestinations).first(datagram.destinations.size());
+        } else {
+            manyDestinations = datagram.destinations;
+            destinations = manyDestinations;
+        }
+        // The replies to the sends before this one, every few sends, or
+        // sooner once they are many.
+        if (index % kSendsPerTake == 0 || ready_.entries.size() >= kMostKept)
+            call = announceLocked(false);
     }
-    batchReady_();
-    return std::nullopt;
+    if (call)
+        batchReady_();
+
+    std::array<SendFailure, 16> fewFailures{};
+    std::vector<SendFailure> manyFailures;
+    std::size_t failed = 0;
+    for (const quint32 destination : destinations) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(destination);
+        if (::sendto(int(descriptor_), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0)
+            continue;
+        const SendFailure failure{destination, errno};
+        if (failed < fewFailures.size())
+            fewFailures[failed] = failure;
+        else
+            manyFailures.push_back(failure);
+        ++failed;
+    }
+
+    call = false;
+    std::optional<std::chrono::steady_clock::time_point> next;
+    {
+        const std::lock_guard lock(mutex_);
+        if (run_.id != id || run_.ended)
+            return std::nullopt;
+        run_.next = index + 1;
+        run_.due = std::chrono::steady_clock::now() + run_.interval;
+        for (std::size_t i = 0; i < std::min(failed, fewFailures.size()); ++i)
+            failures_.push_back(fewFailures[i]);
+        failures_.insert(failures_.end(), manyFailures.begin(), manyFailures.end());
+        if (run_.next >= run_.datagrams.size())
+            run_.ended = true;
+        // The taker learns at once that the run is done, or that a send
+        // failed.
+        if (run_.ended || failed > 0)
+            call = announceLocked(true);
+        if (!run_.ended)
+            next = run_.due;
+    }
+    if (call)
+        batchReady_();
+    return next;
+}
+
+bool ReceivingThread::woken()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_, &count, sizeof count);
+    return stopping_;
 }
 
 void ReceivingThread::run()
+{
+    loop();
+    const std::lock_guard lock(mutex_);
+    running_ = false;
+    // Whatever it had not sent is left to the taker.
+    if (!run_.ended) {
+        run_.ended = true;
+        announceLocked(true);
+    }
+}
+
+void ReceivingThread::loop()
 {
     const std::unique_ptr<std::uint8_t[]> overflow(new std::uint8_t[kBatch * kOverflow]);
     std::array<mmsghdr, kBatch> headers{};
@@ -165,24 +260,35 @@ void ReceivingThread::run()
     };
 
     for (;;) {
-        // A batch kept for the taker's own take is offered after all once
-        // the taker is late.
-        const auto keptFor = callLateTaker();
-        timespec keep{};
-        if (keptFor) {
-            const auto ns = std::max<std::int64_t>(keptFor->count(), 0);
-            keep = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const auto due = sendDue();
+        timespec untilDue{};
+        if (due) {
+            const auto ns = std::max<std::int64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(*due - std::chrono::steady_clock::now()).count(), 0);
+            untilDue = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         }
         std::array<pollfd, 2> waits{{{int(descriptor_), POLLIN, 0}, {wake_, POLLIN, 0}}};
         errno = EINVAL;
-        if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), keptFor ? &keep : nullptr, nullptr) < 0) {
+        if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), due ? &untilDue : nullptr, nullptr) < 0) {
             if (errno == EINTR && fault_ != Fault::PollFails)
                 continue;
-            if (failed_)
-                failed_(std::string("poll: ") + std::strerror(errno));
+            if (failed_) {
+                // Told once the run (if any) is marked as ended, so the
+                // taker finds it so.
+                const std::string reason = std::string("poll: ") + std::strerror(errno);
+                {
+                    const std::lock_guard lock(mutex_);
+                    running_ = false;
+                    if (!run_.ended) {
+                        run_.ended = true;
+                        announceLocked(true);
+                    }
+                }
+                failed_(reason);
+            }
             return;
         }
-        if (waits[1].revents != 0)
+        if (waits[1].revents != 0 && woken())
             return;
         if (waits[0].revents != 0) {
             // Let the rest of a burst arrive, so that it is taken and handed
@@ -199,9 +305,11 @@ void ReceivingThread::run()
             for (;;) {
                 if (gatherTime_.count() > 0) {
                     pollfd stop{wake_, POLLIN, 0};
-                    if (::ppoll(&stop, 1, &gather, nullptr) > 0)
+                    if (::ppoll(&stop, 1, &gather, nullptr) > 0 && woken())
                         return;
                 }
+                // A long answer does not hold up the run's next send.
+                sendDue();
                 int taken = 0;
                 for (;;) {
                     const int count = receive();
@@ -229,18 +337,51 @@ void ReceivingThread::take(ReceivedDatagrams& into)
     announced_ = false;
 }
 
-void ReceivingThread::takesAt(std::chrono::steady_clock::time_point when)
+bool ReceivingThread::startPaced(std::uint64_t run, std::vector<PacedDatagram> datagrams, quint16 port,
+                                 std::chrono::steady_clock::time_point first, std::chrono::nanoseconds interval)
 {
-    takesAt_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count(),
-                   std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(mutex_);
+        if (!running_ || !run_.ended)
+            return false;
+        run_ = Run{run, std::move(datagrams), port, 0, first, interval, true, false};
+        run_.ended = run_.datagrams.empty();
+    }
+    // The thread may be waiting without a time limit.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+    return true;
 }
 
-void ReceivingThread::takeKept(ReceivedDatagrams& into)
+void ReceivingThread::stopPaced(std::uint64_t run)
+{
+    bool call = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (run_.id != run || run_.ended)
+            return;
+        run_.ended = true;
+        call = announceLocked(false);
+    }
+    if (call)
+        batchReady_();
+}
+
+void ReceivingThread::stopKeeping(ReceivedDatagrams& into)
 {
     into.clear();
     const std::lock_guard lock(mutex_);
-    if (!announced_)
-        std::swap(into, ready_);
+    run_.keep = false;
+    // A take that was announced finds nothing then: the taker had these.
+    std::swap(into, ready_);
+}
+
+ReceivingThread::PacedProgress ReceivingThread::pacedProgress()
+{
+    const std::lock_guard lock(mutex_);
+    PacedProgress progress{run_.id, run_.next, run_.ended, {}};
+    std::swap(progress.failures, failures_);
+    return progress;
 }
 
 #else
@@ -269,16 +410,22 @@ void ReceivingThread::take(ReceivedDatagrams& into)
     into.clear();
 }
 
-void ReceivingThread::takesAt(std::chrono::steady_clock::time_point) {}
+bool ReceivingThread::startPaced(std::uint64_t, std::vector<PacedDatagram>, quint16, std::chrono::steady_clock::time_point,
+                                 std::chrono::nanoseconds)
+{
+    return false;
+}
 
-void ReceivingThread::takeKept(ReceivedDatagrams& into)
+void ReceivingThread::stopPaced(std::uint64_t) {}
+
+void ReceivingThread::stopKeeping(ReceivedDatagrams& into)
 {
     into.clear();
 }
 
-std::optional<std::chrono::nanoseconds> ReceivingThread::callLateTaker()
+ReceivingThread::PacedProgress ReceivingThread::pacedProgress()
 {
-    return std::nullopt;
+    return {};
 }
 
 #endif

@@ -71,11 +71,35 @@ struct ReceivedDatagrams {
 //
 // So a wake-up of the taker's thread carries a whole answer to a request
 // rather than a pause's worth of it, and the last datagram of a burst reaches
-// the taker about three gatherTimes after it arrived, at most. When the taker
-// says it takes by itself at a given time (takesAt), what is handed over
-// shortly before waits for that instead of waking it.
+// the taker about three gatherTimes after it arrived, at most.
+//
+// The thread also sends a paced run of datagrams (a read's requests, one
+// every 40 ms) when asked: the taker then wakes for a few of them rather than
+// for each send. While the run lasts, what is handed over is kept rather than
+// announced, and batchReady is called every kSendsPerTake sends (sooner when
+// many are kept) and after the last one; the taker learns there how far the
+// run got (pacedProgress).
 class ReceivingThread {
 public:
+    // One datagram of a paced run and where it goes (plain IPv4 addresses,
+    // all on the port the run names).
+    struct PacedDatagram {
+        std::vector<std::uint8_t> bytes;
+        std::vector<quint32> destinations;
+    };
+    struct SendFailure {
+        quint32 destination = 0;
+        int error = 0;  // errno
+    };
+    struct PacedProgress {
+        std::uint64_t run = 0;  // the last run started; 0: none yet
+        std::size_t sent = 0;
+        // No more of it will be sent: all were, it was stopped, or the
+        // thread ended.
+        bool ended = true;
+        std::vector<SendFailure> failures;  // since last asked
+    };
+
     // Whether this platform has the receiving thread; elsewhere the link
     // reads on the GUI thread.
     static bool available();
@@ -106,24 +130,56 @@ public:
     // filled again.
     void take(ReceivedDatagrams& into);
 
-    // The taker calls takeKept() by itself at `when` (it sends then): a batch
-    // handed over up to kLongestKeep before waits for it rather than calling
-    // batchReady, and calls it kLateTake after `when` if it is still there.
-    void takesAt(std::chrono::steady_clock::time_point when);
-    // As take(), but only a batch that waits for the taker's own take: one
-    // that batchReady was called for is left to the take() it posted.
-    void takeKept(ReceivedDatagrams& into);
+    // Sends datagrams from this thread: the first at `first`, each next one
+    // interval after the one before left, to port. Refused (false) while
+    // another run is under way, or once the thread has stopped.
+    bool startPaced(std::uint64_t run, std::vector<PacedDatagram> datagrams, quint16 port,
+                    std::chrono::steady_clock::time_point first, std::chrono::nanoseconds interval);
+    // Sends nothing more of the run (if it is the current one); what it kept
+    // is announced.
+    void stopPaced(std::uint64_t run);
+    // The taker sends something of its own: the current run keeps nothing
+    // more, and what it kept comes into into (empty if nothing), so that the
+    // replies before that send are handled before it.
+    void stopKeeping(ReceivedDatagrams& into);
+    // How far the current (or last) run got, and the sends that failed since
+    // the last call.
+    PacedProgress pacedProgress();
 
-    static constexpr std::chrono::milliseconds kLongestKeep{50};
-    static constexpr std::chrono::milliseconds kLateTake{5};
+    // A run's replies are announced every this many sends: the list fills
+    // as devices answer (every 160 ms at a read's pace), and the taker wakes
+    // a few times per read rather than once per request.
+    static constexpr std::size_t kSendsPerTake = 4;
+    // Or sooner, at the next send, once this many are kept: the buffers
+    // here and the taker's, which grow to the largest batch and stay so,
+    // then hold about one request's replies from a large site (4000
+    // devices), as they would without a run.
+    static constexpr std::size_t kMostKept = 2048;
 
 private:
+    struct Run {
+        std::uint64_t id = 0;
+        std::vector<PacedDatagram> datagrams;
+        quint16 port = 0;
+        std::size_t next = 0;
+        std::chrono::steady_clock::time_point due{};
+        std::chrono::nanoseconds interval{};
+        bool keep = false;
+        bool ended = true;
+    };
+
     void run();
+    void loop();
     // Hands filling's datagrams to the taker (filling is left empty).
     void handOver(ReceivedDatagrams& filling);
-    // Calls batchReady for a kept batch whose taker is late; returns how long
-    // the batch may still wait, if one does.
-    std::optional<std::chrono::nanoseconds> callLateTaker();
+    // Sends the run's datagram if it is due; returns when the next one is,
+    // if one is still to go.
+    std::optional<std::chrono::steady_clock::time_point> sendDue();
+    // Under mutex_: announces ready_ unless a take is on its way already;
+    // whether batchReady is to be called.
+    bool announceLocked(bool evenEmpty);
+    // Reads the wake-up descriptor empty; whether the thread is to stop.
+    bool woken();
 
     qintptr descriptor_;
     std::function<void()> batchReady_;
@@ -132,16 +188,17 @@ private:
     std::function<void(const std::string&)> failed_;
     Fault fault_ = Fault::None;
     std::string startFailure_;
-    int wake_ = -1;  // tells the thread to stop
-    std::atomic<std::int64_t> takesAt_{0};  // steady_clock, in ns; 0: never
+    int wake_ = -1;  // tells the thread to stop, or to look at a new run
+    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     // The batch handed over and not yet taken; empty once taken.
     ReceivedDatagrams ready_;
     // batchReady was called for ready_, and the take() it posted has not
     // come yet.
     bool announced_ = false;
-    // When a batch kept for the taker's own take calls batchReady after all.
-    std::chrono::steady_clock::time_point keptUntil_{};
+    Run run_;
+    std::vector<SendFailure> failures_;
+    bool running_ = false;  // the thread takes runs
     std::thread thread_;
 };
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace korvane {
@@ -111,20 +112,75 @@ void UdpLink::broadcast(const QByteArray& datagram)
         write(datagram, destination);
 }
 
-void UdpLink::nextSendAt(std::chrono::steady_clock::time_point when)
+quint64 UdpLink::sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval)
 {
-    if (receiver_)
-        receiver_->takesAt(when);
+    bind();  // as in send()
+    if (!receiver_ || datagrams.isEmpty())
+        return 0;
+    currentInterfaces();
+    // The adapters as they are now serve the whole run, as they would serve
+    // a second or two of sends from here.
+    std::vector<ReceivingThread::PacedDatagram> paced;
+    paced.reserve(std::size_t(datagrams.size()));
+    for (const OutgoingDatagram& datagram : datagrams) {
+        ReceivingThread::PacedDatagram& out = paced.emplace_back();
+        const auto bytes = asBytes(datagram.bytes);
+        out.bytes.assign(bytes.begin(), bytes.end());
+        if (!datagram.destination) {
+            for (const QHostAddress& destination : std::as_const(broadcasts_))
+                out.destinations.push_back(destination.toIPv4Address());
+        } else if (const auto destination = Ipv4::parse(toStdUtf8(*datagram.destination))) {
+            out.destinations.push_back(destination->toNumber());
+        } else {
+            qWarning().nospace() << "UDP link: not sent to " << *datagram.destination << ": not an IPv4 address";
+        }
+    }
+    const quint64 run = lastRun_ + 1;
+    if (!receiver_->startPaced(run, std::move(paced), options_.port, std::chrono::steady_clock::now() + interval, interval))
+        return 0;
+    lastRun_ = run;
+    pacedRun_ = run;
+    pacedReported_ = 0;
+    return run;
+}
+
+void UdpLink::stopPaced(quint64 run)
+{
+    if (!receiver_ || run != pacedRun_)
+        return;
+    receiver_->stopPaced(run);
+    pacedRun_ = 0;
 }
 
 void UdpLink::takeKept()
 {
-    if (!receiver_ || delivering_)
+    if (!receiver_ || delivering_ || pacedRun_ == 0)
         return;
-    // The replies to the requests before this one come before it.
-    receiver_->takeKept(received_);
+    // The replies to the requests before this send come before it.
+    receiver_->stopKeeping(received_);
     if (!received_.entries.empty())
         deliverReceived();
+}
+
+void UdpLink::reportPaced()
+{
+    if (!receiver_)
+        return;
+    ReceivingThread::PacedProgress progress = receiver_->pacedProgress();
+    for (const ReceivingThread::SendFailure& failure : progress.failures) {
+        const QString destination = QHostAddress(failure.destination).toString();
+        const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+        qWarning().nospace().noquote() << "UDP link: sending to " << destination << " failed: " << reason;
+        emit sendFailed(destination, reason);
+    }
+    if (pacedRun_ == 0 || progress.run != pacedRun_)
+        return;
+    if (progress.sent == pacedReported_ && !progress.ended)
+        return;
+    pacedReported_ = progress.sent;
+    if (progress.ended)
+        pacedRun_ = 0;
+    emit pacedSent(progress.run, qsizetype(progress.sent), progress.ended);
 }
 
 void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
@@ -214,6 +270,7 @@ void UdpLink::takeReceived()
     // Empty when a send took the batch first.
     if (!received_.entries.empty())
         deliverReceived();
+    reportPaced();
 }
 
 void UdpLink::fallBack(const QString& reason)
@@ -224,6 +281,8 @@ void UdpLink::fallBack(const QString& reason)
     receiver_->take(received_);
     if (!received_.entries.empty())
         deliverReceived();
+    // A paced run it had not finished is left to its caller, told here.
+    reportPaced();
     receiver_.reset();
     if (!fellBack_)
         qWarning().nospace().noquote() << "UDP link: the receiving thread does not run (" << reason

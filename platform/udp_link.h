@@ -70,7 +70,8 @@ public:
     void bind() override;
     void send(const QString& address, const QByteArray& datagram) override;
     void broadcast(const QByteArray& datagram) override;
-    void nextSendAt(std::chrono::steady_clock::time_point when) override;
+    quint64 sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval) override;
+    void stopPaced(quint64 run) override;
 
     bool isBound() const;
     quint16 port() const { return options_.port; }
@@ -86,9 +87,12 @@ private:
     // Takes every waiting datagram off the socket and hands them on.
     void drain();
     void takeReceived();
-    // Hands on what the receiving thread kept for this send (nextSendAt),
-    // unless a batch is being handed on already (a send from a listener).
+    // Hands on what the receiving thread kept for a paced run before a send
+    // of the program's own, and keeps nothing more of that run; unless a
+    // batch is being handed on already (a send from a listener).
     void takeKept();
+    // Tells the paced run's progress and failed sends, as last taken.
+    void reportPaced();
     // The receiving thread could not start or stopped: Qt's own reading on
     // this thread takes over, said once.
     void fallBack(const QString& reason);
@@ -115,6 +119,9 @@ private:
     bool bindAsked_ = false;
     bool fellBack_ = false;
     bool delivering_ = false;
+    quint64 lastRun_ = 0;
+    quint64 pacedRun_ = 0;  // the run under way; 0: none
+    std::size_t pacedReported_ = 0;
 };
 
 } // namespace korvane

@@ -56,14 +56,38 @@ private slots:
         QCOMPARE(ui->link.sent[0].bytes, hexBytes("01 0A 00 00"));
         QCOMPARE(ui->link.sent[5].bytes, hexBytes("01 0A 00 01"));
         QCOMPARE(ui->link.sent[36].bytes, hexBytes("01 0A F0 02"));
-        // The replies to each request but the last may wait for the next
-        // one: the link was told of each next send right after a send.
-        QCOMPARE(ui->link.nextSends.size(), 36);
-        for (qsizetype i = 0; i < ui->link.nextSends.size(); ++i)
-            QCOMPARE(ui->link.nextSends[i].sentBefore, i + 1);
-
         // The sequence is gone once it has finished.
         QTRY_VERIFY(!ui->window->findChild<DatagramSequence*>());
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    // Where the link can, it sends the read's requests after the first
+    // itself, at the same pace, and the read ends when the link says the
+    // last one left.
+    void readLetsTheLinkSendTheRequests()
+    {
+        ui->link.pacing = true;
+        auto* read = ui->control<QPushButton>("btnRead");
+        read->click();
+
+        QCOMPARE(ui->link.sent.size(), 1);
+        QCOMPARE(ui->link.sent[0].bytes, hexBytes("01 0A 00 00"));
+        QCOMPARE(ui->link.pacedRuns.size(), 1);
+        const MemoryLink::PacedRun run = ui->link.pacedRuns[0];
+        QCOMPARE(run.interval, std::chrono::milliseconds(40));
+        QCOMPARE(run.datagrams.size(), 36);
+        for (const OutgoingDatagram& datagram : run.datagrams)
+            QVERIFY(!datagram.destination);
+        QCOMPARE(run.datagrams[4].bytes, hexBytes("01 0A 00 01"));
+        QCOMPARE(run.datagrams[35].bytes, hexBytes("01 0A F0 02"));
+
+        ui->link.reportPaced(run.run, 20, false);
+        QVERIFY(!read->isEnabled());
+        ui->link.reportPaced(run.run, 36, true);
+        QVERIFY(read->isEnabled());
+        QTRY_VERIFY(!ui->window->findChild<DatagramSequence*>());
+        QCOMPARE(ui->link.sent.size(), 1);
+        QVERIFY(!ui->link.pacedRuns[0].stopped);
         QVERIFY(ui->messages.isEmpty());
     }
 

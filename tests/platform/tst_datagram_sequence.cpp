@@ -56,37 +56,87 @@ private slots:
         QTRY_COMPARE(sentWhenFinished, qsizetype{2});
     }
 
-    // A read's replies may wait for its next request: the link is told
-    // when that comes, after each send but the last. Other sequences say
-    // nothing, so the replies they await are handed on as they come.
-    void saysWhenTheNextSendComesWhenItsRepliesMayWait_data()
+    // A read's requests may be sent by the link itself, at the same pace:
+    // the sequence sends the first, hands the rest over, and follows what
+    // the link tells of them. Where the link cannot take them, or stops
+    // part way, the sequence sends what is left itself.
+    void aPacedSequenceLeavesTheRestToTheLink_data()
     {
-        QTest::addColumn<bool>("mayWait");
-        QTest::addRow("replies may wait") << true;
-        QTest::addRow("replies awaited") << false;
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("linkPaces");
+        QTest::addColumn<int>("linkSent");  // told as ended; -1: told nothing
+        QTest::addColumn<QList<QByteArray>>("sentBySequence");
+        QTest::addRow("the link sends the rest") << true << true << 3 << QList<QByteArray>{"a"};
+        QTest::addRow("the link stops after one") << true << true << 1 << QList<QByteArray>{"a", "c", "d"};
+        QTest::addRow("the link cannot pace") << true << false << -1 << QList<QByteArray>{"a", "b", "c", "d"};
+        QTest::addRow("not asked") << false << true << -1 << QList<QByteArray>{"a", "b", "c", "d"};
     }
 
-    void saysWhenTheNextSendComesWhenItsRepliesMayWait()
+    void aPacedSequenceLeavesTheRestToTheLink()
     {
-        QFETCH(bool, mayWait);
+        QFETCH(bool, asked);
+        QFETCH(bool, linkPaces);
+        QFETCH(int, linkSent);
+        QFETCH(QList<QByteArray>, sentBySequence);
         MemoryLink link;
-        DatagramSequence sequence(link, {{std::nullopt, "a"}, {std::nullopt, "b"}, {std::nullopt, "c"}}, 20ms);
-        sequence.setRepliesMayWaitForTheNextSend(mayWait);
+        link.pacing = linkPaces;
+        DatagramSequence sequence(link, {{std::nullopt, "a"}, {"10.0.0.9", "b"}, {std::nullopt, "c"}, {std::nullopt, "d"}},
+                                  20ms);
+        sequence.setPacedByTheLink(asked);
         QSignalSpy finished(&sequence, &DatagramSequence::finished);
-        const auto started = std::chrono::steady_clock::now();
         sequence.start();
+        QCOMPARE(link.sent.size(), 1);
+        QCOMPARE(link.sent[0].bytes, QByteArray("a"));
+
+        const bool paced = asked && linkPaces;
+        QCOMPARE(link.pacedRuns.size(), paced ? 1 : 0);
+        if (paced) {
+            const MemoryLink::PacedRun& run = link.pacedRuns[0];
+            QCOMPARE(run.interval, 20ms);
+            QCOMPARE(run.datagrams.size(), 3);
+            QCOMPARE(run.datagrams[0].destination, std::optional<QString>(QStringLiteral("10.0.0.9")));
+            QCOMPARE(run.datagrams[0].bytes, QByteArray("b"));
+            QCOMPARE(run.datagrams[2].bytes, QByteArray("d"));
+            // Nothing is sent here while the link has it.
+            QTest::qWait(50);
+            QCOMPARE(link.sent.size(), 1);
+            QCOMPARE(sequence.sentCount(), 1);
+            link.reportPaced(run.run, 1, false);
+            QCOMPARE(sequence.sentCount(), 2);
+            // Another run's news is not this one's.
+            link.reportPaced(run.run + 1, 3, true);
+            QCOMPARE(sequence.sentCount(), 2);
+            QCOMPARE(finished.size(), 0);
+            link.reportPaced(run.run, linkSent, true);
+            QCOMPARE(sequence.sentCount(), 1 + linkSent);
+        }
         QTRY_COMPARE(finished.size(), 1);
-        if (!mayWait) {
-            QVERIFY(link.nextSends.isEmpty());
-            return;
+        QList<QByteArray> sent;
+        for (const MemoryLink::Sent& datagram : std::as_const(link.sent))
+            sent.append(datagram.bytes);
+        QCOMPARE(sent, sentBySequence);
+        QCOMPARE(sequence.sentCount(), 4);
+        QVERIFY(sequence.isFinished());
+        QTest::qWait(30);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(link.sent.size(), sentBySequence.size());
+        // Nothing is stopped once it ended.
+        if (paced)
+            QVERIFY(!link.pacedRuns[0].stopped);
+    }
+
+    void aPacedSequenceDestroyedStopsTheLinksRun()
+    {
+        MemoryLink link;
+        link.pacing = true;
+        {
+            DatagramSequence sequence(link, {{std::nullopt, "a"}, {std::nullopt, "b"}}, 20ms);
+            sequence.setPacedByTheLink(true);
+            sequence.start();
+            QCOMPARE(link.pacedRuns.size(), 1);
+            QVERIFY(!link.pacedRuns[0].stopped);
         }
-        QCOMPARE(link.nextSends.size(), 2);
-        for (qsizetype i = 0; i < 2; ++i) {
-            QCOMPARE(link.nextSends[i].sentBefore, i + 1);
-            // Said right after the send, an interval ahead.
-            QVERIFY(link.nextSends[i].when >= started + (i + 1) * 20ms);
-        }
-        QVERIFY(link.nextSends[0].when < link.nextSends[1].when);
+        QVERIFY(link.pacedRuns[0].stopped);
     }
 
     void eventsRunBetweenTwoSends()

@@ -86,6 +86,23 @@ struct LinkAndDevice {
     void deviceSends(const QByteArray& datagram) { device.writeDatagram(datagram, QHostAddress::LocalHost, link.port()); }
 };
 
+// A link on a free port of 127.0.0.1 whose one network broadcasts to
+// 127.0.0.2, and a device there on the same port, for paced runs.
+struct PacedPair {
+    ReservedPort reserved;
+    UdpLink link{loopbackOptions(reserved.port(), {loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")})};
+    QUdpSocket device;
+
+    PacedPair()
+    {
+        reserved.release();
+        link.bind();
+        if (!device.bind(QHostAddress("127.0.0.2"), link.port()))
+            qFatal("no UDP port on 127.0.0.2: %s", qPrintable(device.errorString()));
+    }
+    void deviceSends(const QByteArray& datagram) { device.writeDatagram(datagram, QHostAddress::LocalHost, link.port()); }
+};
+
 // Appends the bytes of every datagram the link hands on to into, in order.
 void collectBytes(UdpLink& link, QList<QByteArray>& into)
 {
@@ -527,57 +544,204 @@ private slots:
         QVERIFY2(batchesWhileSending >= 3, qPrintable(QString::number(batchesWhileSending)));
     }
 
-    // The replies to a read's request may wait for its next request: the
-    // window then wakes once for both.
-    void repliesWaitForTheNextSendWhenTheyMay()
+    // A read's requests sent by the link: at the pace asked, in order, to
+    // where each goes; their replies handed on every few sends rather than
+    // once per request, all of them, in order; the run told as it goes and
+    // once as ended.
+    void aPacedRunSendsAtItsPaceAndHandsRepliesOnEveryFewSends()
     {
         if (!ReceivingThread::available())
-            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        LinkAndDevice pair;
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
+        QList<QByteArray> arrived;
+        QElapsedTimer clock;
+        qint64 lastArrivalMs = -1;
+        // The device answers each request at once.
+        connect(&pair.device, &QUdpSocket::readyRead, this, [&] {
+            while (pair.device.hasPendingDatagrams()) {
+                const QNetworkDatagram request = pair.device.receiveDatagram();
+                arrived.append(request.data());
+                lastArrivalMs = clock.elapsed();
+                QCOMPARE(request.senderPort(), int(pair.link.port()));
+                pair.device.writeDatagram("re " + request.data(), QHostAddress::LocalHost, pair.link.port());
+            }
+        });
+        QList<QByteArray> replies;
+        collectBytes(pair.link, replies);
+        QSignalSpy batches(&pair.link, &DeviceLink::datagramsReceived);
+        QList<std::pair<qsizetype, bool>> told;
+        connect(&pair.link, &DeviceLink::pacedSent, this,
+                [&](quint64, qsizetype sent, bool ended) { told.append({sent, ended}); });
+
+        constexpr int kCount = 9;
+        QList<OutgoingDatagram> datagrams;
+        QList<QByteArray> expected;
+        for (int i = 0; i < kCount; ++i) {
+            datagrams.append({QStringLiteral("127.0.0.2"), QByteArray::number(i)});
+            expected.append(QByteArray::number(i));
+        }
+        clock.start();
+        const quint64 run = pair.link.sendPaced(datagrams, 20ms);
+        QVERIFY(run != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), kCount, 5000);
+        QCOMPARE(arrived, expected);
+        // The first one interval after the call, each next one at least an
+        // interval after the one before.
+        QVERIFY2(lastArrivalMs >= kCount * 20, qPrintable(QString::number(lastArrivalMs)));
+
+        QList<QByteArray> expectedReplies;
+        for (const QByteArray& request : std::as_const(expected))
+            expectedReplies.append("re " + request);
+        QTRY_COMPARE(replies, expectedReplies);
+        // Every fourth send, after the last one and for the last reply; a
+        // slow machine may add one where a reply came late.
+        QVERIFY2(batches.size() <= kCount / int(ReceivingThread::kSendsPerTake) + 3,
+                 qPrintable(QString::number(batches.size())));
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.last(), (std::pair<qsizetype, bool>{kCount, true}));
+        for (qsizetype i = 0; i + 1 < told.size(); ++i) {
+            QVERIFY(!told[i].second);
+            QVERIFY(told[i].first < told[i + 1].first);
+        }
+        // A new run is taken once the last one ended.
+        QVERIFY(pair.link.sendPaced(datagrams.mid(0, 1), 20ms) != 0);
+    }
+
+    // Many kept replies (a large site) are handed on at the next send, not
+    // a few sends later: the buffers holding them stay about one request's
+    // replies large.
+    void manyKeptRepliesAreHandedOnAtTheNextSend()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
+        constexpr int kMany = int(ReceivingThread::kMostKept) + 50;
+        int arrived = 0;
+        connect(&pair.device, &QUdpSocket::readyRead, this, [&] {
+            while (pair.device.hasPendingDatagrams()) {
+                pair.device.receiveDatagram();
+                if (++arrived == 1)
+                    for (int i = 0; i < kMany; ++i)
+                        pair.deviceSends(QByteArray::number(i));
+            }
+        });
+        int arrivedAtFirstBatch = -1;
+        qsizetype received = 0;
+        connect(&pair.link, &DeviceLink::datagramsReceived, this, [&](const DatagramBatch& batch) {
+            if (arrivedAtFirstBatch < 0)
+                arrivedAtFirstBatch = arrived;
+            received += qsizetype(batch.datagrams().size());
+        });
+        QList<OutgoingDatagram> datagrams;
+        for (int i = 0; i < 6; ++i)
+            datagrams.append({QStringLiteral("127.0.0.2"), QByteArray::number(i)});
+        QVERIFY(pair.link.sendPaced(datagrams, 50ms) != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived, 6, 5000);
+        QTRY_COMPARE(received, qsizetype(kMany));
+        // Handed on as the second request left, not as the fifth.
+        QVERIFY2(arrivedAtFirstBatch >= 1 && arrivedAtFirstBatch <= 3, qPrintable(QString::number(arrivedAtFirstBatch)));
+    }
+
+    // A send of the program's own during a run (a write while the list
+    // fills) hands what was kept on first, and nothing is kept after it.
+    void aSendOfTheProgramsOwnHandsKeptRepliesOnFirst()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
         QList<QByteArray> received;
         collectBytes(pair.link, received);
-        pair.bind();
-
-        pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        QVERIFY(pair.link.sendPaced({{std::nullopt, "1"}, {std::nullopt, "2"}}, 300ms) != 0);
         pair.deviceSends("a");
-        QTest::qWait(30);
+        QTest::qWait(60);
         QVERIFY(received.isEmpty());
-        // First thing in the send, before the request leaves.
-        pair.link.send(QStringLiteral("127.0.0.2"), "request");
+        pair.link.send(QStringLiteral("127.0.0.2"), "write");
         QCOMPARE(received, QList<QByteArray>{"a"});
+        // Long before the run's next take.
+        QElapsedTimer clock;
+        clock.start();
+        pair.deviceSends("b");
+        QTRY_COMPARE(received, (QList<QByteArray>{"a", "b"}));
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
     }
 
-    // Kept for a send that does not come, or told of one too far off,
-    // replies are handed on all the same: a little after the time said, or
-    // at once.
-    void repliesDoNotWaitLongForASend_data()
-    {
-        QTest::addColumn<int>("sendInMs");
-        QTest::addColumn<bool>("kept");
-        QTest::addRow("a send that does not come") << 30 << true;
-        QTest::addRow("a send too far off") << int(ReceivingThread::kLongestKeep.count()) + 250 << false;
-    }
-
-    void repliesDoNotWaitLongForASend()
+    // A stopped run sends nothing more, and what it kept is handed on.
+    void aStoppedRunSendsNothingMore()
     {
         if (!ReceivingThread::available())
-            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        QFETCH(int, sendInMs);
-        QFETCH(bool, kept);
-        LinkAndDevice pair;
-        QElapsedTimer clock;
-        qint64 receivedAfterMs = -1;
-        connect(&pair.link, &DeviceLink::datagramsReceived, this, [&] { receivedAfterMs = clock.elapsed(); });
-        pair.bind();
-
-        clock.start();
-        pair.link.nextSendAt(std::chrono::steady_clock::now() + std::chrono::milliseconds(sendInMs));
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
+        int arrived = 0;
+        connect(&pair.device, &QUdpSocket::readyRead, this, [&] {
+            while (pair.device.hasPendingDatagrams()) {
+                pair.device.receiveDatagram();
+                ++arrived;
+            }
+        });
+        QList<QByteArray> received;
+        collectBytes(pair.link, received);
+        QSignalSpy told(&pair.link, &DeviceLink::pacedSent);
+        const quint64 run = pair.link.sendPaced({{QStringLiteral("127.0.0.2"), "1"}, {QStringLiteral("127.0.0.2"), "2"},
+                                                 {QStringLiteral("127.0.0.2"), "3"}},
+                                                300ms);
+        QTRY_COMPARE(arrived, 1);
         pair.deviceSends("a");
-        QTRY_VERIFY(receivedAfterMs >= 0);
-        if (kept)
-            QVERIFY2(receivedAfterMs >= sendInMs, qPrintable(QString::number(receivedAfterMs)));
-        else
-            QVERIFY2(receivedAfterMs < sendInMs, qPrintable(QString::number(receivedAfterMs)));
+        QTest::qWait(15);
+        pair.link.stopPaced(run);
+        QTRY_COMPARE(received, QList<QByteArray>{"a"});
+        // Past the time of the next two sends.
+        QTest::qWait(700);
+        QCOMPARE(arrived, 1);
+        // Its caller stopped it: nothing more is told of it.
+        for (const QList<QVariant>& arguments : std::as_const(told))
+            QVERIFY(!arguments.at(2).toBool());
+        QVERIFY(pair.link.sendPaced({{QStringLiteral("127.0.0.2"), "again"}}, 10ms) != 0);
+        QTRY_COMPARE(arrived, 2);
+    }
+
+    // Without a receiving thread (it could not start, or it stopped) the
+    // caller times the sends.
+    void aLinkWhoseThreadDoesNotRunPacesNothing()
+    {
+        ReservedPort reserved;
+        UdpLink::Options options = loopbackOptions(reserved.port(), {loopbackAdapter()});
+        options.receiveThreadFault = ReceivingThread::Fault::PollFails;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receiving thread does not run")));
+        UdpLink link(options);
+        reserved.release();
+        link.bind();
+        // The thread has failed by the time it is asked, or it is refused
+        // once it has, or the run it took is told as ended with nothing sent.
+        QSignalSpy told(&link, &DeviceLink::pacedSent);
+        const quint64 run = link.sendPaced({{QStringLiteral("127.0.0.2"), "1"}}, 20ms);
+        if (run != 0) {
+            QTRY_COMPARE(told.size(), 1);
+            QCOMPARE(told[0].at(1).value<qsizetype>(), 0);
+            QCOMPARE(told[0].at(2).toBool(), true);
+        }
+        QTest::qWait(20);
+        QCOMPARE(link.sendPaced({{QStringLiteral("127.0.0.2"), "1"}}, 20ms), quint64(0));
+    }
+
+    // A datagram the system refuses is said as a send's would be, and the
+    // run goes on to its end.
+    void aPacedSendTheSystemRefusesIsReported()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
+        QSignalSpy failed(&pair.link, &DeviceLink::sendFailed);
+        QSignalSpy told(&pair.link, &DeviceLink::pacedSent);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^UDP link: sending to 127\\.0\\.0\\.2 failed: .+")));
+        QVERIFY(pair.link.sendPaced({{QStringLiteral("127.0.0.2"), QByteArray(70000, 'x')}, {QStringLiteral("127.0.0.2"), "ok"}},
+                                    10ms)
+                != 0);
+        QTRY_VERIFY(!told.isEmpty() && told.last().at(2).toBool());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0].at(0).toString(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(told.last().at(1).value<qsizetype>(), 2);
+        QTRY_VERIFY(pair.device.hasPendingDatagrams());
+        QCOMPARE(pair.device.receiveDatagram().data(), QByteArray("ok"));
     }
 
     // A listener that sends while its batch is handed on does not get the
@@ -585,8 +749,8 @@ private slots:
     void aSendFromAListenerHandsNothingOnWithinIt()
     {
         if (!ReceivingThread::available())
-            QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        LinkAndDevice pair;
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
         QList<QByteArray> received;
         int depth = 0;
         int deepest = 0;
@@ -595,17 +759,18 @@ private slots:
             for (const IncomingDatagram& datagram : batch.datagrams())
                 received.append(toByteArray(datagram.bytes));
             if (received.size() == 1) {
-                // Another reply, kept for the next send, which this listener
-                // makes itself.
-                pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+                // Another reply, kept for the run, which this listener's own
+                // send hands on.
                 pair.deviceSends("b");
                 QThread::msleep(20);
                 pair.link.send(QStringLiteral("127.0.0.2"), "request");
             }
             --depth;
         });
-        pair.bind();
-        pair.link.nextSendAt(std::chrono::steady_clock::now() + 45ms);
+        QVERIFY(pair.link.sendPaced({{std::nullopt, "1"}, {std::nullopt, "2"}, {std::nullopt, "3"}, {std::nullopt, "4"},
+                                     {std::nullopt, "5"}, {std::nullopt, "6"}},
+                                    40ms)
+                != 0);
         pair.deviceSends("a");
         QTest::qWait(30);
         pair.link.send(QStringLiteral("127.0.0.2"), "request");

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -44,10 +45,22 @@ public:
             onSend(kBroadcast, datagram);
     }
 
-    void nextSendAt(std::chrono::steady_clock::time_point when) override
+    // Takes a paced run only when a test says so; the test then plays the
+    // link's side with reportPaced.
+    quint64 sendPaced(const QList<korvane::OutgoingDatagram>& datagrams, std::chrono::milliseconds interval) override
     {
-        nextSends.append({sent.size(), when});
+        if (!pacing)
+            return 0;
+        pacedRuns.append({++lastRun, datagrams, interval, false});
+        return lastRun;
     }
+    void stopPaced(quint64 run) override
+    {
+        for (PacedRun& paced : pacedRuns)
+            if (paced.run == run)
+                paced.stopped = true;
+    }
+    void reportPaced(quint64 run, qsizetype sent, bool ended) { emit pacedSent(run, sent, ended); }
 
     // Datagrams as the receiving thread hands them over.
     void deliver(const korvane::DatagramBatch& batch) { DeviceLink::deliver(batch); }
@@ -67,11 +80,15 @@ public:
     }
 
     QList<Sent> sent;
-    struct NextSend {
-        qsizetype sentBefore;  // how many datagrams had been sent when it was said
-        std::chrono::steady_clock::time_point when;
+    struct PacedRun {
+        quint64 run = 0;
+        QList<korvane::OutgoingDatagram> datagrams;
+        std::chrono::milliseconds interval{};
+        bool stopped = false;
     };
-    QList<NextSend> nextSends;  // what the callers said of their next send
+    bool pacing = false;  // whether sendPaced takes runs
+    QList<PacedRun> pacedRuns;
+    quint64 lastRun = 0;
     // Called after each send is recorded: a test plays the devices here.
     std::function<void(const QString& destination, const QByteArray& datagram)> onSend;
     QString bindFailure;  // non-empty: the next bind fails with this reason
