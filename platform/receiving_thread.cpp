@@ -112,13 +112,8 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
     std::uint64_t id = 0;
     std::size_t index = 0;
     quint16 port = 0;
-    // Copied, so that the taker may start another run meanwhile.
-    std::array<std::uint8_t, 64> small{};
-    std::vector<std::uint8_t> large;
-    std::span<const std::uint8_t> bytes;
-    std::array<quint32, 16> fewDestinations{};
-    std::vector<quint32> manyDestinations;
-    std::span<const quint32> destinations;
+    // Held, so that the taker may start another run meanwhile.
+    std::shared_ptr<const std::vector<PacedDatagram>> datagrams;
     bool call = false;
     {
         const std::lock_guard lock(mutex_);
@@ -129,21 +124,7 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
         id = run_.id;
         index = run_.next;
         port = run_.port;
-        const PacedDatagram& datagram = run_.datagrams[index];
-        if (datagram.bytes.size() <= small.size()) {
-            std::copy(datagram.bytes.begin(), datagram.bytes.end(), small.begin());
-            bytes = std::span(small).first(datagram.bytes.size());
-        } else {
-            large = datagram.bytes;
-            bytes = large;
-        }
-        if (datagram.destinations.size() <= fewDestinations.size()) {
-            std::copy(datagram.destinations.begin(), datagram.destinations.end(), fewDestinations.begin());
-            destinations = std::span(fewDestinations).first(datagram.destinations.size());
-        } else {
-            manyDestinations = datagram.destinations;
-            destinations = manyDestinations;
-        }
+        datagrams = run_.datagrams;
         // The replies to the sends before this one, every few sends, or
         // sooner once they are many.
         if (index % kSendsPerTake == 0 || ready_.entries.size() >= kMostKept)
@@ -152,22 +133,17 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
     if (call)
         batchReady_();
 
-    std::array<SendFailure, 16> fewFailures{};
-    std::vector<SendFailure> manyFailures;
-    std::size_t failed = 0;
-    for (const quint32 destination : destinations) {
+    const PacedDatagram& datagram = (*datagrams)[index];
+    std::vector<SendFailure> failures;
+    for (const quint32 destination : datagram.destinations) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(destination);
-        if (::sendto(int(descriptor_), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0)
-            continue;
-        const SendFailure failure{destination, errno};
-        if (failed < fewFailures.size())
-            fewFailures[failed] = failure;
-        else
-            manyFailures.push_back(failure);
-        ++failed;
+        if (::sendto(int(descriptor_), datagram.bytes.data(), datagram.bytes.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
+            < 0)
+            failures.push_back({destination, errno});
     }
 
     call = false;
@@ -178,14 +154,12 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
             return std::nullopt;
         run_.next = index + 1;
         run_.due = std::chrono::steady_clock::now() + run_.interval;
-        for (std::size_t i = 0; i < std::min(failed, fewFailures.size()); ++i)
-            failures_.push_back(fewFailures[i]);
-        failures_.insert(failures_.end(), manyFailures.begin(), manyFailures.end());
-        if (run_.next >= run_.datagrams.size())
+        failures_.insert(failures_.end(), failures.begin(), failures.end());
+        if (run_.next >= datagrams->size())
             run_.ended = true;
         // The taker learns at once that the run is done, or that a send
         // failed.
-        if (run_.ended || failed > 0)
+        if (run_.ended || !failures.empty())
             call = announceLocked(true);
         if (!run_.ended)
             next = run_.due;
@@ -193,6 +167,14 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
     if (call)
         batchReady_();
     return next;
+}
+
+void ReceivingThread::endRuns()
+{
+    const std::lock_guard lock(mutex_);
+    running_ = false;
+    // What the run had not sent is left to the taker (pacedProgress).
+    run_.ended = true;
 }
 
 bool ReceivingThread::woken()
@@ -205,13 +187,7 @@ bool ReceivingThread::woken()
 void ReceivingThread::run()
 {
     loop();
-    const std::lock_guard lock(mutex_);
-    running_ = false;
-    // Whatever it had not sent is left to the taker.
-    if (!run_.ended) {
-        run_.ended = true;
-        announceLocked(true);
-    }
+    endRuns();
 }
 
 void ReceivingThread::loop()
@@ -272,20 +248,11 @@ void ReceivingThread::loop()
         if (fault_ == Fault::PollFails || ::ppoll(waits.data(), waits.size(), due ? &untilDue : nullptr, nullptr) < 0) {
             if (errno == EINTR && fault_ != Fault::PollFails)
                 continue;
-            if (failed_) {
-                // Told once the run (if any) is marked as ended, so the
-                // taker finds it so.
-                const std::string reason = std::string("poll: ") + std::strerror(errno);
-                {
-                    const std::lock_guard lock(mutex_);
-                    running_ = false;
-                    if (!run_.ended) {
-                        run_.ended = true;
-                        announceLocked(true);
-                    }
-                }
+            const std::string reason = std::string("poll: ") + std::strerror(errno);
+            // Before the taker is told, so that it finds the run ended.
+            endRuns();
+            if (failed_)
                 failed_(reason);
-            }
             return;
         }
         if (waits[1].revents != 0 && woken())
@@ -344,8 +311,9 @@ bool ReceivingThread::startPaced(std::uint64_t run, std::vector<PacedDatagram> d
         const std::lock_guard lock(mutex_);
         if (!running_ || !run_.ended)
             return false;
-        run_ = Run{run, std::move(datagrams), port, 0, first, interval, true, false};
-        run_.ended = run_.datagrams.empty();
+        const bool none = datagrams.empty();
+        run_ = Run{run, std::make_shared<const std::vector<PacedDatagram>>(std::move(datagrams)), port, 0, first, interval,
+                   true, none};
     }
     // The thread may be waiting without a time limit.
     const std::uint64_t one = 1;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -159,7 +160,7 @@ public:
 private:
     struct Run {
         std::uint64_t id = 0;
-        std::vector<PacedDatagram> datagrams;
+        std::shared_ptr<const std::vector<PacedDatagram>> datagrams;
         quint16 port = 0;
         std::size_t next = 0;
         std::chrono::steady_clock::time_point due{};
@@ -175,6 +176,8 @@ private:
     // Sends the run's datagram if it is due; returns when the next one is,
     // if one is still to go.
     std::optional<std::chrono::steady_clock::time_point> sendDue();
+    // The thread takes no more runs, and the current one is ended.
+    void endRuns();
     // Under mutex_: announces ready_ unless a take is on its way already;
     // whether batchReady is to be called.
     bool announceLocked(bool evenEmpty);
