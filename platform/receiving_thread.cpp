@@ -126,9 +126,13 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
         port = run_.port;
         datagrams = run_.datagrams;
         // The replies to the sends before this one, every few sends, or
-        // sooner once they are many.
-        if (index % kSendsPerTake == 0 || ready_.entries.size() >= kMostKept)
+        // sooner once they are many. Counted from the last hand-over, so
+        // that one made early for the many is not followed by another at
+        // the next send.
+        if (run_.sentSinceTake >= kSendsPerTake || ready_.entries.size() >= kMostKept) {
             call = announceLocked(false);
+            run_.sentSinceTake = 0;
+        }
     }
     if (call)
         batchReady_();
@@ -153,6 +157,7 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
         if (run_.id != id || run_.ended)
             return std::nullopt;
         run_.next = index + 1;
+        ++run_.sentSinceTake;
         run_.due = std::chrono::steady_clock::now() + run_.interval;
         failures_.insert(failures_.end(), failures.begin(), failures.end());
         if (run_.next >= datagrams->size())
@@ -314,6 +319,8 @@ bool ReceivingThread::startPaced(std::uint64_t run, std::vector<PacedDatagram> d
         const bool none = datagrams.empty();
         run_ = Run{run, std::make_shared<const std::vector<PacedDatagram>>(std::move(datagrams)), port, 0, first, interval,
                    true, none};
+        // The caller sent one itself right before.
+        run_.sentSinceTake = 1;
     }
     // The thread may be waiting without a time limit.
     const std::uint64_t one = 1;

@@ -147,15 +147,17 @@ public:
     // the last call.
     PacedProgress pacedProgress();
 
-    // A run's replies are announced every this many sends: the list fills
+    // A run's replies are announced every this many sends (the caller's own
+    // first send counted): the list fills
     // as devices answer (every 160 ms at a read's pace), and the taker wakes
     // a few times per read rather than once per request.
     static constexpr std::size_t kSendsPerTake = 4;
     // Or sooner, at the next send, once this many are kept: the buffers
     // here and the taker's, which grow to the largest batch and stay so,
     // then hold about one request's replies from a large site (4000
-    // devices), as they would without a run.
-    static constexpr std::size_t kMostKept = 2048;
+    // devices), as they would without a run, while a site of 1000 still
+    // keeps four requests' replies.
+    static constexpr std::size_t kMostKept = 3072;
 
 private:
     struct Run {
@@ -167,6 +169,8 @@ private:
         std::chrono::nanoseconds interval{};
         bool keep = false;
         bool ended = true;
+        // Sends whose replies are kept since the last hand-over.
+        std::size_t sentSinceTake = 0;
     };
 
     void run();

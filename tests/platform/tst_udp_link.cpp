@@ -642,6 +642,40 @@ private slots:
         QVERIFY2(arrivedAtFirstBatch >= 1 && arrivedAtFirstBatch <= 3, qPrintable(QString::number(arrivedAtFirstBatch)));
     }
 
+    // The count of sends starts again at a hand-over made early for many
+    // replies: the next one comes a full count later, not at the next
+    // multiple of it.
+    void aHandOverForManyRepliesStartsTheCountAgain()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: the caller times the sends");
+        PacedPair pair;
+        constexpr int kMany = int(ReceivingThread::kMostKept) + 50;
+        connect(&pair.device, &QUdpSocket::readyRead, this, [&] {
+            while (pair.device.hasPendingDatagrams()) {
+                const QByteArray request = pair.device.receiveDatagram().data();
+                const int replies = request == "0" ? kMany : 1;
+                for (int i = 0; i < replies; ++i)
+                    pair.deviceSends(request);
+            }
+        });
+        int batches = 0;
+        int batchesAtEnd = -1;
+        connect(&pair.link, &DeviceLink::datagramsReceived, this, [&] { ++batches; });
+        connect(&pair.link, &DeviceLink::pacedSent, this, [&](quint64, qsizetype, bool ended) {
+            if (ended)
+                batchesAtEnd = batches;
+        });
+        QList<OutgoingDatagram> datagrams;
+        for (int i = 0; i < 9; ++i)
+            datagrams.append({QStringLiteral("127.0.0.2"), QByteArray::number(i)});
+        QVERIFY(pair.link.sendPaced(datagrams, 40ms) != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(batchesAtEnd >= 0, 5000);
+        // At the second send (for the many), the sixth (four later) and
+        // right after the last; a slow taker only merges them.
+        QVERIFY2(batchesAtEnd >= 1 && batchesAtEnd <= 3, qPrintable(QString::number(batchesAtEnd)));
+    }
+
     // A send of the program's own during a run (a write while the list
     // fills) hands what was kept on first, and nothing is kept after it.
     void aSendOfTheProgramsOwnHandsKeptRepliesOnFirst()
