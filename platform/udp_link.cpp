@@ -85,20 +85,28 @@ bool UdpLink::isBound() const
     return socket_->state() == QAbstractSocket::BoundState;
 }
 
-void UdpLink::send(const QString& address, const QByteArray& datagram)
+std::optional<quint32> UdpLink::destinationOf(const QString& address)
 {
     const auto destination = Ipv4::parse(toStdUtf8(address));
     if (!destination) {
         qWarning().nospace() << "UDP link: not sent to " << address << ": not an IPv4 address";
-        return;
+        return std::nullopt;
     }
+    return destination->toNumber();
+}
+
+void UdpLink::send(const QString& address, const QByteArray& datagram)
+{
+    const auto destination = destinationOf(address);
+    if (!destination)
+        return;
     // Bound first if nobody asked sooner: the system would otherwise bind the
     // socket to a port of its choosing, and the device port would never be
     // opened for the replies.
     bind();
     currentInterfaces();
     takeKept();
-    write(datagram, QHostAddress(destination->toNumber()));
+    write(datagram, QHostAddress(*destination));
 }
 
 void UdpLink::broadcast(const QByteArray& datagram)
@@ -129,10 +137,8 @@ quint64 UdpLink::sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono
         if (!datagram.destination) {
             for (const QHostAddress& destination : std::as_const(broadcasts_))
                 out.destinations.push_back(destination.toIPv4Address());
-        } else if (const auto destination = Ipv4::parse(toStdUtf8(*datagram.destination))) {
-            out.destinations.push_back(destination->toNumber());
-        } else {
-            qWarning().nospace() << "UDP link: not sent to " << *datagram.destination << ": not an IPv4 address";
+        } else if (const auto destination = destinationOf(*datagram.destination)) {
+            out.destinations.push_back(*destination);
         }
     }
     const quint64 run = lastRun_ + 1;
@@ -167,12 +173,8 @@ void UdpLink::reportPaced()
     if (!receiver_)
         return;
     ReceivingThread::PacedProgress progress = receiver_->pacedProgress();
-    for (const ReceivingThread::SendFailure& failure : progress.failures) {
-        const QString destination = QHostAddress(failure.destination).toString();
-        const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
-        qWarning().nospace().noquote() << "UDP link: sending to " << destination << " failed: " << reason;
-        emit sendFailed(destination, reason);
-    }
+    for (const ReceivingThread::SendFailure& failure : progress.failures)
+        reportSendFailure(QHostAddress(failure.destination), QString::fromLocal8Bit(std::strerror(failure.error)));
     if (pacedRun_ == 0 || progress.run != pacedRun_)
         return;
     if (progress.sent == pacedReported_ && !progress.ended)
@@ -185,13 +187,14 @@ void UdpLink::reportPaced()
 
 void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
 {
-    // Nothing on the wire is acknowledged, so this is the only trace of a
-    // datagram that never left.
-    if (socket_->writeDatagram(datagram, destination, options_.port) < 0) {
-        qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: "
-                                       << socket_->errorString();
-        emit sendFailed(destination.toString(), socket_->errorString());
-    }
+    if (socket_->writeDatagram(datagram, destination, options_.port) < 0)
+        reportSendFailure(destination, socket_->errorString());
+}
+
+void UdpLink::reportSendFailure(const QHostAddress& destination, const QString& reason)
+{
+    qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: " << reason;
+    emit sendFailed(destination.toString(), reason);
 }
 
 const QList<LocalInterface>& UdpLink::currentInterfaces()

@@ -79,7 +79,12 @@ public:
 private:
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
+    // The plain IPv4 number of a dotted address; warns of any other text.
+    static std::optional<quint32> destinationOf(const QString& address);
     void write(const QByteArray& datagram, const QHostAddress& destination);
+    // Nothing on the wire is acknowledged, so this is the only trace of a
+    // datagram that never left.
+    void reportSendFailure(const QHostAddress& destination, const QString& reason);
     // Has the system drop datagrams from own_ before they wake anybody.
     void filterOwnAddresses();
     void readPending();
