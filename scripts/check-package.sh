@@ -22,6 +22,21 @@ echo "-- the package's AppStream component with its desktop entry and icons"
 tree="$(mktemp -d)"
 dpkg-deb -x "$deb" "$tree"
 appstreamcli validate-tree --no-net "$tree"
+
+echo "-- the programs are built hardened"
+# As Debian builds its own: relocations resolved at start and then made
+# read-only (full RELRO), and stack protection.
+# (readelf's whole output is read first: grep -q would leave it writing to a
+# closed pipe, which pipefail takes for a failure.)
+for program in "$tree"/usr/bin/*; do
+  dynamic="$(readelf -dW "$program")"
+  segments="$(readelf -lW "$program")"
+  symbols="$(readelf -sW --dyn-syms "$program")"
+  grep -Eq 'FLAGS.*(BIND_NOW| NOW)' <<<"$dynamic" || { echo "$program: not linked with -z now" >&2; exit 1; }
+  grep -q GNU_RELRO <<<"$segments" || { echo "$program: no read-only relocations" >&2; exit 1; }
+  grep -q __stack_chk_fail <<<"$symbols" || { echo "$program: no stack protection" >&2; exit 1; }
+  echo "$(basename "$program"): full RELRO, stack protection"
+done
 rm -rf "$tree"
 
 echo "-- install"
