@@ -1,6 +1,7 @@
 #include "change_command.h"
 
 #include "cli/address_checks.h"
+#include "cli/device_by_mac.h"
 #include "cli/device_output.h"
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
@@ -205,15 +206,8 @@ void ChangeCommand::findByMac()
     for (ChangeTarget& target : targets_) {
         if (target.mac.isEmpty())
             continue;
-        const std::string wanted = target.mac.toStdString();
-        // Heard at an address in conflict, the MAC is among the address's
-        // MACs; the check refuses the address then.
-        const auto found = std::find_if(readings.begin(), readings.end(), [&](const DeviceReading& reading) {
-            return (reading.record.mac && sameMac(reading.record.mac->toString(), wanted))
-                || std::any_of(reading.macs.begin(), reading.macs.end(),
-                               [&](const std::string& mac) { return sameMac(mac, wanted); });
-        });
-        if (found != readings.end())
+        // Heard at an address in conflict, the check refuses the address.
+        if (const DeviceReading* found = readingWithMac(readings, target.mac.toStdString()))
             target.device = found->source;
     }
     readDevices();

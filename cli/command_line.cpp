@@ -120,9 +120,10 @@ const QList<CommandSpec>& commands()
          "MAC 与备份不同时在 stderr 逐台说明。"),
          {{"by-address", "", QT_TRANSLATE_NOOP("CommandLine", "按备份时的地址而不是按 MAC 找设备")}, kDryRun, kParallel, kWait, kForce,
           kReboot, kRebootWait, kJsonReport}},
-        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址... [--yes]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
-         QT_TRANSLATE_NOOP("CommandLine", "向每个给出的地址发送一次重启命令。广播地址（255.255.255.255 或本机网络的广播地址）"
-         "会重启收到的每台设备，要加 --yes。"),
+        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC... [--yes]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
+         QT_TRANSLATE_NOOP("CommandLine", "向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；"
+         "没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。"
+         "广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。"),
          {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要重启广播地址上的所有设备")}}},
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
@@ -422,7 +423,18 @@ UsageProblem interpret(const CommandSpec& spec, const QCommandLineParser& parser
             refusal = takeAddresses(0, kAny);
         break;
     case Command::Reboot:
-        refusal = takeAddresses(1, kAny);
+        // Each device by its address or by its MAC, in any mix.
+        if (positional.isEmpty())
+            refusal = QCoreApplication::translate("CommandLine", "缺少设备地址");
+        while (!refusal && !positional.isEmpty()) {
+            if (const auto mac = normalizedMac(positional.front())) {
+                positional.removeFirst();
+                if (!invocation.macs.contains(*mac))
+                    invocation.macs.append(*mac);
+            } else {
+                refusal = takeAddresses(1, 1);
+            }
+        }
         break;
     case Command::Commission:
         refusal = takeFile(QCoreApplication::translate("CommandLine", "计划文件"));

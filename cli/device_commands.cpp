@@ -1,6 +1,7 @@
 #include "device_commands.h"
 
 #include "cli/console.h"
+#include "cli/device_by_mac.h"
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
 #include "platform/byte_array_bridge.h"
@@ -12,6 +13,7 @@
 #include "protocol/memory_map.h"
 #include "protocol/write_block_request.h"
 #include <QCoreApplication>
+#include <QHash>
 
 namespace korvane {
 
@@ -75,39 +77,107 @@ std::optional<int> RebootCommand::prepare()
 
 void RebootCommand::start()
 {
+    status_ = kExitDone;
+    for (const QString& address : invocation_.addresses)
+        targets_.append({address, {}});
+    if (invocation_.macs.isEmpty()) {
+        readAddresses();
+        return;
+    }
+    // A device named by its MAC is wherever it answers now: a scan of the
+    // block that holds the MAC finds it.
+    DeviceReader::Options options;
+    options.offsets = {static_cast<quint16>(kSettingsOffset)};
+    options.wait = invocation_.wait;
+    scanner_ = std::make_unique<DeviceReader>(link_, options);
+    connect(scanner_.get(), &DeviceReader::finished, this, &RebootCommand::findByMac);
+    scanner_->scan({});
+}
+
+void RebootCommand::findByMac()
+{
+    const QList<DeviceReading> readings = scanner_->readings();
+    for (const QString& mac : invocation_.macs) {
+        const DeviceReading* found = readingWithMac(readings, mac.toStdString());
+        if (!found) {
+            printError(QCoreApplication::translate("CommandLine", "没有找到这台设备（没有应答），没有发送重启命令：%1").arg(mac));
+            status_ = kExitUnconfirmed;
+            continue;
+        }
+        targets_.append({found->source, mac});
+    }
+    readAddresses();
+}
+
+void RebootCommand::readAddresses()
+{
+    // What the scan heard needs no second read.
+    QStringList addresses;
+    for (const Target& target : targets_)
+        if (!addresses.contains(target.address) && !(scanner_ && scanner_->reading(target.address)))
+            addresses.append(target.address);
     DeviceReader::Options options;
     options.offsets = {static_cast<quint16>(kSettingsOffset)};
     options.wait = invocation_.wait;
     reader_ = std::make_unique<DeviceReader>(link_, options);
+    if (addresses.isEmpty()) {
+        QMetaObject::invokeMethod(this, &RebootCommand::sendReboots, Qt::QueuedConnection);
+        return;
+    }
     connect(reader_.get(), &DeviceReader::finished, this, &RebootCommand::sendReboots);
-    reader_->read(invocation_.addresses);
+    reader_->read(addresses);
+}
+
+std::optional<DeviceReading> RebootCommand::readingOf(const QString& address) const
+{
+    if (auto reading = reader_->reading(address))
+        return reading;
+    return scanner_ ? scanner_->reading(address) : std::nullopt;
 }
 
 void RebootCommand::sendReboots()
 {
     const CommandRequest request = encodeCommandRequest(CommandCode::Reboot);
     const QByteArray datagram = toByteArray(request);
-    int status = kExitDone;
     // A device that did not answer the read is sent to all the same: it may
     // only have stopped answering reads.
     ChangeLog log(QStringLiteral("korvane"));
     bool sendFailed = false;
-    for (const QString& device : invocation_.addresses) {
-        if (const auto reading = reader_->reading(device); reading && reading->conflict) {
-            printError(conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
-            status = kExitUnconfirmed;
+    QStringList sent;
+    // A device named both ways is reported with the MAC it was named by.
+    QHash<QString, QString> namedMacs;
+    for (const Target& target : targets_)
+        if (!target.mac.isEmpty())
+            namedMacs.insert(target.address, target.mac);
+    for (const Target& target : targets_) {
+        const auto reading = readingOf(target.address);
+        if (reading && reading->conflict) {
+            const QString named = target.mac.isEmpty() ? QString() : target.mac + QStringLiteral(" ");
+            printError(named + conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
+            status_ = kExitUnconfirmed;
             continue;
         }
+        // Named twice, by its address and by its MAC: one reboot.
+        if (sent.contains(target.address))
+            continue;
+        sent.append(target.address);
         const SendWatch watch(link_);
-        link_.send(device, datagram);
+        link_.send(target.address, datagram);
         if (watch.failed()) {
             sendFailed = true;
             continue;
         }
-        log.recordCommand(QStringLiteral("reboot"), device);
-        printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(device).toUtf8());
+        const QString named = namedMacs.value(target.address);
+        const QString mac = !named.isEmpty()                   ? named
+                            : reading && reading->record.mac ? QString::fromStdString(reading->record.mac->toString())
+                                                             : QString();
+        log.recordCommand(QStringLiteral("reboot"), target.address, mac);
+        const QString line = named.isEmpty()
+            ? QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(target.address)
+            : QCoreApplication::translate("CommandLine", "%1  已发送重启命令（MAC %2）\n").arg(target.address, named);
+        printOut(line.toUtf8());
     }
-    emit done(sendFailed ? kExitNoNetwork : status);
+    emit done(sendFailed ? kExitNoNetwork : status_);
 }
 
 std::optional<int> DhcpOnCommand::prepare()

@@ -18,11 +18,24 @@ public:
     // A broadcast address reaches every device on its network: not without --yes.
     std::optional<int> prepare() override;
     QStringList unicastDestinations() const override { return invocation_.addresses; }
+    // Devices named by MAC are found by a scan.
+    bool broadcastsEverywhere() const override { return !invocation_.macs.isEmpty(); }
     void start() override;
 
 private:
-    void sendReboots();
+    struct Target {
+        QString address;
+        QString mac;  // as named on the command line; empty when named by address
+    };
 
+    void findByMac();
+    void readAddresses();
+    void sendReboots();
+    std::optional<DeviceReading> readingOf(const QString& address) const;
+
+    QList<Target> targets_;
+    int status_ = 0;
+    std::unique_ptr<DeviceReader> scanner_;
     std::unique_ptr<DeviceReader> reader_;
 };
 

@@ -765,14 +765,6 @@ Options:
         <translation>Find the devices by their saved address, not by their MAC</translation>
     </message>
     <message>
-        <source>地址... [--yes]</source>
-        <translation>ADDRESS... [--yes]</translation>
-    </message>
-    <message>
-        <source>向每个给出的地址发送一次重启命令。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。</source>
-        <translation>Sends one reboot command to every address given. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes.</translation>
-    </message>
-    <message>
         <source>确认要重启广播地址上的所有设备</source>
         <translation>Confirm rebooting every device at a broadcast address</translation>
     </message>
@@ -803,6 +795,24 @@ Options:
     <message>
         <source>第 %1 行的设备正在用这个地址</source>
         <translation>The device of line %1 is using this address</translation>
+    </message>
+    <message>
+        <source>地址|MAC... [--yes]</source>
+        <translation>ADDRESS|MAC... [--yes]</translation>
+    </message>
+    <message>
+        <source>向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。</source>
+        <translation>Sends one reboot command to every device given. A device given by its MAC is first found by a broadcast read, at the address it answers from now; a MAC not found is listed and sent nothing (exit code 1), and nothing is sent either when more than one device answers from the address of the MAC. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes.</translation>
+    </message>
+    <message>
+        <source>没有找到这台设备（没有应答），没有发送重启命令：%1</source>
+        <translation>Device not found (no answer), no reboot command sent: %1</translation>
+    </message>
+    <message>
+        <source>%1  已发送重启命令（MAC %2）
+</source>
+        <translation>%1  reboot command sent (MAC %2)
+</translation>
     </message>
 </context>
 <context>

@@ -75,6 +75,11 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
     EXPECT_EQ(accepted({"backup", "site.json", "--broadcast", "198.18.4.255"}).broadcasts, QStringList{"198.18.4.255"});
     EXPECT_EQ(accepted({"reboot", "198.18.1.10", "198.18.1.11", "198.18.1.10"}).addresses,
               (QStringList{"198.18.1.10", "198.18.1.11"}));
+    // Addresses and MACs in any mix, each once, MACs in one spelling.
+    auto rebootMixed = accepted({"reboot", "02-4b-56-12-01-0a", "198.18.1.11", "02:4B:56:12:01:0A", "02:4b:56:12:01:0b"});
+    EXPECT_EQ(rebootMixed.addresses, QStringList{"198.18.1.11"});
+    EXPECT_EQ(rebootMixed.macs, (QStringList{"02:4B:56:12:01:0A", "02:4B:56:12:01:0B"}));
+    EXPECT_TRUE(accepted({"reboot", "198.18.1.10"}).macs.isEmpty());
     EXPECT_TRUE(accepted({"dhcp-on", "--yes"}).yes);
     // Refusing without --yes is the command's business, so it can say why.
     EXPECT_FALSE(accepted({"dhcp-on"}).yes);
@@ -174,6 +179,7 @@ TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)
         {{"backup"}, "缺少备份文件名"},
         {{"restore", "site.json", "198.18.1"}, "ip地址错误：设备地址 198.18.1"},
         {{"reboot"}, "缺少设备地址"},
+        {{"reboot", "02:4B:56:12:01:0A", "02:4B:56:12:01"}, "ip地址错误：设备地址 02:4B:56:12:01"},
         {{"dhcp-on", "--yes", "198.18.1.255"}, "多余的参数：198.18.1.255"},
         {{"write", "198.18.1.10", "--ip", "10.0.0.7", "--reboot-wait", "0"}, "等待时间错误：--reboot-wait 0"},
         {{"write", "198.18.1.10", "--ip", "10.0.0.7", "--reboot-wait", "soon"}, "等待时间错误：--reboot-wait soon"},

@@ -160,6 +160,25 @@ case_reboot() {
     [ "$(jq -c '[.devices[] | {a: .address, c: [.commands[].code]}]' "$devices")" \
         = '[{"a":"198.18.1.10","c":[0]},{"a":"198.18.1.11","c":[]},{"a":"198.18.1.12","c":[0]}]' ] \
         || fail "reboot reached $(jq -c '[.devices[] | {a: .address, c: .commands}]' "$devices")"
+
+    # By its MAC, spelt as it may be copied from a label: found where it
+    # answers, and rebooted once although also named by its address.
+    local mac
+    mac=$(mac_of "$devices" 198.18.1.11)
+    kv reboot "$(tr 'A-F:' 'a-f-' <<<"$mac")" 198.18.1.11
+    expect_status 0 "reboot by MAC"
+    expect_in "$work/out" "198.18.1.11  已发送重启命令（MAC $mac）" "reboot by MAC"
+    [ "$(wc -l <"$work/out")" = 1 ] || fail "reboot by MAC and address printed $(cat "$work/out")"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | select(.address == "198.18.1.11") | [.commands[].code]]' "$devices")" = '[[0]]' ] \
+        || fail "reboot by MAC reached $(jq -c '[.devices[] | {a: .address, c: .commands}]' "$devices")"
+
+    # A MAC no device answers with: named, and nothing sent.
+    kv reboot 02:4B:00:00:00:01
+    expect_status 1 "reboot of a MAC not heard"
+    expect_in "$work/err" "没有找到这台设备（没有应答），没有发送重启命令：02:4B:00:00:00:01" "reboot of a MAC not heard"
+    [ ! -s "$work/out" ] || fail "reboot of a MAC not heard printed $(cat "$work/out")"
 }
 
 # Two devices on 198.18.1.10, as new devices out of the box share one
@@ -195,6 +214,9 @@ case_conflict() {
     expect_status 1 "reboot of the shared address"
     expect_in "$work/err" "地址冲突：198.18.1.10" "reboot of the shared address"
     expect_in "$work/out" "198.18.1.11  已发送重启命令" "reboot of the other address"
+    kv reboot "${macs%% *}"
+    expect_status 1 "reboot by the MAC of a device on the shared address"
+    expect_in "$work/err" "${macs%% *} 地址冲突：198.18.1.10" "reboot by MAC on the shared address"
     sleep 0.3
     dump_devices "$devices"
     [ "$(jq -c '[.devices[] | select(.address == "198.18.1.10") | (.writes | length) + (.commands | length)] ' "$devices")" = '[0,0]' ] \

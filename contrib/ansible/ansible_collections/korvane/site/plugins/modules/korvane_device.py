@@ -19,7 +19,7 @@ options:
     description:
       - The device, by its present IPv4 address or by its MAC address.
       - By MAC the tool first scans the networks of the host to find the device.
-      - A reboot with no setting to change needs the address.
+      - A reboot with no setting to change finds a device given by MAC the same way.
     type: str
     required: true
   ip:
