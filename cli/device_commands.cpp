@@ -36,6 +36,16 @@ bool isBroadcastAddress(const QString& address)
     return false;
 }
 
+// A read of block 0 only: it holds the MAC, and what it brings tells an
+// address in conflict.
+DeviceReader::Options settingsRead(std::chrono::milliseconds wait)
+{
+    DeviceReader::Options options;
+    options.offsets = {static_cast<quint16>(kSettingsOffset)};
+    options.wait = wait;
+    return options;
+}
+
 // Sends are checked as they are made: a device acknowledges nothing, so a
 // datagram the system refused is the one failure that can be told.
 class SendWatch {
@@ -86,10 +96,7 @@ void RebootCommand::start()
     }
     // A device named by its MAC is wherever it answers now: a scan of the
     // block that holds the MAC finds it.
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = invocation_.wait;
-    scanner_ = std::make_unique<DeviceReader>(link_, options);
+    scanner_ = std::make_unique<DeviceReader>(link_, settingsRead(invocation_.wait));
     connect(scanner_.get(), &DeviceReader::finished, this, &RebootCommand::findByMac);
     scanner_->scan({});
 }
@@ -116,10 +123,7 @@ void RebootCommand::readAddresses()
     for (const Target& target : targets_)
         if (!addresses.contains(target.address) && !(scanner_ && scanner_->reading(target.address)))
             addresses.append(target.address);
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = invocation_.wait;
-    reader_ = std::make_unique<DeviceReader>(link_, options);
+    reader_ = std::make_unique<DeviceReader>(link_, settingsRead(invocation_.wait));
     if (addresses.isEmpty()) {
         QMetaObject::invokeMethod(this, &RebootCommand::sendReboots, Qt::QueuedConnection);
         return;
