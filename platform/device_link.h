@@ -22,7 +22,8 @@ public:
 
     // Starts listening on the device port, and sends from it. Reports failure
     // through bindFailed. Only the first call does anything, and a link sends
-    // nothing before it: one that is asked to send first binds first.
+    // nothing before it: one that is asked to send first binds first. A link
+    // whose bind failed sends nothing; asked to send, it may try again.
     virtual void bind() = 0;
 
     // One datagram to one IPv4 address (dotted text), device port.

@@ -53,6 +53,7 @@ void UdpLink::bind()
     if (bindAsked_)
         return;
     bindAsked_ = true;
+    bindTried_ = std::chrono::steady_clock::now();
     interfacesAsked_.reset();
     currentInterfaces();
     // Qt's default mode on Unix sets SO_REUSEADDR, which for UDP lets a second
@@ -85,6 +86,25 @@ bool UdpLink::isBound() const
     return socket_->state() == QAbstractSocket::BoundState;
 }
 
+bool UdpLink::readyToSend()
+{
+    // Bound first if nobody asked sooner: the system would otherwise bind the
+    // socket to a port of its choosing, and the device port would never be
+    // opened for the replies.
+    bind();
+    if (isBound())
+        return true;
+    // Nor after a failed bind: the devices answer on the device port, so the
+    // replies would go to whatever holds it, and the read would come back
+    // empty with nothing said. The bind is tried again instead, which says
+    // why it fails (bindFailed) at most once a bindRetry.
+    if (bindTried_ && std::chrono::steady_clock::now() - *bindTried_ < options_.bindRetry)
+        return false;
+    bindAsked_ = false;
+    bind();
+    return isBound();
+}
+
 std::optional<quint32> UdpLink::destinationOf(const QString& address)
 {
     const auto destination = Ipv4::parse(toStdUtf8(address));
@@ -98,12 +118,8 @@ std::optional<quint32> UdpLink::destinationOf(const QString& address)
 void UdpLink::send(const QString& address, const QByteArray& datagram)
 {
     const auto destination = destinationOf(address);
-    if (!destination)
+    if (!destination || !readyToSend())
         return;
-    // Bound first if nobody asked sooner: the system would otherwise bind the
-    // socket to a port of its choosing, and the device port would never be
-    // opened for the replies.
-    bind();
     currentInterfaces();
     takeKept();
     write(datagram, QHostAddress(*destination));
@@ -111,7 +127,8 @@ void UdpLink::send(const QString& address, const QByteArray& datagram)
 
 void UdpLink::broadcast(const QByteArray& datagram)
 {
-    bind();  // as in send()
+    if (!readyToSend())
+        return;
     currentInterfaces();
     takeKept();
     // One send per network: a limited broadcast (255.255.255.255) would leave
@@ -122,8 +139,7 @@ void UdpLink::broadcast(const QByteArray& datagram)
 
 quint64 UdpLink::sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval)
 {
-    bind();  // as in send()
-    if (!receiver_ || datagrams.isEmpty())
+    if (!readyToSend() || !receiver_ || datagrams.isEmpty())
         return 0;
     currentInterfaces();
     // The adapters as they are now serve the whole run, as they would serve

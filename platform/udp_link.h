@@ -61,6 +61,10 @@ public:
         // new picture about every 16 ms: handing on more often would show
         // nothing sooner, but wake the window more.
         std::chrono::microseconds holdTime{16000};
+        // After a failed bind a send tries the bind again, at most this
+        // often: a read started once the other program has left the port
+        // works, and a read refused is said once, not for each request.
+        std::chrono::milliseconds bindRetry{2000};
     };
 
     explicit UdpLink(QObject* parent = nullptr);
@@ -77,6 +81,8 @@ public:
     quint16 port() const { return options_.port; }
 
 private:
+    // Bound, or bound now: whether a datagram may leave.
+    bool readyToSend();
     // The adapters as last asked, asked again when older than the lifetime.
     const QList<LocalInterface>& currentInterfaces();
     // The plain IPv4 number of a dotted address; warns of any other text.
@@ -122,6 +128,7 @@ private:
     DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
     bool bindAsked_ = false;
+    std::optional<std::chrono::steady_clock::time_point> bindTried_;
     bool fellBack_ = false;
     bool delivering_ = false;
     quint64 lastRun_ = 0;

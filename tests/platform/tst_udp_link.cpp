@@ -256,6 +256,62 @@ private slots:
         QCOMPARE(datagram.senderPort(), int(port));
     }
 
+    // After a failed bind a datagram written anyway would leave from a port
+    // the system picks, and the devices' replies, sent to the device port,
+    // would reach the program that holds it: the read would come back empty
+    // with nothing said. So nothing is sent; asked to send, the link tries
+    // the bind again, at most once a bindRetry, says each failure, and sends
+    // from the device port once it has it.
+    void aLinkThatCouldNotBindSendsNothingUntilItBinds_data()
+    {
+        QTest::addColumn<bool>("broadcast");
+        QTest::newRow("to one address") << false;
+        QTest::newRow("broadcast") << true;
+    }
+
+    void aLinkThatCouldNotBindSendsNothingUntilItBinds()
+    {
+        QFETCH(bool, broadcast);
+        ReservedPort holder;  // another program on the device port
+        const quint16 port = holder.port();
+        UdpLink::Options options = loopbackOptions(port, {ethernet("127.0.0.1", "127.0.0.2")});
+        options.bindRetry = std::chrono::milliseconds(300);
+        UdpLink link(options);
+        QSignalSpy failed(&link, &DeviceLink::bindFailed);
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
+        const auto sendHello = [&] {
+            if (broadcast)
+                link.broadcast("hello");
+            else
+                link.send(QStringLiteral("127.0.0.2"), "hello");
+        };
+
+        link.bind();
+        QCOMPARE(failed.size(), 1);
+        // Within bindRetry: not tried again, not said again, not sent.
+        sendHello();
+        QCOMPARE(failed.size(), 1);
+        QTest::qWait(350);
+        // Tried again, still held: said again, not sent.
+        sendHello();
+        QCOMPARE(failed.size(), 2);
+        QVERIFY(!link.isBound());
+        QTest::qWait(100);
+        QVERIFY(!device.hasPendingDatagrams());
+
+        holder.release();
+        QTest::qWait(350);
+        sendHello();
+        QVERIFY(link.isBound());
+        QCOMPARE(failed.size(), 2);
+        QTRY_VERIFY(device.hasPendingDatagrams());
+        const QNetworkDatagram datagram = device.receiveDatagram();
+        QCOMPARE(datagram.data(), QByteArray("hello"));
+        QCOMPARE(datagram.senderPort(), int(port));
+        QVERIFY(!device.hasPendingDatagrams());
+    }
+
     void aSharingProgramOnThePortKeepsTheLinkOut()
     {
         ReservedPort reserved;
