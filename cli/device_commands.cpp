@@ -147,13 +147,16 @@ void RebootCommand::sendReboots()
     // only have stopped answering reads.
     ChangeLog log(QStringLiteral("korvane"));
     bool sendFailed = false;
-    QStringList sent;
+    QStringList handled;  // each address once, though named by its address and by a MAC
     // A device named both ways is reported with the MAC it was named by.
     QHash<QString, QString> namedMacs;
     for (const Target& target : targets_)
         if (!target.mac.isEmpty())
             namedMacs.insert(target.address, target.mac);
     for (const Target& target : targets_) {
+        if (handled.contains(target.address))
+            continue;
+        handled.append(target.address);
         const auto reading = readingOf(target.address);
         if (reading && reading->conflict) {
             const QString named = target.mac.isEmpty() ? QString() : target.mac + QStringLiteral(" ");
@@ -161,10 +164,6 @@ void RebootCommand::sendReboots()
             status_ = kExitUnconfirmed;
             continue;
         }
-        // Named twice, by its address and by its MAC: one reboot.
-        if (sent.contains(target.address))
-            continue;
-        sent.append(target.address);
         const SendWatch watch(link_);
         link_.send(target.address, datagram);
         if (watch.failed()) {

@@ -217,6 +217,9 @@ case_conflict() {
     kv reboot "${macs%% *}"
     expect_status 1 "reboot by the MAC of a device on the shared address"
     expect_in "$work/err" "${macs%% *} 地址冲突：198.18.1.10" "reboot by MAC on the shared address"
+    kv reboot 198.18.1.10 "${macs%% *}"
+    expect_status 1 "reboot of the shared address by address and MAC"
+    [ "$(grep -c '地址冲突' "$work/err")" = 1 ] || fail "the shared address named $(grep -c '地址冲突' "$work/err") times"
     sleep 0.3
     dump_devices "$devices"
     [ "$(jq -c '[.devices[] | select(.address == "198.18.1.10") | (.writes | length) + (.commands | length)] ' "$devices")" = '[0,0]' ] \
