@@ -50,9 +50,12 @@ void UdpLink::bind()
 {
     // Once: a second bind of the same socket could only fail, and would say
     // so to the user about a port that is in fact open. Every send asks too.
-    if (bindAsked_)
-        return;
-    bindAsked_ = true;
+    if (!bindTried_)
+        tryBind();
+}
+
+void UdpLink::tryBind()
+{
     bindTried_ = std::chrono::steady_clock::now();
     interfacesAsked_.reset();
     currentInterfaces();
@@ -98,10 +101,9 @@ bool UdpLink::readyToSend()
     // replies would go to whatever holds it, and the read would come back
     // empty with nothing said. The bind is tried again instead, which says
     // why it fails (bindFailed) at most once a bindRetry.
-    if (bindTried_ && std::chrono::steady_clock::now() - *bindTried_ < options_.bindRetry)
+    if (std::chrono::steady_clock::now() - *bindTried_ < options_.bindRetry)
         return false;
-    bindAsked_ = false;
-    bind();
+    tryBind();
     return isBound();
 }
 

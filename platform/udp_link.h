@@ -81,6 +81,8 @@ public:
     quint16 port() const { return options_.port; }
 
 private:
+    // Binds the socket to the device port, or says why it cannot.
+    void tryBind();
     // Bound, or bound now: whether a datagram may leave.
     bool readyToSend();
     // The adapters as last asked, asked again when older than the lifetime.
@@ -127,7 +129,7 @@ private:
     ReceivedDatagrams received_;
     DatagramBatch batch_;
     std::unique_ptr<ReceivingThread> receiver_;
-    bool bindAsked_ = false;
+    // When the bind was last tried; none: never.
     std::optional<std::chrono::steady_clock::time_point> bindTried_;
     bool fellBack_ = false;
     bool delivering_ = false;

@@ -126,6 +126,22 @@ class UdpLinkTest : public QObject {
         QTest::addRow("on a receiving thread") << true;
     }
 
+    // A "hello" to the device at 127.0.0.2, by unicast or by the broadcast
+    // of a network whose broadcast address that is.
+    static void sendKindRows()
+    {
+        QTest::addColumn<bool>("broadcast");
+        QTest::newRow("to one address") << false;
+        QTest::newRow("broadcast") << true;
+    }
+    static void sendHello(UdpLink& link, bool broadcast)
+    {
+        if (broadcast)
+            link.broadcast("hello");
+        else
+            link.send(QStringLiteral("127.0.0.2"), "hello");
+    }
+
 private slots:
     void broadcastAddresses_data()
     {
@@ -225,12 +241,7 @@ private slots:
 
     // A send on a link nobody bound yet leaves from the device port, which
     // is then open for the replies; the system would otherwise pick a port.
-    void aLinkAskedToSendBeforeItIsBoundBindsFirst_data()
-    {
-        QTest::addColumn<bool>("broadcast");
-        QTest::newRow("to one address") << false;
-        QTest::newRow("broadcast") << true;
-    }
+    void aLinkAskedToSendBeforeItIsBoundBindsFirst_data() { sendKindRows(); }
 
     void aLinkAskedToSendBeforeItIsBoundBindsFirst()
     {
@@ -244,10 +255,7 @@ private slots:
         QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
         reserved.release();
         QVERIFY(!link.isBound());
-        if (broadcast)
-            link.broadcast("hello");
-        else
-            link.send(QStringLiteral("127.0.0.2"), "hello");
+        sendHello(link, broadcast);
         QVERIFY(link.isBound());
         QCOMPARE(failed.size(), 0);
         QTRY_VERIFY(device.hasPendingDatagrams());
@@ -262,12 +270,7 @@ private slots:
     // with nothing said. So nothing is sent; asked to send, the link tries
     // the bind again, at most once a bindRetry, says each failure, and sends
     // from the device port once it has it.
-    void aLinkThatCouldNotBindSendsNothingUntilItBinds_data()
-    {
-        QTest::addColumn<bool>("broadcast");
-        QTest::newRow("to one address") << false;
-        QTest::newRow("broadcast") << true;
-    }
+    void aLinkThatCouldNotBindSendsNothingUntilItBinds_data() { sendKindRows(); }
 
     void aLinkThatCouldNotBindSendsNothingUntilItBinds()
     {
@@ -280,21 +283,15 @@ private slots:
         QSignalSpy failed(&link, &DeviceLink::bindFailed);
         QUdpSocket device;
         QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
-        const auto sendHello = [&] {
-            if (broadcast)
-                link.broadcast("hello");
-            else
-                link.send(QStringLiteral("127.0.0.2"), "hello");
-        };
 
         link.bind();
         QCOMPARE(failed.size(), 1);
         // Within bindRetry: not tried again, not said again, not sent.
-        sendHello();
+        sendHello(link, broadcast);
         QCOMPARE(failed.size(), 1);
         QTest::qWait(350);
         // Tried again, still held: said again, not sent.
-        sendHello();
+        sendHello(link, broadcast);
         QCOMPARE(failed.size(), 2);
         QVERIFY(!link.isBound());
         QTest::qWait(100);
@@ -302,7 +299,7 @@ private slots:
 
         holder.release();
         QTest::qWait(350);
-        sendHello();
+        sendHello(link, broadcast);
         QVERIFY(link.isBound());
         QCOMPARE(failed.size(), 2);
         QTRY_VERIFY(device.hasPendingDatagrams());
