@@ -38,6 +38,12 @@ constexpr std::size_t kOverflow = 65536 - kSlot;
 // nothing is no sign that they are done. Handing over at each such gap woke
 // the taker's thread two or three times per request instead of once.
 constexpr int kQuietPauses = 2;
+// While a paced run keeps what is handed over, a hand-over wakes nobody, so
+// the thread gathers as a bare receiver does: it takes what is there when it
+// wakes, and one pause that brings nothing ends the gathering. Gathering as
+// for a hand-over cost it a wake-up or two more per request, a sixth of what
+// a read costs at a site of a few devices.
+constexpr int kQuietPausesWhileKept = 1;
 
 } // namespace
 
@@ -174,6 +180,12 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
     return next;
 }
 
+bool ReceivingThread::keepingReplies()
+{
+    const std::lock_guard lock(mutex_);
+    return !run_.ended && run_.keep;
+}
+
 void ReceivingThread::endRuns()
 {
     const std::lock_guard lock(mutex_);
@@ -266,6 +278,9 @@ void ReceivingThread::loop()
             // Let the rest of a burst arrive, so that it is taken and handed
             // over in one go rather than a wake-up per datagram, and go on
             // while devices keep answering; a stop request ends the pause.
+            // While replies are kept, what is there is taken first: a lone
+            // datagram then costs one pause rather than three.
+            bool kept = keepingReplies();
             auto offered = std::chrono::steady_clock::now();
             const auto offerWhenHeld = [&] {
                 if (std::chrono::steady_clock::now() - offered < holdTime_)
@@ -274,8 +289,9 @@ void ReceivingThread::loop()
                 offered = std::chrono::steady_clock::now();
             };
             int emptyPauses = 0;
-            for (;;) {
-                if (gatherTime_.count() > 0) {
+            for (bool first = true;; first = false) {
+                if (gatherTime_.count() > 0 && !(first && kept)) {
+                    pauses_.fetch_add(1, std::memory_order_relaxed);
                     pollfd stop{wake_, POLLIN, 0};
                     if (::ppoll(&stop, 1, &gather, nullptr) > 0 && woken())
                         return;
@@ -292,7 +308,9 @@ void ReceivingThread::loop()
                     offerWhenHeld();
                 }
                 emptyPauses = taken == 0 ? emptyPauses + 1 : 0;
-                if (emptyPauses >= kQuietPauses || gatherTime_.count() == 0)
+                // The run may have ended at the send above.
+                kept = keepingReplies();
+                if (emptyPauses >= (kept ? kQuietPausesWhileKept : kQuietPauses) || gatherTime_.count() == 0)
                     break;
                 offerWhenHeld();
             }

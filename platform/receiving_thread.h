@@ -63,7 +63,8 @@ struct ReceivedDatagrams {
 // When datagrams arrive the thread waits gatherTime before it takes them, so
 // that the rest of a burst (thousands of devices answering one request)
 // arrives meanwhile and is taken in one go, and goes on so, a pause and a
-// drain at a time, until two pauses in a row bring nothing more. Then it
+// drain at a time, until two pauses in a row bring nothing more (one, while
+// a paced run keeps what is handed over: see below). Then it
 // hands what it took over and calls batchReady once, on the receiving thread:
 // batchReady should only post a call to take() (a queued invocation). While
 // datagrams keep coming, what was taken is handed over every holdTime. What
@@ -79,7 +80,10 @@ struct ReceivedDatagrams {
 // for each send. While the run lasts, what is handed over is kept rather than
 // announced, and batchReady is called every kSendsPerTake sends (sooner when
 // many are kept) and after the last one; the taker learns there how far the
-// run got (pacedProgress).
+// run got (pacedProgress). As a hand-over then wakes nobody, the thread takes
+// what is there as soon as it wakes and stops gathering after one pause that
+// brings nothing, as a bare receiver does: a read costs a wake-up or two
+// fewer per request.
 class ReceivingThread {
 public:
     // One datagram of a paced run and where it goes (plain IPv4 addresses,
@@ -147,6 +151,10 @@ public:
     // the last call.
     PacedProgress pacedProgress();
 
+    // Pauses the thread has made to gather datagrams: each costs it a
+    // wake-up, which on a virtual machine is worth a few hundred datagrams.
+    std::size_t pausesMade() const { return pauses_.load(std::memory_order_relaxed); }
+
     // A run's replies are announced every this many sends (the caller's own
     // first send counted): the list fills
     // as devices answer (every 160 ms at a read's pace), and the taker wakes
@@ -182,6 +190,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> sendDue();
     // The thread takes no more runs, and the current one is ended.
     void endRuns();
+    // Whether a run is on and what is handed over is kept, not announced.
+    bool keepingReplies();
     // Under mutex_: announces ready_ unless a take is on its way already;
     // whether batchReady is to be called.
     bool announceLocked(bool evenEmpty);
@@ -197,6 +207,7 @@ private:
     std::string startFailure_;
     int wake_ = -1;  // tells the thread to stop, or to look at a new run
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> pauses_{0};
     std::mutex mutex_;
     // The batch handed over and not yet taken; empty once taken.
     ReceivedDatagrams ready_;

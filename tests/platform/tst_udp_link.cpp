@@ -660,6 +660,57 @@ private slots:
         QVERIFY(pair.link.sendPaced(datagrams.mid(0, 1), 20ms) != 0);
     }
 
+    // While a paced run keeps its replies, a reply on its own costs the
+    // receiving thread one pause: it is taken as the thread wakes, and the
+    // first pause that brings nothing more ends the gathering. Handing
+    // replies on at once, it waits for two quiet pauses, so that a clump a
+    // little late joins the same hand-over; in a run that wake-up more per
+    // request bought nothing. Every reply still comes, in order.
+    void aPacedRunsLoneRepliesCostOnePauseEach()
+    {
+        if (!ReceivingThread::available())
+            QSKIP("no receiving thread here: the caller times the sends");
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress::LocalHost, 0));
+        QUdpSocket device;
+        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        connect(&device, &QUdpSocket::readyRead, this, [&] {
+            while (device.hasPendingDatagrams()) {
+                const QNetworkDatagram request = device.receiveDatagram();
+                device.writeDatagram("re " + request.data(), request.senderAddress(), quint16(request.senderPort()));
+            }
+        });
+        ReceivingThread thread(socket.socketDescriptor(), [] {}, 1000us, 16000us);
+        QVERIFY(thread.started());
+
+        constexpr int kCount = 12;
+        std::vector<ReceivingThread::PacedDatagram> datagrams;
+        QList<QByteArray> expected;
+        for (int i = 0; i < kCount; ++i) {
+            const QByteArray request = QByteArray::number(i);
+            datagrams.push_back({{request.begin(), request.end()}, {QHostAddress("127.0.0.2").toIPv4Address()}});
+            expected.append("re " + request);
+        }
+        QVERIFY(thread.startPaced(1, std::move(datagrams), device.localPort(), std::chrono::steady_clock::now(), 30ms));
+        QList<QByteArray> replies;
+        ReceivedDatagrams taken;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                thread.take(taken);
+                for (const ReceivedDatagrams::Entry& entry : taken.entries)
+                    replies.append(toByteArray(taken.bytesOf(entry)));
+                return replies.size() >= kCount;
+            }(),
+            5000);
+        QCOMPARE(replies, expected);
+        // One each for the kept replies and three for the last, which comes
+        // after the run ended; a slow machine may split a reply's arrival
+        // from its wake-up a few times. Two quiet pauses each would make it
+        // about 2 * kCount.
+        QTRY_VERIFY(thread.pacedProgress().ended);
+        QVERIFY2(thread.pausesMade() <= std::size_t(kCount + 6), qPrintable(QString::number(thread.pausesMade())));
+    }
+
     // Many kept replies (a large site) are handed on at the next send, not
     // a few sends later: the buffers holding them stay about one request's
     // replies large.
