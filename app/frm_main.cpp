@@ -437,11 +437,17 @@ void frmMain::addDeviceRows()
 void frmMain::btnRead_Action()
 {
     btnRead->setEnabled(false);
-    // Every field's text (the DHCP box keeps its state), and the MAC.
+    // Every field's text (the DHCP box keeps its state), and the MAC; only
+    // where there is one: an empty field is repainted when it is cleared all
+    // the same, and the first read of a session starts with empty fields.
+    const auto clearText = [](QLineEdit* edit) {
+        if (!edit->text().isEmpty())
+            edit->clear();
+    };
     for (const FieldInfo& info : kFields)
         if (info.kind != FieldKind::Switch)
-            control<QLineEdit>(info.control)->clear();
-    txtMac->clear();
+            clearText(control<QLineEdit>(info.control));
+    clearText(txtMac);
     conflictCheck_->stop();
     addressRows_->reset([this] { devices_.clear(); });
     lbxCardList->clear();

@@ -7,6 +7,7 @@
 #include "window_test_support.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -17,6 +18,28 @@ namespace {
 
 const QStringList kFormFields{"txtDeviceId", "txtDNS", "txtIPaddr", "txtGateway", "txtMask",
                               "txtManageCard", "txtServerAddr", "txtServerPort", "txtMac"};
+
+// Counts the paint events of the widgets it watches.
+class PaintCount : public QObject {
+public:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        counts_[widget] = 0;
+    }
+    int of(const QWidget* widget) const { return counts_.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts_[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    QHash<const QWidget*, int> counts_;
+};
 
 } // namespace
 
@@ -115,6 +138,28 @@ private slots:
         QVERIFY(ui->control<QCheckBox>("chkDhcp")->isChecked());
         QVERIFY(ui->control<QCheckBox>("chk10bit")->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(ui->control<QPushButton>("btnRead")->isEnabled(), 10000);
+    }
+
+    // A field emptied that was empty is repainted all the same: a read on a
+    // fresh form repaints its button, not the fields and the tab panel
+    // around them.
+    void aReadOfAnEmptyFormRepaintsNoField()
+    {
+        ui->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ui->window.get()));
+        QTest::qWait(50);
+        PaintCount paints;
+        auto* read = ui->control<QPushButton>("btnRead");
+        paints.watch(read);
+        const QList<QLineEdit*> fields = ui->window->findChildren<QLineEdit*>();
+        QVERIFY(fields.size() >= kFormFields.size());
+        for (QLineEdit* field : fields)
+            paints.watch(field);
+
+        read->click();
+        QTRY_VERIFY(paints.of(read) > 0);
+        for (QLineEdit* field : fields)
+            QVERIFY2(paints.of(field) == 0, qPrintable(field->objectName()));
     }
 
     void repliesDuringTheReadAreListed()
