@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -59,9 +60,27 @@ constexpr QSize kClientSize{500, 400};
 // addresses in conflict are said.
 constexpr std::chrono::milliseconds kConflictSettle{1000};
 
-// A window that is built but not shown (or not yet) opens the device port
-// and lists its serial ports after this long.
+// A window that is built but not shown (or not yet) finishes opening (the
+// device port, the operations page, the serial ports) after this long.
 constexpr std::chrono::milliseconds kFinishOpeningDelay{200};
+
+// The operations page is not seen until its tab is chosen, and its controls
+// (the card list and the hidden pop-ups most of all) took a tenth of the
+// time the window needed to appear: they are built right after the first
+// paint.
+bool builtLater(ControlPage page)
+{
+    return page == ControlPage::Operations;
+}
+
+ControlPage pageOf(const char* name)
+{
+    for (const ControlSpec& spec : controlTable())
+        if (std::strcmp(spec.name, name) == 0)
+            return spec.page;
+    Q_ASSERT_X(false, "pageOf", name);
+    return ControlPage::Window;
+}
 
 QString text(const char* utf8)
 {
@@ -139,11 +158,7 @@ frmMain::frmMain(DeviceLink& link, MessageHook showMessage, DateSource today, Se
         serialPorts_ = serialPortNames;
 
     buildWindow();
-    buildControls();
-    nameControlsByTheirLabels();
-    setTabOrders();
-    findHandlerControls();
-    connectHandlers();
+    buildControls(false);
     Event_Open();
 }
 
@@ -176,9 +191,11 @@ void frmMain::buildWindow()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void frmMain::buildControls()
+void frmMain::buildControls(bool later)
 {
     for (const ControlSpec& spec : controlTable()) {
+        if (builtLater(spec.page) != later)
+            continue;
         QWidget* control = createControl(spec);
         control->setObjectName(QLatin1String(spec.name));
         if (spec.accessibleName)
@@ -188,6 +205,21 @@ void frmMain::buildControls()
             control->hide();
         control->setEnabled(spec.enabled);
     }
+    nameControlsByTheirLabels(later);
+    setTabOrders(later);
+    findHandlerControls(later);
+    connectHandlers(later);
+}
+
+void frmMain::buildOperationsPage()
+{
+    buildControls(true);
+    for (int i = 0; i <= 15; ++i) {
+        pmuFrequency->addItem(QString::number(i));
+        pmuCnlFrequency->addItem(QString::number(i));
+    }
+    pmuFrequency->setCurrentIndex(0);
+    pmuCnlFrequency->setCurrentIndex(0);
 }
 
 QWidget* frmMain::createControl(const ControlSpec& spec)
@@ -235,12 +267,12 @@ void frmMain::placeControl(QWidget* control, const ControlSpec& spec)
     }
 }
 
-void frmMain::nameControlsByTheirLabels()
+void frmMain::nameControlsByTheirLabels(bool later)
 {
     // A screen reader announces a field by its accessible name; the label
     // beside it is what a sighted user reads there.
     for (const ControlSpec& spec : controlTable()) {
-        if (!spec.buddy)
+        if (!spec.buddy || builtLater(spec.page) != later)
             continue;
         auto* label = control<QLabel>(spec.name);
         QWidget* named = control<QWidget>(spec.buddy);
@@ -249,10 +281,12 @@ void frmMain::nameControlsByTheirLabels()
     }
 }
 
-void frmMain::setTabOrders()
+void frmMain::setTabOrders(bool later)
 {
     // Each container's focusable controls in ascending tab number.
     for (const ControlPage page : {ControlPage::Window, ControlPage::Basic, ControlPage::Operations}) {
+        if (builtLater(page) != later)
+            continue;
         std::vector<const ControlSpec*> chain;
         for (const ControlSpec& spec : controlTable()) {
             if (spec.page == page && spec.kind != ControlKind::Label)
@@ -274,29 +308,33 @@ Control* frmMain::control(const char* name) const
     return found;
 }
 
-void frmMain::findHandlerControls()
+void frmMain::findHandlerControls(bool later)
 {
-    const std::pair<QLineEdit* frmMain::*, const char*> fields[] = {
-        {&frmMain::txtServerAddr, "txtServerAddr"}, {&frmMain::txtServerPort, "txtServerPort"},
-        {&frmMain::txtMac, "txtMac"}, {&frmMain::txtManageCard, "txtManageCard"},
-        {&frmMain::txtDeviceId, "txtDeviceId"}, {&frmMain::txtDNS, "txtDNS"}, {&frmMain::txtGateway, "txtGateway"},
-        {&frmMain::txtMask, "txtMask"}, {&frmMain::txtIPaddr, "txtIPaddr"}, {&frmMain::txtPlugNo, "txtPlugNo"}};
-    for (const auto& [member, name] : fields)
-        this->*member = control<QLineEdit>(name);
-
-    const std::pair<QComboBox* frmMain::*, const char*> popups[] = {
-        {&frmMain::pmuBoxAddr, "pmuBoxAddr"}, {&frmMain::pmuFrequency, "pmuFrequency"},
-        {&frmMain::pmuTtyDevcie, "pmuTtyDevcie"}, {&frmMain::pmuCnlFrequency, "pmuCnlFrequency"}};
-    for (const auto& [member, name] : popups)
-        this->*member = control<QComboBox>(name);
-
-    chkDhcp = control<QCheckBox>("chkDhcp");
-    chk10bit = control<QCheckBox>("chk10bit");
-    btnRead = control<QPushButton>("btnRead");
-    lbxCardList = control<QTreeWidget>("lbxCardList");
+    const auto find = [this, later]<class Control>(Control* frmMain::*member, const char* name) {
+        if (builtLater(pageOf(name)) == later)
+            this->*member = control<Control>(name);
+    };
+    find(&frmMain::txtServerAddr, "txtServerAddr");
+    find(&frmMain::txtServerPort, "txtServerPort");
+    find(&frmMain::txtMac, "txtMac");
+    find(&frmMain::txtManageCard, "txtManageCard");
+    find(&frmMain::txtDeviceId, "txtDeviceId");
+    find(&frmMain::txtDNS, "txtDNS");
+    find(&frmMain::txtGateway, "txtGateway");
+    find(&frmMain::txtMask, "txtMask");
+    find(&frmMain::txtIPaddr, "txtIPaddr");
+    find(&frmMain::txtPlugNo, "txtPlugNo");
+    find(&frmMain::pmuBoxAddr, "pmuBoxAddr");
+    find(&frmMain::pmuFrequency, "pmuFrequency");
+    find(&frmMain::pmuTtyDevcie, "pmuTtyDevcie");
+    find(&frmMain::pmuCnlFrequency, "pmuCnlFrequency");
+    find(&frmMain::chkDhcp, "chkDhcp");
+    find(&frmMain::chk10bit, "chk10bit");
+    find(&frmMain::btnRead, "btnRead");
+    find(&frmMain::lbxCardList, "lbxCardList");
 }
 
-void frmMain::connectHandlers()
+void frmMain::connectHandlers(bool later)
 {
     // The two reboot buttons, and the two channel buttons, are one handler
     // each: pressing either of a pair does exactly the same.
@@ -308,7 +346,10 @@ void frmMain::connectHandlers()
         {"btnSetUsbFrequency", &frmMain::setChannel}, {"btnSearchUsb", &frmMain::btnSearchUsb_Action},
         {"btnSetUsbFrequency2", &frmMain::btnSetUsbFrequency2_Action}, {"btnUp1", &frmMain::btnUp1_Action}};
     for (const auto& [name, handler] : buttons)
-        connect(control<QPushButton>(name), &QPushButton::clicked, this, handler);
+        if (builtLater(pageOf(name)) == later)
+            connect(control<QPushButton>(name), &QPushButton::clicked, this, handler);
+    if (later)
+        return;
 
     addressRows_ = new DeviceAddressModel(devices_, this);
     pmuBoxAddr->setModel(addressRows_);
@@ -360,13 +401,6 @@ void frmMain::Event_Open()
     conflictCheck_->setInterval(kConflictSettle);
     connect(conflictCheck_, &QTimer::timeout, this, &frmMain::reportConflicts);
 
-    for (int i = 0; i <= 15; ++i) {
-        pmuFrequency->addItem(QString::number(i));
-        pmuCnlFrequency->addItem(QString::number(i));
-    }
-    pmuFrequency->setCurrentIndex(0);
-    pmuCnlFrequency->setCurrentIndex(0);
-
     // Once the window has been painted, or this long after it was built if
     // it is not shown by then.
     QTimer::singleShot(kFinishOpeningDelay, this, &frmMain::finishOpening);
@@ -387,6 +421,7 @@ void frmMain::finishOpening()
     // Asking for the pop-up's list builds it, which can wait until now.
     if (auto* rows = qobject_cast<QListView*>(pmuBoxAddr->view()))
         rows->setUniformItemSizes(true);
+    buildOperationsPage();
     listSerialPorts();
 }
 
@@ -450,7 +485,8 @@ void frmMain::btnRead_Action()
     clearText(txtMac);
     conflictCheck_->stop();
     addressRows_->reset([this] { devices_.clear(); });
-    lbxCardList->clear();
+    if (lbxCardList)
+        lbxCardList->clear();
 
     QList<OutgoingDatagram> requests;
     for (const ReadBlockRequest& request : readSequence())

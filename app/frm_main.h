@@ -51,10 +51,12 @@ public:
     // thread of its own once the window has been painted.
     using SerialPortSource = std::function<QStringList()>;
 
-    // Builds the window and its controls, then opens it (Event_Open): binds
-    // link, which must outlive the window, and fills the fixed pop-ups (the
-    // serial ports' from the event loop, once they are listed). Empty hooks
-    // take the production defaults.
+    // Builds the window and the controls it is first seen with, then opens
+    // it (Event_Open); the rest follows once it has been painted
+    // (finishOpening): binding link, which must outlive the window, the
+    // operations page with its fixed pop-ups filled, and the serial ports
+    // (filled from the event loop once they are listed). Empty hooks take
+    // the production defaults.
     explicit frmMain(DeviceLink& link, MessageHook showMessage = {}, DateSource today = {},
                      SerialPortSource serialPorts = {}, QWidget* parent = nullptr);
     ~frmMain() override;
@@ -65,6 +67,14 @@ public:
     // The text shown when the device port cannot be bound, before the reason.
     static QString bindFailedMessage(const QString& reason);
 
+    // What opening the window leaves until it has been painted: opening the
+    // device port, building the controls of the operations page (not seen
+    // until its tab is chosen) and listing the serial ports. Once. The window
+    // does it by itself right after its first paint, or 200 ms after it was
+    // built if it is not shown by then; a test that looks at the whole window
+    // at once calls it.
+    void finishOpening();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -72,20 +82,21 @@ protected:
 
 private:
     void buildWindow();
-    void buildControls();
+    // The controls of the pages built when the window opens (later: of the
+    // operations page), their names and tab order, and their handlers.
+    void buildControls(bool later);
     QWidget* createControl(const ControlSpec& spec);
     void placeControl(QWidget* control, const ControlSpec& spec);
-    void nameControlsByTheirLabels();
-    void setTabOrders();
-    void findHandlerControls();
-    void connectHandlers();
+    void nameControlsByTheirLabels(bool later);
+    void setTabOrders(bool later);
+    void findHandlerControls(bool later);
+    void connectHandlers(bool later);
+    // Its controls, and the channel pop-ups filled; by finishOpening.
+    void buildOperationsPage();
     template <class Control>
     Control* control(const char* name) const;
 
     void Event_Open();
-    // What opening the window leaves until it has been painted: opening the
-    // device port and listing the serial ports. Once.
-    void finishOpening();
     // Fills the serial ports' pop-up from a thread of its own.
     void listSerialPorts();
 
@@ -162,6 +173,7 @@ private:
     QLineEdit* txtIPaddr = nullptr;
     QCheckBox* chkDhcp = nullptr;
     QCheckBox* chk10bit = nullptr;
+    // On the operations page: null until it is built (finishOpening).
     QTreeWidget* lbxCardList = nullptr;
     QLineEdit* txtPlugNo = nullptr;
     QComboBox* pmuFrequency = nullptr;

@@ -41,10 +41,10 @@ private slots:
         frmMain& second = App::instance()->mainWindow();
         QCOMPARE(&first, &second);
         QCOMPARE(first.menuBar(), static_cast<QMenuBar*>(MainMenuBar::instance()));
-        // Opened: the fixed pop-ups are filled and the port is bound quietly
+        // Opened: the port is bound quietly and the fixed pop-ups are filled
         // (a moment later: the window is not shown).
-        QCOMPARE(first.findChild<QComboBox*>("pmuFrequency")->count(), 16);
         QTRY_VERIFY(App::instance()->link().isBound());
+        QCOMPARE(first.findChild<QComboBox*>("pmuFrequency")->count(), 16);
         QCoreApplication::processEvents();
         QVERIFY(!first.findChild<QMessageBox*>());
     }

@@ -264,8 +264,9 @@ private slots:
         QVERIFY(ui->messages.isEmpty());
     }
 
-    // The port is opened once the window is on screen; one that is never
-    // shown opens it a moment after it was built. Either way once.
+    // The port is opened, and the operations page (not seen until its tab is
+    // chosen) built, once the window is on screen; one that is never shown
+    // does both a moment after it was built. Either way once.
     void thePortIsOpenedOnceAfterTheFirstPaint_data()
     {
         QTest::addColumn<bool>("shown");
@@ -280,20 +281,31 @@ private slots:
         int bindsWhenPainted = -1;
         frmMain window(link, [](const QString&) {});
         QCOMPARE(link.bindCount, 0);
+        const auto cardLists = [&window] { return window.findChildren<QTreeWidget*>("lbxCardList").size(); };
+        QCOMPARE(cardLists(), 0);
         if (shown) {
-            PaintWatch watch(window, [&] { bindsWhenPainted = link.bindCount; });
+            qsizetype cardListsWhenPainted = -1;
+            PaintWatch watch(window, [&] {
+                bindsWhenPainted = link.bindCount;
+                cardListsWhenPainted = cardLists();
+            });
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QTRY_VERIFY(bindsWhenPainted >= 0);
             QCOMPARE(bindsWhenPainted, 0);
+            QCOMPARE(cardListsWhenPainted, 0);
             QTRY_COMPARE(link.bindCount, 1);
         } else {
             QTRY_COMPARE(link.bindCount, 1);
         }
+        QCOMPARE(cardLists(), 1);
+        QCOMPARE(window.findChild<QComboBox*>("pmuFrequency")->count(), 16);
         // Neither the delay nor a later paint opens it again.
         window.update();
         QTest::qWait(300);
         QCOMPARE(link.bindCount, 1);
+        QCOMPARE(cardLists(), 1);
+        QCOMPARE(window.findChild<QComboBox*>("pmuFrequency")->count(), 16);
         // Set up with it: the pop-up's rows are measured once for all.
         auto* rows = qobject_cast<QListView*>(window.findChild<QComboBox*>("pmuBoxAddr")->view());
         QVERIFY(rows && rows->uniformItemSizes());
@@ -443,7 +455,9 @@ private slots:
         PaintWatch watch(window, [&] { painted = true; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* ports = window.findChild<QComboBox*>(QStringLiteral("pmuTtyDevcie"));
+        // On the operations page, built once the window has been painted.
+        QComboBox* ports = nullptr;
+        QTRY_VERIFY((ports = window.findChild<QComboBox*>(QStringLiteral("pmuTtyDevcie"))));
         QTRY_COMPARE(ports->count(), 1);
         QVERIFY(listedAfterPaint);
         // Neither a later paint nor the fallback timer lists them again.

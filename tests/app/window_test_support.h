@@ -29,6 +29,9 @@ struct WindowUnderTest {
         window = std::make_unique<frmMain>(
             link, [this](const QString& text) { messages.append(text); }, [today] { return today; },
             [serialPorts] { return serialPorts; });
+        // As once the window has been painted: every control there, the
+        // port opened.
+        window->finishOpening();
     }
 
     template <class Control>
