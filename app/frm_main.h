@@ -139,8 +139,11 @@ private:
     std::future<void> serialPortListing_;
     DeviceList devices_;
     // The records and the pop-up's rows of a large read are heap memory the
-    // window touches for the first time.
-    HeapGrowth heapGrowth_{1024 * 1024};
+    // window touches for the first time. What is populated ahead stays in
+    // the window's memory after the read: a megabyte ahead left about half
+    // of it unused after a read of 4000 devices, and a quarter of that saves
+    // as many faults.
+    HeapGrowth heapGrowth_{256 * 1024};
     VerifiedWriter* writer_ = nullptr;
     // Runs once the replies to a read's last request have had time to come:
     // addresses that more than one device answers from are said then, once.

@@ -190,7 +190,7 @@ for profile in "${profiles[@]}"; do
     # Rounds in which a bare receiver missed replies: they are left out of
     # its medians and said under the table, but say nothing of the window.
     receiver_missed=0
-    popup_open=- popup_choose=- rss_idle=- rss_growth=- burst_ms=()
+    popup_open=- popup_choose=- rss_idles=() rss_growths=() burst_ms=()
     for ((pair = 1; pair <= pairs; pair++)); do
         # The receiver that waits 1 ms after each drain.
         g=$(ip netns exec "$prog" "$floor" --broadcast $broadcast --expect $expect --quiet-ms 1000 --gather-ms 1)
@@ -230,14 +230,15 @@ for profile in "${profiles[@]}"; do
             gathered_cpus+=("$gc")
             gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
         fi
+        # Taken before the pop-up opens, so every round's counts alike.
+        rss_idles+=("$(awk -v k="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')")
+        rss_growths+=("$(awk -v a="$(field rss_kb "$w")" -v b="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.1f", (a - b) / 1024 }')")
         if [ "$pair" = "$pairs" ]; then
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")
-            rss_idle=$(awk -v k="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')
-            rss_growth=$(awk -v a="$(field rss_kb "$w")" -v b="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
             breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
         fi
-        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n" >&2
+        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n, RSS growth ${rss_growths[-1]} MB" >&2
     done
     stop_emulator
     [ "$complete" = yes ] || failed=1
@@ -245,7 +246,8 @@ for profile in "${profiles[@]}"; do
         "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_cpus[@]}" | median)" \
         "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_ratios[@]}" | median)" \
         "$(printf '%s\n' "${ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
-        "$popup_open" "$popup_choose" "$rss_idle" "+$rss_growth")")
+        "$popup_open" "$popup_choose" "$(printf '%s\n' "${rss_idles[@]}" | median)" \
+        "+$(printf '%s\n' "${rss_growths[@]}" | median | awk '{ printf "%.1f", $1 }')")")
     spread=$(printf '%s\n' "${burst_ms[@]}" | median)
     if [ -z "$burst_note" ] && [[ $options == *--burst* ]] && awk -v b="$spread" 'BEGIN { exit !(b > 40) }'; then
         burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
@@ -379,7 +381,7 @@ echo "bench/run_scale.sh$($smoke && echo ' --smoke'): load average $load_before 
 echo
 echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating rounds."
 echo "At once: bare C recvmmsg receiver draining as soon as a datagram arrives; waiting: the same waiting 1 ms after each drain."
-echo "Ratios are medians of the per-round ratios; RSS: before the read, and growth by the read."
+echo "Ratios are medians of the per-round ratios; RSS: before the read, and growth by the read, medians of the rounds."
 echo
 echo "| Devices | Emulator | At once | Waiting | Window | Window/waiting | Window/at once | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS idle MB | RSS growth MB |"
 echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"

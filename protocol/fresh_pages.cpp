@@ -40,7 +40,7 @@ HeapGrowth::HeapGrowth(std::size_t ahead)
 #endif
     // Known from the start, the growth before the first call is populated
     // by it too. Learnt only then, the room the heap grew by in the first
-    // batch of a read (a megabyte, where the next batches allocate) was left
+    // batch of a read (where the next batches allocate) was left
     // to fault page by page.
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     if (end != std::uintptr_t(-1))
