@@ -201,8 +201,13 @@ void frmMain::buildControls(bool later)
         if (spec.accessibleName)
             control->setAccessibleName(windowText(spec.accessibleName));
         placeControl(control, spec);
+        // A control put on a page that is already on screen stays hidden
+        // until it is shown: the operations page is, when the window opened
+        // on it.
         if (!spec.visible)
             control->hide();
+        else if (later)
+            control->show();
         control->setEnabled(spec.enabled);
     }
     nameControlsByTheirLabels(later);

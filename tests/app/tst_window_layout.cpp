@@ -71,6 +71,21 @@ private:
     std::function<void()> onFirstPaint_;
 };
 
+// The names of the controls on screen on one page of the tab panel, sorted.
+QStringList shownOn(const QTabWidget& tabs, int index)
+{
+    QStringList shown;
+    const auto children = tabs.widget(index)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->isVisible())
+            shown.append(child->objectName());
+    }
+    shown.sort();
+    return shown;
+}
+
+const QStringList kOperationsShown{"btnReboot2", "btnUp1", "lbxCardList"};
+
 } // namespace
 
 class WindowLayoutTest : public QObject {
@@ -191,15 +206,22 @@ private slots:
                  QRect(20, 225, 460, 152));
 
         // "操作功能" shows exactly "DHCP ON", "重启" and the list box.
-        QStringList shown;
-        const auto children = tabs->widget(1)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        for (QWidget* child : children) {
-            if (child->isVisible())
-                shown.append(child->objectName());
-        }
-        shown.sort();
-        QCOMPARE(shown, (QStringList{"btnReboot2", "btnUp1", "lbxCardList"}));
+        QCOMPARE(shownOn(*tabs, 1), kOperationsShown);
         QVERIFY(!ui->control<QWidget>("txtServerAddr")->isVisible());
+    }
+
+    // The operations page is built once the window has been painted; a
+    // window opened on that page shows its controls all the same.
+    void aWindowOpenedOnTheOperationsPageShowsItsControls()
+    {
+        MemoryLink link;
+        frmMain window(link, [](const QString&) {});
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TabPanel1"));
+        tabs->setCurrentIndex(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<QTreeWidget*>(QStringLiteral("lbxCardList")));
+        QCOMPARE(shownOn(*tabs, 1), kOperationsShown);
     }
 
     void textFieldSettings_data()

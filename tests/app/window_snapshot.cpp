@@ -34,7 +34,10 @@ int main(int argc, char** argv)
     if (!output.isEmpty()) {
         // Once the event loop runs, the window has been laid out and shown:
         // the picture is drawn from the widgets, not taken from a screen.
+        // What the window builds right after its first paint is there too,
+        // as a moment later on a screen.
         QTimer::singleShot(0, &window, [&] {
+            window.finishOpening();
             if (!window.grab().save(output)) {
                 std::fprintf(stderr, "cannot save %s\n", qPrintable(output));
                 app.exit(1);
