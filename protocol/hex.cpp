@@ -36,21 +36,23 @@ std::optional<std::vector<std::uint8_t>> hexDecode(std::string_view text)
 {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
-    std::optional<std::uint8_t> high;
+    // The first digit of a byte while its second is awaited; -1 between
+    // bytes. (An optional here made GCC warn of a read before a write.)
+    int high = -1;
     for (const char c : text) {
         if (isWhiteSpace(c))
             continue;
         const auto nibble = hexDigitValue(c);
         if (!nibble)
             return std::nullopt;
-        if (high) {
-            bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *nibble));
-            high.reset();
+        if (high >= 0) {
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | *nibble));
+            high = -1;
         } else {
-            high = nibble;
+            high = *nibble;
         }
     }
-    if (high)
+    if (high >= 0)
         return std::nullopt;
     return bytes;
 }

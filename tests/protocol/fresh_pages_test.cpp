@@ -63,7 +63,8 @@ TEST(FreshPages, HeapGrowthKeepsAllocationsIntact)
         EXPECT_EQ(blocks[std::size_t(i)][511], static_cast<std::uint8_t>(i)) << i;
 }
 
-long minorFaults()
+// Unused where the heap test below is skipped.
+[[maybe_unused]] long minorFaults()
 {
 #if defined(__linux__)
     rusage usage{};
