@@ -597,6 +597,30 @@ TEST(EmulatedDevice, SilentDeviceIgnoresTheRebootCommand)
     EXPECT_FALSE(d.takeRebootRequest());
 }
 
+TEST(EmulatedDevice, IgnoredRebootsAreRecordedAndAnsweredThrough)
+{
+    DeviceBehaviour behaviour;
+    behaviour.ignoredReboots = 2;
+    auto d = device(behaviour);
+    for (int i = 0; i < 2; ++i) {
+        d.receive(vec(encodeCommandRequest(CommandCode::Reboot)), Delivery::Unicast);
+        EXPECT_FALSE(d.takeRebootRequest()) << "reboot " << i + 1 << " changes nothing";
+        EXPECT_TRUE(d.receive(vec(encodeReadBlockRequest(0)), Delivery::Unicast)) << "answers after reboot " << i + 1;
+    }
+    d.receive(vec(encodeCommandRequest(CommandCode::Reboot)), Delivery::Unicast);
+    EXPECT_TRUE(d.takeRebootRequest()) << "the third one reboots";
+    EXPECT_EQ(d.commands().size(), 3u);
+
+    const auto parsed = parseEmulatorOptions({"--device", "198.18.1.10", "--device", "198.18.1.11", "--ignore-reboots",
+                                              "198.18.1.11:5"});
+    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<OptionError>(parsed).message;
+    const auto& devices = std::get<EmulatorOptions>(parsed).devices;
+    EXPECT_EQ(devices[0].behaviour.ignoredReboots, 0u);
+    EXPECT_EQ(devices[1].behaviour.ignoredReboots, 5u);
+    EXPECT_TRUE(std::holds_alternative<OptionError>(
+        parseEmulatorOptions({"--device", "198.18.1.10", "--ignore-reboots", "many"})));
+}
+
 TEST(EmulatedDevice, AddressAfterBootComesFromItsMemory)
 {
     struct Case {

@@ -110,8 +110,12 @@ std::optional<PlannedReply> EmulatedDevice::receive(std::span<const std::uint8_t
             ++ignored_;
         else
             commands_.push_back(CommandEntry{command->code, command->argument, delivery});
-        if (!behaviour_.silent && command->code == kRebootCode)
-            rebootRequested_ = true;
+        if (!behaviour_.silent && command->code == kRebootCode) {
+            if (rebootsIgnored_ < behaviour_.ignoredReboots)
+                ++rebootsIgnored_;
+            else
+                rebootRequested_ = true;
+        }
         return std::nullopt;
     }
 

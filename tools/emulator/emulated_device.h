@@ -88,6 +88,9 @@ struct DeviceBehaviour {
     std::optional<std::uint64_t> silentAfter;
     // Comes back from a reboot at the address it had, whatever its memory says.
     bool staysOnReboot = false;
+    // Its first this many reboot commands are recorded and change nothing: it
+    // answers right through them, as a unit whose firmware hung would.
+    std::uint64_t ignoredReboots = 0;
 
     bool operator==(const DeviceBehaviour&) const = default;
 };
@@ -170,6 +173,7 @@ private:
     std::size_t ignored_ = 0;
     std::uint64_t heard_ = 0;
     bool rebootRequested_ = false;
+    std::uint64_t rebootsIgnored_ = 0;
     bool booting_ = false;
     bool lost_ = false;  // came back from a reboot with no address
 };

@@ -239,6 +239,14 @@ const std::vector<OptionSpec>& optionTable()
          [](std::string_view option, const std::string& text, Collected& c) {
              c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.staysOnReboot = true; });
          }},
+        {{"ignore-reboots"}, "[ADDRESS:]N",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto count = parseNumber<std::uint64_t>(value);
+             if (!count)
+                 throw Failure{std::string(option) + ": '" + value + "' is not a whole number of reboot commands"};
+             c.forDevice(option, address, [n = *count](DeviceOptions& d) { d.behaviour.ignoredReboots = n; });
+         }},
         {{"mac"}, "ADDRESS=MAC",
          [](std::string_view option, const std::string& text, Collected& c) {
              const auto equals = text.find('=');
@@ -404,6 +412,9 @@ old one (ip address add); a memory address no device could take leaves the
 device off the network. With --bulk a reboot is only recorded.
   --boot-time MS              off the network for MS ms (default 2000)
   --stay-on-reboot ADDRESS    that device comes back at its old address
+  --ignore-reboots [ADDRESS:]N
+                              that device (every device) answers right
+                              through its first N reboot commands
 
 The network (each device draws its own chances; a setting for one device
 wins over the setting for all):
