@@ -285,8 +285,12 @@ void UdpLink::drain()
 
 void UdpLink::takeReceived()
 {
-    if (!receiver_)
-        return;
+    if (receiver_)
+        takeFromReceiver();
+}
+
+void UdpLink::takeFromReceiver()
+{
     receiver_->take(received_);
     // Empty when a send took the batch first.
     if (!received_.entries.empty())
@@ -298,12 +302,9 @@ void UdpLink::fallBack(const QString& reason)
 {
     if (!receiver_)
         return;
-    // What the thread took before it stopped comes first.
-    receiver_->take(received_);
-    if (!received_.entries.empty())
-        deliverReceived();
-    // A paced run it had not finished is left to its caller, told here.
-    reportPaced();
+    // What the thread took before it stopped comes first; a paced run it had
+    // not finished is left to its caller, told here.
+    takeFromReceiver();
     receiver_.reset();
     if (!fellBack_)
         qWarning().nospace().noquote() << "UDP link: the receiving thread does not run (" << reason

@@ -100,6 +100,8 @@ private:
     // Takes every waiting datagram off the socket and hands them on.
     void drain();
     void takeReceived();
+    // Hands on what the receiving thread took, then its paced run's progress.
+    void takeFromReceiver();
     // Hands on what the receiving thread kept for a paced run before a send
     // of the program's own, and keeps nothing more of that run; unless a
     // batch is being handed on already (a send from a listener).

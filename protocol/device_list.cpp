@@ -169,10 +169,8 @@ std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
             changes[i] = {};
             changes[i].row = rowOf(batch[first + i].source, hashes[i], changes[i].rowAdded);
             const DeviceRow& row = rows_[changes[i].row];
-            prefetch(&row.record);
-            prefetch(reinterpret_cast<const char*>(&row.record) + sizeof row.record - 1);
-            prefetch(&row.identity);
-            prefetch(reinterpret_cast<const char*>(&row.identity) + sizeof row.identity - 1);
+            prefetchWhole(row.record);
+            prefetchWhole(row.identity);
         }
         // Where the next card numbers go: most requests of a read ask for
         // card blocks.

@@ -1,5 +1,7 @@
 #include "fresh_pages.h"
 
+#include "address_bridge.h"
+
 #if defined(__linux__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -25,10 +27,10 @@ void populatePages(void* begin, std::size_t bytes)
     // Whole pages only: the first and last may be shared with other data,
     // which is in use and so already there.
     const std::uintptr_t page = pageSize();
-    const auto start = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(page - 1);
+    const auto start = (addressOf(begin) + page - 1) & ~(page - 1);
+    const auto end = (addressOf(begin) + bytes) & ~(page - 1);
     if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+        ::madvise(pointerAt(start), end - start, MADV_POPULATE_WRITE);
 }
 
 HeapGrowth::HeapGrowth(std::size_t ahead)
@@ -42,19 +44,19 @@ HeapGrowth::HeapGrowth(std::size_t ahead)
     // by it too. Learnt only then, the room the heap grew by in the first
     // batch of a read (where the next batches allocate) was left
     // to fault page by page.
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const auto end = addressOf(::sbrk(0));
     if (end != std::uintptr_t(-1))
         known_ = end;
 }
 
 void HeapGrowth::populate()
 {
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const auto end = addressOf(::sbrk(0));
     if (end == std::uintptr_t(-1))
         return;
     // Shrinking is the system's own business.
     if (known_ != 0 && end > known_)
-        populatePages(reinterpret_cast<void*>(known_), end - known_);
+        populatePages(pointerAt(known_), end - known_);
     known_ = end;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "address_bridge.h"
+
 namespace korvane {
 
 // Asks for the cache line at address ahead of its use; a hint only, never a
@@ -11,6 +13,14 @@ inline void prefetch(const void* address)
 #else
     (void)address;
 #endif
+}
+
+// Both ends of an object that may straddle two cache lines.
+template <typename T>
+void prefetchWhole(const T& object)
+{
+    prefetch(&object);
+    prefetch(lastByteOf(object));
 }
 
 } // namespace korvane
