@@ -10,6 +10,9 @@
 #include "cli/read_report.h"
 #include "cli/reboot_report.h"
 #include "form/messages.h"
+#include "platform/local_interface.h"
+#include "protocol/identity_proof.h"
+#include "protocol/memory_map.h"
 
 #include <QFile>
 
@@ -151,11 +154,10 @@ bool ChangeCommand::skipsUnwritable() const
 
 std::optional<DeviceReading> ChangeCommand::heard(const QString& address) const
 {
-    if (reader_)
-        if (auto reading = reader_->reading(address))
-            return reading;
-    if (scanner_)
-        return scanner_->reading(address);
+    for (const DeviceReader* reader : {reader_.get(), scanner_.get(), proof_.get()})
+        if (reader)
+            if (auto reading = reader->reading(address))
+                return reading;
     return std::nullopt;
 }
 
@@ -164,6 +166,27 @@ bool ChangeCommand::heardAll(const QString& address) const
     if (reader_ && reader_->reading(address))
         return reader_->hasWanted(address);
     return scanner_ && scanner_->hasWanted(address);
+}
+
+QStringList ChangeCommand::macsHeardAt(const QString& address, bool* differed) const
+{
+    QStringList macs;
+    *differed = false;
+    for (const DeviceReader* reader : {proof_.get(), scanner_.get(), reader_.get()}) {
+        if (!reader)
+            continue;
+        const auto reading = reader->reading(address);
+        if (!reading)
+            continue;
+        for (const std::string& mac : reading->macs)
+            macs.append(QString::fromStdString(mac));
+        if (reading->record.mac)
+            macs.append(QString::fromStdString(reading->record.mac->toString()));
+        // Two devices whose block-0 replies were both lost still differ.
+        if (reading->conflict && reading->macs.size() < 2)
+            *differed = true;
+    }
+    return macs;
 }
 
 DeviceResult& ChangeCommand::resultOf(const QString& device)
@@ -188,7 +211,7 @@ void ChangeCommand::start()
     progress_ = std::make_unique<ProgressLine>([this] { return progressText(); });
     progress_->start();
     if (!needsScan()) {
-        readDevices();
+        proveAddresses();
         return;
     }
     DeviceReader::Options options;
@@ -200,15 +223,47 @@ void ChangeCommand::start()
     scanner_->scan({});
 }
 
+void ChangeCommand::proveAddresses()
+{
+    QStringList broadcasts;
+    const auto interfaces = systemInterfaces();
+    for (const QString& address : unicastDestinations() + probeAddresses()) {
+        const QHostAddress broadcast = adapterBroadcast(interfaces, QHostAddress(address));
+        if (!broadcast.isNull() && !broadcasts.contains(broadcast.toString()))
+            broadcasts.append(broadcast.toString());
+    }
+    if (broadcasts.isEmpty()) {
+        readDevices();
+        return;
+    }
+    DeviceReader::Options options;
+    options.offsets = {static_cast<quint16>(kSettingsOffset)};
+    options.wait = invocation_.wait;
+    options.retryRounds = 0;
+    proof_ = std::make_unique<DeviceReader>(link_, options);
+    connect(proof_.get(), &DeviceReader::finished, this, &ChangeCommand::readDevices);
+    proof_->scan(broadcasts);
+}
+
 void ChangeCommand::findByMac()
 {
-    const QList<DeviceReading> readings = scanner_->readings();
+    QList<DeviceReading> readings = scanner_->readings();
+    std::vector<HeardAddress> heard;
+    for (const DeviceReading& reading : readings) {
+        HeardAddress address{reading.source.toStdString(), reading.macs};
+        if (reading.record.mac)
+            address.macs.push_back(reading.record.mac->toString());
+        heard.push_back(std::move(address));
+    }
     for (ChangeTarget& target : targets_) {
         if (target.mac.isEmpty())
             continue;
-        // Heard at an address in conflict, the check refuses the address.
-        if (const DeviceReading* found = readingWithMac(readings, target.mac.toStdString()))
-            target.device = found->source;
+        const MacLocation location = locateMac(heard, target.mac.toStdString());
+        if (location.kind == MacLocation::Kind::At)
+            target.device = QString::fromStdString(location.addresses.front());
+        else if (location.kind == MacLocation::Kind::Ambiguous)
+            for (const std::string& address : location.addresses)
+                target.macAddresses.append(QString::fromStdString(address));
     }
     readDevices();
 }
@@ -218,9 +273,15 @@ void ChangeCommand::readDevices()
     for (const ChangeTarget& target : targets_)
         resultOf(resultKey(target));
     QStringList addresses;
-    for (const QString& address : unicastDestinations() + probeAddresses())
-        if (!(scanner_ && scanner_->reading(address) && scanner_->hasWanted(address)))
-            addresses.append(address);
+    for (const QString& address : unicastDestinations() + probeAddresses()) {
+        if (scanner_ && scanner_->reading(address) && scanner_->hasWanted(address))
+            continue;
+        // An address in conflict is sent nothing at all.
+        bool differed = false;
+        if (identityRefusal(address, macsHeardAt(address, &differed), differed, {}))
+            continue;
+        addresses.append(address);
+    }
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
     options.wait = invocation_.wait;
@@ -290,9 +351,34 @@ void ChangeCommand::checkAll()
     for (const ChangeTarget& target : targets_) {
         DeviceResult& report = resultOf(resultKey(target));
         const QString origin = target.origin.isEmpty() ? QString() : target.origin + QStringLiteral(": ");
+        if (!target.refusal.isEmpty()) {
+            report.message = origin + target.refusal;
+            printError(report.message);
+            ++failures_;
+            continue;
+        }
+        if (!target.macAddresses.isEmpty()) {
+            report.mac = target.mac;
+            report.message = origin + QCoreApplication::translate("CommandLine", "同一 MAC 从多个地址应答：%1（%2），没有写入")
+                                          .arg(target.mac, target.macAddresses.join(QLatin1Char(' ')));
+            printError(report.message);
+            ++failures_;
+            continue;
+        }
         if (target.device.isEmpty()) {
             report.mac = target.mac;
             report.message = origin + QCoreApplication::translate("CommandLine", "没有找到这台设备（没有应答），没有写入：%1").arg(target.mac);
+            printError(report.message);
+            ++failures_;
+            continue;
+        }
+        // Two devices answer from the address: a write would reach whichever
+        // one the network picks, and their mixed record says nothing true.
+        bool differed = false;
+        if (const auto refusal = identityRefusal(target.device, macsHeardAt(target.device, &differed), differed, target.mac)) {
+            report.message = *refusal + QCoreApplication::translate("CommandLine", "，没有写入");
+            if (!target.mac.isEmpty())
+                report.message = origin + target.mac + QStringLiteral(" ") + report.message;
             printError(report.message);
             ++failures_;
             continue;
@@ -301,16 +387,6 @@ void ChangeCommand::checkAll()
         if (!reading || !heardAll(target.device)) {
             report.message = reading ? QCoreApplication::translate("CommandLine", "设备应答不完整，没有写入：%1").arg(target.device)
                                      : QCoreApplication::translate("CommandLine", "设备没有应答，没有写入：%1").arg(target.device);
-            printError(report.message);
-            ++failures_;
-            continue;
-        }
-        // Two devices answer from the address: a write would reach whichever
-        // one the network picks, and their mixed record says nothing true.
-        if (reading->conflict) {
-            report.message = conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有写入");
-            if (!target.mac.isEmpty())
-                report.message = origin + target.mac + QStringLiteral(" ") + report.message;
             printError(report.message);
             ++failures_;
             continue;
@@ -354,14 +430,32 @@ void ChangeCommand::checkAll()
             refusals.append(report.message);
             continue;
         }
-        auto change = std::get<CheckedChange>(std::move(result));
+        checked.append({target.device, std::get<CheckedChange>(std::move(result)), report.mac, &report, origin, &target});
+    }
+
+    // The taken-address check sees the run as a whole: an address that a
+    // device of this run leaves is free for another (swaps, rotations).
+    std::vector<PlannedDevice> planned;
+    for (const Checked& device : checked) {
+        const WriteParameters& next = device.change.plan.parameters;
+        const bool leaves = !device.change.differences.empty()
+                         && (next.dhcp || QString::fromStdString(Ipv4{next.ip}.toString()) != device.device);
+        planned.push_back({device.device.toStdString(), leaves});
+    }
+    for (Checked& device : checked) {
+        const auto reading = heard(device.device);
+        const ChangeTarget& target = *device.target;
         const bool fromPlan = !target.origin.isEmpty();
         const AddressCheck check{
-            target.device, reading->record, change.plan.parameters,
-            [this](const QString& address) -> std::optional<std::string> {
+            target.device, reading->record, device.change.plan.parameters,
+            [this, &planned](const QString& address) -> std::optional<std::string> {
                 const auto other = heard(address);
                 if (!other)
                     return std::nullopt;
+                if (vacatedByPlan(planned, address.toStdString())) {
+                    holdReboots_ = true;
+                    return std::nullopt;
+                }
                 return other->record.mac ? other->record.mac->toString() : std::string();
             },
             [fromPlan](Field field) {
@@ -370,17 +464,17 @@ void ChangeCommand::checkAll()
             },
             invocation_.force};
         if (const auto refusal = checkAddressWrite(check)) {
-            refusals.append(origin + QString::fromStdString(refusal->message));
-            report.result = QStringLiteral("refused");
-            report.message = refusals.last();
+            refusals.append(device.origin + QString::fromStdString(refusal->message));
+            device.report->result = QStringLiteral("refused");
+            device.report->message = refusals.last();
+            device.report = nullptr;
             continue;
         }
-        report.fields = writtenFields(&reading->record, change.plan.parameters);
-        if (change.differences.empty())
-            report.fields.clear();
-        written_.insert(target.device, {target.device, report.mac, report.fields});
-        checked.append({target.device, std::move(change), report.mac});
+        device.report->fields = writtenFields(&reading->record, device.change.plan.parameters);
+        if (device.change.differences.empty())
+            device.report->fields.clear();
     }
+    checked.removeIf([](const Checked& device) { return device.report == nullptr; });
     // A MAC never heard has no address to stand in the report.
     for (DeviceResult& result : results_)
         if (normalizedMacText(result.address.toStdString()))
@@ -420,85 +514,98 @@ void ChangeCommand::checkAll()
     writeAll(checked);
 }
 
-void ChangeCommand::writeAll(const QList<Checked>& checked)
+void ChangeCommand::report(DevicePipeline& device, const DevicePipeline::Outcome& outcome)
 {
+    DeviceResult& result = resultOf(device.device());
+    if (outcome.ok) {
+        result.result = outcome.result;
+        // The JSON report on standard output stays one document.
+        if (!json())
+            printOut((outcome.line + QLatin1Char('\n')).toUtf8());
+        return;
+    }
+    ++failures_;
+    result.result = outcome.result;
+    result.message = outcome.line;
+    printError(outcome.line);
+}
+
+void ChangeCommand::writeAll(QList<Checked>& checked)
+{
+    QList<std::pair<QString, WriteParameters>> writes;
+    if (!json())
+        for (const QString& device : std::as_const(unchangedOnly_))
+            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device).toUtf8());
+    for (Checked& device : checked) {
+        auto pipeline = std::make_unique<DevicePipeline>(link_, device.device, device.mac, std::move(device.change),
+                                                         device.report->fields);
+        byDevice_.insert(pipeline->device(), pipeline.get());
+        // The device holds these values already: writing them again would
+        // only cost time, and it is not rebooted either.
+        if (pipeline->writes()) {
+            writes.append({pipeline->device(), pipeline->parameters()});
+            pipeline->writing();
+            connect(pipeline.get(), &DevicePipeline::otherDeviceHeard, this,
+                    [this](const QString& address) { QMetaObject::invokeMethod(this, [this, address] { batch_->stop(address); }, Qt::QueuedConnection); });
+        } else {
+            resultOf(pipeline->device()).result = QStringLiteral("unchanged");
+            if (!json())
+                printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(pipeline->device()).toUtf8());
+        }
+        pipelines_.push_back(std::move(pipeline));
+    }
+    // Made after the pipelines: each pipeline sees a reply before they do.
+    batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
     if (invocation_.reboot) {
         RebootFollower::Timing timing;
         timing.wait = invocation_.rebootWait;
         follower_ = std::make_unique<RebootFollower>(link_, timing);
         connect(follower_.get(), &RebootFollower::finished, this,
-                [this](quint64, const QString& device, const RebootVerdict& verdict) {
-                    const Checked& written = byDevice_[device];
-                    const auto& parameters = written.change.plan.parameters;
-                    const std::optional<QString> expected =
-                        parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString()));
-                    const RebootReport report = rebootReport(device, written.mac, expected, verdict, invocation_.rebootWait);
-                    DeviceResult& result = resultOf(device);
-                    result.message = report.line;
-                    if (report.confirmed) {
-                        // The JSON report on standard output stays one document.
-                        if (!json())
-                            printOut((report.line + QLatin1Char('\n')).toUtf8());
-                    } else {
-                        ++failures_;
-                        result.result = QStringLiteral("unconfirmed");
-                        printError(report.line);
-                    }
+                [this](quint64 id, const QString&, const RebootVerdict& verdict) {
+                    for (const auto& pipeline : pipelines_)
+                        if (pipeline->followId() == id) {
+                            const auto outcome = pipeline->followed(verdict, invocation_.rebootWait);
+                            // The write was confirmed: the result stays, its line is the reboot's.
+                            DeviceResult& result = resultOf(pipeline->device());
+                            result.message = outcome.line;
+                            if (outcome.ok) {
+                                if (!json())
+                                    printOut((outcome.line + QLatin1Char('\n')).toUtf8());
+                            } else {
+                                report(*pipeline, outcome);
+                            }
+                        }
                     finishIfDone();
                 });
     }
-    QList<std::pair<QString, WriteParameters>> writes;
-    if (!json())
-        for (const QString& device : std::as_const(unchangedOnly_))
-            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device).toUtf8());
-    for (const Checked& device : checked) {
-        byDevice_.insert(device.device, device);
-        // The device holds these values already: writing them again would
-        // only cost time.
-        if (!device.change.differences.empty()) {
-            writes.append({device.device, device.change.plan.parameters});
-            continue;
-        }
-        resultOf(device.device).result = QStringLiteral("unchanged");
-        if (!json())
-            printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device.device).toUtf8());
-        rebootAndFollow(device);
-    }
-    batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
     connect(batch_.get(), &WriteBatch::deviceFinished, this,
             [this](const QString& device, const WriteVerdict& verdict) {
-                const QString message = QString::fromStdString(unconfirmedMessage(device.toStdString(), verdict));
-                log_.recordWrite(written_.take(device), verdict, message);
-                DeviceResult& report = resultOf(device);
-                if (verdict.confirmed) {
-                    report.result = QStringLiteral("confirmed");
-                    if (!json())
-                        printOut(QCoreApplication::translate("CommandLine", "%1  已写入并核对\n").arg(device).toUtf8());
-                    rebootAndFollow(byDevice_[device]);
-                    return;
-                }
-                ++failures_;
-                report.result = QStringLiteral("unconfirmed");
-                report.message = message;
-                printError(report.message);
+                DevicePipeline& pipeline = *byDevice_.value(device);
+                const auto outcome = pipeline.written(verdict, log_);
+                report(pipeline, outcome);
+                if (outcome.ok)
+                    rebootAndFollow(pipeline);
             });
     connect(batch_.get(), &WriteBatch::finished, this, [this] {
         batchFinished_ = true;
+        for (DevicePipeline* held : std::exchange(heldReboots_, {}))
+            rebootAndFollow(*held);
         finishIfDone();
     });
     batch_->start(writes);
 }
 
-void ChangeCommand::rebootAndFollow(const Checked& device)
+void ChangeCommand::rebootAndFollow(DevicePipeline& device)
 {
     // Only a confirmed write is followed by a reboot: a device left half
     // written should not start from what it holds.
     if (!follower_ || interrupted_)
         return;
-    const auto& parameters = device.change.plan.parameters;
-    const std::optional<QString> expected =
-        parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString()));
-    follower_->follow(device.device, device.mac, parameters, expected);
+    if (holdReboots_ && !batchFinished_) {
+        heldReboots_.append(&device);
+        return;
+    }
+    device.reboot(*follower_);
 }
 
 void ChangeCommand::finishIfDone()

@@ -4,6 +4,7 @@
 #include "cli/command_run.h"
 #include "cli/console.h"
 #include "cli/change_check.h"
+#include "cli/device_pipeline.h"
 #include "cli/write_batch.h"
 #include "platform/change_log.h"
 #include "platform/device_reader.h"
@@ -25,6 +26,8 @@ struct ChangeTarget {
     QString origin;
     QString mac;       // found by this MAC in a scan ("02:4B:56:12:01:0A"), or empty
     QString savedMac;  // restore --by-address: the MAC the backup holds, to compare
+    QStringList macAddresses;  // the MAC answered from all of these in the scan: not written
+    QString refusal;           // why the target is not written, found before any read (restore)
 };
 
 // korvane write, apply and restore: the devices and their new values come
@@ -66,9 +69,19 @@ private:
         QString device;
         CheckedChange change;
         QString mac;  // from the read, to find the device after a reboot
+        DeviceResult* report = nullptr;
+        QString origin;
+        const ChangeTarget* target = nullptr;
     };
 
     bool needsScan() const;
+    // One broadcast block-0 read on the adapter of every local address the
+    // run sends to, before anything goes there by unicast: who answers from
+    // each of them.
+    void proveAddresses();
+    // Every MAC heard from an address (pre-read, scan, read) and whether one
+    // request was answered with different bytes.
+    QStringList macsHeardAt(const QString& address, bool* differed) const;
     // After the scan: where each target named by MAC answers; then the read
     // of the devices and new addresses the scan did not hear.
     void findByMac();
@@ -81,8 +94,9 @@ private:
     QString resultKey(const ChangeTarget& target) const { return target.device.isEmpty() ? target.mac : target.device; }
 
     void checkAll();
-    void writeAll(const QList<Checked>& checked);
-    void rebootAndFollow(const Checked& device);
+    void writeAll(QList<Checked>& checked);
+    void rebootAndFollow(DevicePipeline& device);
+    void report(DevicePipeline& device, const DevicePipeline::Outcome& outcome);
     void finishIfDone();
     QString progressText() const;
     // The new IPs of the targets that no target answers from now: a device
@@ -93,17 +107,22 @@ private:
     // Prints the --json report (nothing otherwise) and ends the run.
     void finish(int status);
 
+    std::unique_ptr<DeviceReader> proof_;    // the broadcast pre-read, when no scan is made
     std::unique_ptr<DeviceReader> scanner_;  // only when a target is named by MAC
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;
     std::unique_ptr<ProgressLine> progress_;
     std::unique_ptr<RebootFollower> follower_;
-    QHash<QString, Checked> byDevice_;
+    std::vector<std::unique_ptr<DevicePipeline>> pipelines_;
+    QHash<QString, DevicePipeline*> byDevice_;
+    // A device moves to an address another device of the run leaves: the
+    // reboots wait for every write, so that the two never answer together.
+    bool holdReboots_ = false;
+    QList<DevicePipeline*> heldReboots_;
     bool batchFinished_ = false;
     int failures_ = 0;
     bool interrupted_ = false;
     ChangeLog log_{QStringLiteral("korvane")};
-    QHash<QString, LoggedWrite> written_;  // by device, while its write is under way
     QList<DeviceResult> results_;          // one per target, in their order
     QStringList unchangedOnly_;  // devices that hold the new values already, but could not take a write
 };

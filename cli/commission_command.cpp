@@ -8,6 +8,9 @@
 #include "form/messages.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
+#include "platform/local_interface.h"
+#include "protocol/identity_proof.h"
+#include "protocol/written_fields.h"
 #include "protocol/block_reply.h"
 #include "protocol/device_record.h"
 #include "protocol/read_block_request.h"
@@ -93,6 +96,8 @@ void CommissionCommand::start()
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &CommissionCommand::poll);
     printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
+    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
+    pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();
     backToWaiting();
 }
 
@@ -102,13 +107,23 @@ void CommissionCommand::backToWaiting()
     mac_.clear();
     atFactory_ = AddressIdentity();
     pollTimer_.start();
-    link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
+    sendPoll();
+}
+
+void CommissionCommand::sendPoll()
+{
+    link_.send(pollAddress_, toByteArray(encodeReadBlockRequest(0)));
 }
 
 void CommissionCommand::onDatagram(const QString& source, const QByteArray& datagram)
 {
-    if ((stage_ != Stage::Waiting && stage_ != Stage::Reading) || source != invocation_.at)
+    if (source != invocation_.at)
         return;
+    if (stage_ == Stage::Writing || stage_ == Stage::Following) {
+        if (const auto mac = blockZeroMac(asBytes(datagram)); mac && Mac::parse(*mac) != Mac::parse(mac_.toStdString()))
+            disturbed(QString::fromStdString(*mac));
+        return;
+    }
     const auto parsed = parseBlockReply(asBytes(datagram));
     if (const auto* reply = std::get_if<BlockReply>(&parsed))
         atFactory_.take(*reply);
@@ -133,7 +148,10 @@ void CommissionCommand::poll()
 {
     // What answered the last poll decides; then the next one goes out.
     const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
-    link_.send(invocation_.at, toByteArray(encodeReadBlockRequest(0)));
+    sendPoll();
+    // While a unit is written or boots, onDatagram() watches the replies.
+    if (stage_ != Stage::Waiting)
+        return;
 
     if (heard.conflict()) {
         reportCrowd(heard.macs());
@@ -202,6 +220,11 @@ void CommissionCommand::checkAndWrite()
     }
 
     stage_ = Stage::Writing;
+    pipeline_ = std::make_unique<DevicePipeline>(link_, invocation_.at, mac_, *change_,
+                                                 writtenFields(&reading->record, change_->plan.parameters));
+    pipeline_->writing();
+    pollTimer_.start();
+    // Made after the pipeline: the pipeline sees each read-back first.
     writer_ = std::make_unique<VerifiedWriter>(link_);
     connect(writer_.get(), &VerifiedWriter::finished, this,
             [this](quint64, const QString&, const WriteVerdict& verdict) { written(verdict); });
@@ -210,9 +233,20 @@ void CommissionCommand::checkAndWrite()
 
 void CommissionCommand::written(const WriteVerdict& verdict)
 {
-    if (!verdict.confirmed) {
-        settle(false, QString::fromStdString(unconfirmedMessage(invocation_.at.toStdString(), verdict)).replace(QLatin1Char('\n'), QCoreApplication::translate("CommandLine", "：")),
+    const DevicePipeline::Outcome outcome = pipeline_->written(verdict, changes_);
+    if (!pipeline_->otherMac().isEmpty()) {
+        settle(false, outcome.line, QStringLiteral("conflict:") + pipeline_->otherMac(), {});
+        return;
+    }
+    if (!outcome.ok) {
+        settle(false, QString(outcome.line).replace(QLatin1Char('\n'), QCoreApplication::translate("CommandLine", "：")),
                QStringLiteral("unconfirmed"), {});
+        return;
+    }
+    // Interrupted: the unit holds the plan's values, verified, and is not rebooted.
+    if (interrupted_) {
+        settle(false, QCoreApplication::translate("CommandLine", "%1  已写入并核对（MAC %2），已中断，没有重启").arg(invocation_.at, mac_),
+               QStringLiteral("written-not-rebooted"), invocation_.at);
         return;
     }
     stage_ = Stage::Following;
@@ -221,18 +255,33 @@ void CommissionCommand::written(const WriteVerdict& verdict)
     follower_ = std::make_unique<RebootFollower>(link_, timing);
     connect(follower_.get(), &RebootFollower::finished, this,
             [this](quint64, const QString&, const RebootVerdict& verdict) { followed(verdict); });
-    const auto& parameters = change_->plan.parameters;
-    follower_->follow(invocation_.at, mac_, parameters,
-                      parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString())));
+    pipeline_->reboot(*follower_);
 }
 
 void CommissionCommand::followed(const RebootVerdict& verdict)
 {
-    const auto& parameters = change_->plan.parameters;
-    const std::optional<QString> expected =
-        parameters.dhcp ? std::nullopt : std::optional(QString::fromStdString(Ipv4{parameters.ip}.toString()));
-    const RebootReport report = rebootReport(invocation_.at, mac_, expected, verdict, invocation_.rebootWait);
-    settle(report.confirmed, report.line, rebootResultWord(verdict), QString::fromStdString(verdict.seenAt));
+    const DevicePipeline::Outcome outcome = pipeline_->followed(verdict, invocation_.rebootWait);
+    if (!pipeline_->otherMac().isEmpty() && !outcome.ok) {
+        settle(false, outcome.line, QStringLiteral("conflict:") + pipeline_->otherMac(), outcome.seenAt);
+        return;
+    }
+    settle(outcome.ok, outcome.line, rebootResultWord(verdict), outcome.seenAt);
+}
+
+void CommissionCommand::disturbed(const QString& otherMac)
+{
+    if (stage_ == Stage::Writing) {
+        // The pipeline names both once the stopped write's verdict comes.
+        if (pipeline_->otherMac().isEmpty())
+            QMetaObject::invokeMethod(this, [this] { if (writer_) writer_->stop(invocation_.at); }, Qt::QueuedConnection);
+        return;
+    }
+    if (stage_ != Stage::Following)
+        return;
+    settle(false,
+           QCoreApplication::translate("CommandLine", "另一台设备 %1 在 %2 应答，MAC %3 重启时被停下：两台设备不能同时接入")
+               .arg(otherMac, invocation_.at, mac_),
+           QStringLiteral("conflict:") + otherMac, {});
 }
 
 void CommissionCommand::settle(bool ok, const QString& line, const QString& result, const QString& answersAt)
@@ -247,12 +296,22 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
                                      : QString::fromStdString(row().changes.deviceId.value_or(""));
     appendLog(mac_, ip, deviceId, result);
     handled_.insert(mac_);
+    stage_ = Stage::Waiting;
     change_.reset();
     ++next_;
     if (ok)
         ++confirmed_;
     else
         ++failures_;
+    if (interrupted_) {
+        printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
+                       .arg(confirmed_)
+                       .arg(failures_)
+                       .arg(rows_.size() - next_)
+                       .arg(log_.fileName()));
+        end(kExitInterrupted);
+        return;
+    }
     if (!ok && !invocation_.keepGoing) {
         printError(QCoreApplication::translate("CommandLine", "有设备失败，停止（继续下一行请加 --keep-going）；计划还剩 %1 行").arg(rows_.size() - next_));
         end(kExitUnconfirmed);
@@ -262,13 +321,19 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
         end(failures_ > 0 ? kExitUnconfirmed : kExitDone);
         return;
     }
-    // The objects of this device may be inside their own signals.
+    // The objects of this device may be inside their own signals; nothing
+    // more of theirs is wanted.
+    for (QObject* done : std::initializer_list<QObject*>{reader_.get(), writer_.get(), follower_.get(), pipeline_.get()})
+        if (done)
+            done->disconnect(this);
     if (reader_)
         reader_.release()->deleteLater();
     if (writer_)
         writer_.release()->deleteLater();
     if (follower_)
         follower_.release()->deleteLater();
+    if (pipeline_)
+        pipeline_.release()->deleteLater();
     backToWaiting();
 }
 
@@ -284,10 +349,20 @@ void CommissionCommand::interrupt()
     if (ended_)
         return;
     progress_->erase();
-    if (stage_ != Stage::Waiting)
-        printError(QCoreApplication::translate("CommandLine", "已中断：正在处理的设备 %1 没有记入日志").arg(mac_));
-    else
-        printError(QCoreApplication::translate("CommandLine", "已中断"));
+    // A unit being written is finished and verified first: half a write
+    // would leave it with part of the plan's row.
+    if (stage_ == Stage::Writing) {
+        if (!std::exchange(interrupted_, true))
+            printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）").arg(mac_));
+        return;
+    }
+    if (stage_ == Stage::Following) {
+        interrupted_ = true;
+        settle(false, QCoreApplication::translate("CommandLine", "已中断：MAC %1 已写入并核对，已发送重启命令，没有等它应答").arg(mac_),
+               QStringLiteral("rebooted-not-followed"), {});
+        return;
+    }
+    printError(QCoreApplication::translate("CommandLine", "已中断"));
     printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
                    .arg(confirmed_)
                    .arg(failures_)

@@ -3,6 +3,8 @@
 #include "cli/command_run.h"
 #include "cli/console.h"
 #include "cli/change_check.h"
+#include "cli/device_pipeline.h"
+#include "platform/change_log.h"
 #include "platform/device_reader.h"
 #include "cli/plan.h"
 #include "platform/reboot_follower.h"
@@ -26,7 +28,12 @@ namespace korvane {
 // asked of the factory address; when one MAC not seen before answers, and
 // it alone, the device is read, written with the plan's next row (verified),
 // rebooted and followed to its new address, and the result is printed and
-// logged. Then it waits for the next device to be plugged in.
+// logged, in its own log and in the change log. Then it waits for the next
+// device to be plugged in. The polls are broadcast on the factory address's
+// adapter, so that every unit behind it answers: two at once are never
+// written, and another MAC answering from there while a unit is written or
+// booting stops that unit. Ctrl-C lets a write under way finish and be
+// verified and logged, then ends the run.
 class CommissionCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -41,6 +48,9 @@ private:
     enum class Stage { Waiting, Reading, Writing, Following };
 
     void poll();
+    void sendPoll();
+    // Another unit answered from the factory address while one is under way.
+    void disturbed(const QString& otherMac);
     void onDatagram(const QString& source, const QByteArray& datagram);
     void begin(const QString& mac);
     void checkAndWrite();
@@ -69,7 +79,11 @@ private:
     QStringList lastCrowd_;        // the MACs last reported as answering together
     QSet<QString> handled_;        // MACs commissioned, or failed, already
     QString mac_;                  // the device under way
+    QString pollAddress_;  // the adapter's broadcast address, or the factory address when routed
     std::unique_ptr<DeviceReader> reader_;
+    std::unique_ptr<DevicePipeline> pipeline_;
+    ChangeLog changes_{QStringLiteral("korvane")};
+    bool interrupted_ = false;
     std::unique_ptr<VerifiedWriter> writer_;
     std::unique_ptr<RebootFollower> follower_;
     std::optional<CheckedChange> change_;

@@ -44,6 +44,19 @@ QStringList WriteBatch::stopStarting()
     return skipped;
 }
 
+void WriteBatch::stop(const QString& device)
+{
+    const auto queued = std::find_if(queued_.begin(), queued_.end(), [&](const auto& write) { return write.first == device; });
+    if (queued == queued_.end()) {
+        writer_.stop(device);
+        return;
+    }
+    queued_.erase(queued);
+    --total_;
+    if (finished_ == total_)
+        QTimer::singleShot(0, this, &WriteBatch::finished);
+}
+
 void WriteBatch::startMore()
 {
     while (!queued_.empty() && writer_.active() < parallel_) {

@@ -27,6 +27,10 @@ public:
     // the devices that will not be written.
     QStringList stopStarting();
 
+    // Ends the device's write at once (its verdict comes as for any other)
+    // or, when it has not begun, drops it: nothing more goes to it.
+    void stop(const QString& device);
+
     qsizetype total() const { return total_; }
     qsizetype finishedCount() const { return finished_; }
     qsizetype confirmedCount() const { return confirmed_; }

@@ -48,6 +48,27 @@ QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces)
     return result;
 }
 
+QHostAddress adapterBroadcast(const QList<LocalInterface>& interfaces, const QHostAddress& device)
+{
+    const QHostAddress ip = plainIpv4(device);
+    if (ip.isNull())
+        return {};
+    for (const LocalInterface& adapter : interfaces) {
+        if (!adapter.up || !adapter.running || adapter.loopback || !adapter.canBroadcast)
+            continue;
+        for (const auto& entry : adapter.entries) {
+            const QHostAddress address = plainIpv4(entry.address);
+            const QHostAddress mask = plainIpv4(entry.netmask);
+            const QHostAddress broadcast = plainIpv4(entry.broadcast);
+            if (address.isNull() || mask.isNull() || broadcast.isNull())
+                continue;
+            if ((address.toIPv4Address() & mask.toIPv4Address()) == (ip.toIPv4Address() & mask.toIPv4Address()))
+                return broadcast;
+        }
+    }
+    return {};
+}
+
 std::vector<Ipv4Network> localNetworks(const QList<LocalInterface>& interfaces)
 {
     std::vector<Ipv4Network> result;

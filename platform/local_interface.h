@@ -37,6 +37,11 @@ QList<LocalInterface> systemInterfaces();
 // adapter, each once, in adapter order.
 QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces);
 
+// The broadcast address of the network of an up, running adapter that holds
+// the device's address (where one broadcast reaches every device that could
+// answer from it), or a null address when no adapter's network does.
+QHostAddress adapterBroadcast(const QList<LocalInterface>& interfaces, const QHostAddress& device);
+
 // The IPv4 network of every address of an up, non-loopback adapter: where a
 // device can be reached without a router.
 std::vector<Ipv4Network> localNetworks(const QList<LocalInterface>& interfaces);

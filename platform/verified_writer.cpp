@@ -107,6 +107,12 @@ void VerifiedWriter::onDatagrams(const DatagramBatch& batch)
         arm();
 }
 
+void VerifiedWriter::stop(const QString& device)
+{
+    for (const quint64 id : byDevice_.values(device))
+        finish(id);
+}
+
 void VerifiedWriter::finish(quint64 id, bool superseded)
 {
     const auto job = jobs_.take(id);

@@ -40,6 +40,11 @@ public:
     // since its resends would otherwise undo the newer write.
     quint64 start(const QString& device, const WriteParameters& parameters);
 
+    // Ends the write under way to device at once, with the verdict of what
+    // was heard so far: nothing more is sent to it (another device answers
+    // there). Nothing happens for a device not being written.
+    void stop(const QString& device);
+
     // Writes under way.
     qsizetype active() const;
 
