@@ -98,6 +98,17 @@ std::optional<int> ChangeCommand::takeBackup()
     for (const SavedDevice& device : saved) {
         if (!invocation_.addresses.isEmpty() && !invocation_.addresses.contains(device.source))
             continue;
+        // Saved while two devices answered from its address: the values mix
+        // them, and belong to neither.
+        if (device.conflict) {
+            const QString message = QCoreApplication::translate("CommandLine", "备份时这个地址有多台设备应答（地址冲突：%1，%2），没有写入")
+                                        .arg(device.source, device.macs.join(QLatin1Char(' ')));
+            printError(invocation_.file + QStringLiteral(": ") + message);
+            results_.append({device.source, device.mac, QStringLiteral("skipped"), {}, message});
+            ++failures_;
+            skipped = true;
+            continue;
+        }
         if (invocation_.byAddress) {
             if (std::any_of(targets_.begin(), targets_.end(), [&](const ChangeTarget& t) { return t.device == device.source; })) {
                 printError(QCoreApplication::translate("CommandLine", "%1：设备重复：%2").arg(invocation_.file, device.source));
@@ -247,14 +258,7 @@ void ChangeCommand::proveAddresses()
 
 void ChangeCommand::findByMac()
 {
-    QList<DeviceReading> readings = scanner_->readings();
-    std::vector<HeardAddress> heard;
-    for (const DeviceReading& reading : readings) {
-        HeardAddress address{reading.source.toStdString(), reading.macs};
-        if (reading.record.mac)
-            address.macs.push_back(reading.record.mac->toString());
-        heard.push_back(std::move(address));
-    }
+    const auto heard = heardAddresses(scanner_->readings());
     for (ChangeTarget& target : targets_) {
         if (target.mac.isEmpty())
             continue;
@@ -359,8 +363,8 @@ void ChangeCommand::checkAll()
         }
         if (!target.macAddresses.isEmpty()) {
             report.mac = target.mac;
-            report.message = origin + QCoreApplication::translate("CommandLine", "同一 MAC 从多个地址应答：%1（%2），没有写入")
-                                          .arg(target.mac, target.macAddresses.join(QLatin1Char(' ')));
+            report.message = origin + sameMacText(target.mac, target.macAddresses)
+                           + QCoreApplication::translate("CommandLine", "，没有写入");
             printError(report.message);
             ++failures_;
             continue;
@@ -368,6 +372,12 @@ void ChangeCommand::checkAll()
         if (target.device.isEmpty()) {
             report.mac = target.mac;
             report.message = origin + QCoreApplication::translate("CommandLine", "没有找到这台设备（没有应答），没有写入：%1").arg(target.mac);
+            bool differed = false;
+            QStringList there = target.lastAt.isEmpty() ? QStringList() : macsHeardAt(target.lastAt, &differed);
+            there.removeDuplicates();
+            if (!there.isEmpty())
+                report.message += QCoreApplication::translate("CommandLine", "；在 %1 应答的是另一台设备（MAC %2）")
+                                      .arg(target.lastAt, there.join(QLatin1Char(' ')));
             printError(report.message);
             ++failures_;
             continue;

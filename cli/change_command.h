@@ -28,6 +28,7 @@ struct ChangeTarget {
     QString savedMac;  // restore --by-address: the MAC the backup holds, to compare
     QStringList macAddresses;  // the MAC answered from all of these in the scan: not written
     QString refusal;           // why the target is not written, found before any read (restore)
+    QString lastAt;            // revert: where the change log last saw the MAC
 };
 
 // korvane write, apply and restore: the devices and their new values come

@@ -104,7 +104,17 @@ void RebootCommand::start()
 void RebootCommand::findByMac()
 {
     const QList<DeviceReading> readings = scanner_->readings();
+    const auto heard = heardAddresses(readings);
     for (const QString& mac : invocation_.macs) {
+        // Heard from two addresses, the MAC names no one device.
+        if (const MacLocation location = locateMac(heard, mac.toStdString()); location.kind == MacLocation::Kind::Ambiguous) {
+            QStringList addresses;
+            for (const std::string& address : location.addresses)
+                addresses.append(QString::fromStdString(address));
+            printError(sameMacText(mac, addresses) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
+            status_ = kExitUnconfirmed;
+            continue;
+        }
         const DeviceReading* found = readingWithMac(readings, mac.toStdString());
         if (!found) {
             printError(QCoreApplication::translate("CommandLine", "没有找到这台设备（没有应答），没有发送重启命令：%1").arg(mac));

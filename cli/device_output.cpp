@@ -494,6 +494,10 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             return where + QCoreApplication::translate("CommandLine", "（%1）：mac 不是 MAC").arg(device.source);
         }
 
+        device.conflict = object.value(QStringLiteral("conflict")) == QJsonValue(true);
+        for (const QJsonValue& heard : object.value(QStringLiteral("macs")).toArray())
+            device.macs.append(heard.toString());
+
         // An entry saved with a block missing may hold half a server address
         // (files of earlier versions kept the first half alone): restoring
         // it would cut the device's address.

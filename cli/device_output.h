@@ -38,6 +38,10 @@ struct SavedDevice {
     QString source;
     QString mac;  // as normalizedMacText() gives it; empty when the backup has none
     FieldChanges values;
+    // Saved while more than one device answered from its address: its values
+    // mix those devices ("conflict": true, the MACs in "macs").
+    bool conflict = false;
+    QStringList macs;
 };
 
 // The devices of a backup file (the object that backup writes, or a bare

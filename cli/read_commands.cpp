@@ -5,6 +5,8 @@
 #include "cli/exit_status.h"
 #include "cli/program_version.h"
 #include "cli/read_report.h"
+#include "platform/local_interface.h"
+#include "protocol/memory_map.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -59,10 +61,36 @@ void ReadCommand::start()
         }
     });
     progress_->start();
-    if (broadcasts())
+    if (broadcasts()) {
         reader_->scan(invocation_.broadcasts);
-    else
-        reader_->read(invocation_.addresses);
+        return;
+    }
+    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.addresses.front()));
+    if (broadcast.isNull()) {
+        readDevice();
+        return;
+    }
+    DeviceReader::Options proof;
+    proof.offsets = {static_cast<quint16>(kSettingsOffset)};
+    proof.wait = invocation_.wait;
+    proof.retryRounds = 0;
+    proof_ = std::make_unique<DeviceReader>(link_, proof);
+    connect(proof_.get(), &DeviceReader::finished, this, &ReadCommand::readDevice);
+    proof_->scan({broadcast.toString()});
+}
+
+void ReadCommand::readDevice()
+{
+    const QString device = invocation_.addresses.front();
+    if (proof_)
+        if (const auto heard = proof_->reading(device); heard && heard->conflict) {
+            progress_->stop();
+            printOut(formatReadings({*heard}, invocation_.format));
+            reportConflicts({*heard});
+            emit done(kExitUnconfirmed);
+            return;
+        }
+    reader_->read(invocation_.addresses);
 }
 
 int ReadCommand::printScan(const QList<DeviceReading>& readings) const
@@ -75,7 +103,8 @@ int ReadCommand::printScan(const QList<DeviceReading>& readings) const
     printOut(formatReadings(readings, invocation_.format));
     const int incomplete = reportIncomplete(readings);
     const int conflicts = reportConflicts(readings);
-    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
+    const int same = reportSameMac(readings);
+    return incomplete + conflicts + same > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 int ReadCommand::printDevice() const
@@ -86,10 +115,24 @@ int ReadCommand::printDevice() const
         printError(QCoreApplication::translate("CommandLine", "设备没有应答：%1").arg(device));
         return kExitUnconfirmed;
     }
-    printOut(formatReadings({*reading}, invocation_.format));
-    const int incomplete = reportIncomplete({*reading});
-    const int conflicts = reportConflicts({*reading});
-    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
+    // The unicast read reached one device; another MAC from the pre-read
+    // at the same address makes it a conflict all the same.
+    DeviceReading shown = *reading;
+    QList<DeviceReading> around = proof_ ? proof_->readings() : QList<DeviceReading>{};
+    if (const auto heard = proof_ ? proof_->reading(device) : std::nullopt) {
+        std::vector<std::string> macs = heard->macs;
+        macs.insert(macs.end(), shown.macs.begin(), shown.macs.end());
+        const AddressProof proof = proveAddress(macs);
+        shown.macs = proof.macs;
+        shown.conflict = shown.conflict || proof.kind == AddressProof::Kind::Conflict;
+    }
+    around.removeIf([&](const DeviceReading& r) { return r.source == device; });
+    around.append(shown);
+    printOut(formatReadings({shown}, invocation_.format));
+    const int incomplete = reportIncomplete({shown});
+    const int conflicts = reportConflicts({shown});
+    const int same = shown.record.mac ? reportSameMac(around, QString::fromStdString(shown.record.mac->toString())) : 0;
+    return incomplete + conflicts + same > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
@@ -119,7 +162,8 @@ int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
     printOut(QCoreApplication::translate("CommandLine", "已备份 %1 台设备到 %2\n").arg(readings.size()).arg(invocation_.file).toUtf8());
     const int incomplete = reportIncomplete(readings);
     const int conflicts = reportConflicts(readings);
-    return incomplete + conflicts > 0 ? kExitUnconfirmed : kExitDone;
+    const int same = reportSameMac(readings);
+    return incomplete + conflicts + same > 0 ? kExitUnconfirmed : kExitDone;
 }
 
 } // namespace korvane

@@ -12,7 +12,9 @@ namespace korvane {
 // devices that answered put out. scan broadcasts and prints in reply order;
 // backup is a scan kept in a JSON file with the time and the program's
 // version, for restore; read asks one device by unicast, so across routers
-// too.
+// too, after one broadcast block-0 read on its adapter (when it is on a
+// local network) has proven that one device answers from its address. A
+// MAC heard from two addresses is named by all three.
 class ReadCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -31,7 +33,11 @@ private:
     int printDevice() const;
 
     bool broadcasts() const { return invocation_.command != Command::Read; }
+    // read: after the broadcast block-0 read on the device's adapter, the
+    // unicast read, unless the pre-read found the address in conflict.
+    void readDevice();
 
+    std::unique_ptr<DeviceReader> proof_;
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<ProgressLine> progress_;
 };

@@ -1,6 +1,7 @@
 #include "read_report.h"
 
 #include "cli/console.h"
+#include "protocol/mac.h"
 #include <QCoreApplication>
 
 #include <QStringList>
@@ -46,6 +47,40 @@ int reportConflicts(const QList<DeviceReading>& readings)
         printError(conflictText(reading) + QCoreApplication::translate("CommandLine", "，同一地址有多台设备应答，请逐台接入后再修改"));
     }
     return conflicts;
+}
+
+std::vector<HeardAddress> heardAddresses(const QList<DeviceReading>& readings)
+{
+    std::vector<HeardAddress> heard;
+    for (const DeviceReading& reading : readings) {
+        HeardAddress address{reading.source.toStdString(), reading.macs};
+        if (reading.record.mac)
+            address.macs.push_back(reading.record.mac->toString());
+        heard.push_back(std::move(address));
+    }
+    return heard;
+}
+
+QString sameMacText(const QString& mac, const QStringList& addresses)
+{
+    return QCoreApplication::translate("CommandLine", "同一 MAC 从多个地址应答：%1（%2）").arg(mac, addresses.join(QLatin1Char(' ')));
+}
+
+int reportSameMac(const QList<DeviceReading>& readings, const QString& onlyFor)
+{
+    const auto heard = heardAddresses(readings);
+    int found = 0;
+    for (const MacAtSeveralAddresses& same : macsAtSeveralAddresses(heard)) {
+        const QString mac = QString::fromStdString(same.mac);
+        if (!onlyFor.isEmpty() && Mac::parse(same.mac) != Mac::parse(onlyFor.toStdString()))
+            continue;
+        QStringList addresses;
+        for (const std::string& address : same.addresses)
+            addresses.append(QString::fromStdString(address));
+        printError(sameMacText(mac, addresses) + QCoreApplication::translate("CommandLine", "，无法确定是哪一台设备"));
+        ++found;
+    }
+    return found;
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/identity_proof.h"
+
 #include "platform/device_reader.h"
 
 #include <QList>
@@ -17,6 +19,17 @@ int reportIncomplete(const QList<DeviceReading>& readings);
 // Names every address that more than one device answered from, with the
 // MACs heard, on standard error; gives how many there were.
 int reportConflicts(const QList<DeviceReading>& readings);
+
+// Which MACs answered from which address, for the proofs of identity_proof.h.
+std::vector<HeardAddress> heardAddresses(const QList<DeviceReading>& readings);
+
+// Names every MAC that answered from more than one address, with those
+// addresses, on standard error; only the MAC of onlyFor when it is given.
+// Gives how many there were.
+int reportSameMac(const QList<DeviceReading>& readings, const QString& onlyFor = {});
+
+// "同一 MAC 从多个地址应答：02:4B:56:12:01:0A（198.18.1.10 198.18.1.11）".
+QString sameMacText(const QString& mac, const QStringList& addresses);
 
 // "地址冲突：198.18.1.10（02:4B:56:12:01:0A 02:4B:57:12:01:0A）".
 QString conflictText(const DeviceReading& reading);

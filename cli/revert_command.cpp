@@ -16,7 +16,8 @@ std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, 
             || entry->value(QStringLiteral("verdict")).toString() != QLatin1String("confirmed")
             || (address != device && normalizedMac(entry->value(QStringLiteral("mac")).toString()) != device))
             continue;
-        RevertPlan plan{address, {}, entry->value(QStringLiteral("time")).toString()};
+        RevertPlan plan{address, {}, entry->value(QStringLiteral("time")).toString(),
+                        normalizedMac(entry->value(QStringLiteral("mac")).toString()).value_or(QString())};
         const QJsonObject fields = entry->value(QStringLiteral("fields")).toObject();
         // A change of address moved the device: it answers at the new one.
         if (const auto moved = ChangeLog::fieldText(QStringLiteral("ip"), fields.value(QStringLiteral("ip"))
@@ -46,7 +47,12 @@ std::optional<int> RevertCommand::prepare()
         return kExitBadInput;
     }
     const auto& plan = std::get<RevertPlan>(planned);
-    targets_.append({plan.device, plan.changes, QCoreApplication::translate("CommandLine", "%1 的修改").arg(plan.time), {}, {}});
+    const QString origin = QCoreApplication::translate("CommandLine", "%1 的修改").arg(plan.time);
+    // The address says nothing of who answers there now: the MAC does.
+    if (plan.mac.isEmpty())
+        targets_.append({plan.device, plan.changes, origin, {}, {}});
+    else
+        targets_.append({QString(), plan.changes, origin, plan.mac, {}, {}, {}, plan.device});
     if (!invocation_.yes)
         printError(QCoreApplication::translate("CommandLine", "只列出会写回的值，没有下发；写回请加 --yes"));
     return std::nullopt;

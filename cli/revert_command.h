@@ -16,6 +16,7 @@ struct RevertPlan {
     QString device;
     FieldChanges changes;
     QString time;  // of the change undone
+    QString mac;   // the MAC the change was made to; empty when the log has none
 };
 
 // From the change log's entries: the last confirmed write to device (an
@@ -24,7 +25,10 @@ struct RevertPlan {
 std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, const QString& device);
 
 // korvane revert: writes back, verified and recorded like any write. Without
-// --yes it only reads the device and shows what it would write.
+// --yes it only reads the device and shows what it would write. A change
+// recorded with a MAC is written back to that MAC where it answers now,
+// found by a scan as restore finds its devices; not heard, it is named (with
+// whoever answers at the logged address instead) and nothing is sent.
 class RevertCommand : public ChangeCommand {
     Q_OBJECT
 public:
