@@ -67,12 +67,6 @@
 </translation>
     </message>
     <message>
-        <source>%1  已写入并核对
-</source>
-        <translation>%1  written and verified
-</translation>
-    </message>
-    <message>
         <source>输出 JSON 数组</source>
         <translation>print a JSON array</translation>
     </message>
@@ -629,10 +623,6 @@ Options:
         <translation>A device failed, stopping (add --keep-going to go on with the next line); %1 plan lines left</translation>
     </message>
     <message>
-        <source>已中断：正在处理的设备 %1 没有记入日志</source>
-        <translation>Interrupted: the device in hand, %1, was not logged</translation>
-    </message>
-    <message>
         <source>已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4</source>
         <translation>%1 devices done, %2 failed, %3 plan lines left; log %4</translation>
     </message>
@@ -813,6 +803,50 @@ Options:
 </source>
         <translation>%1  reboot command sent (MAC %2)
 </translation>
+    </message>
+    <message>
+        <source>备份时这个地址有多台设备应答（地址冲突：%1，%2），没有写入</source>
+        <translation>More than one device answered from this address when the backup was made (address conflict: %1, %2); not written</translation>
+    </message>
+    <message>
+        <source>；在 %1 应答的是另一台设备（MAC %2）</source>
+        <translation>; another device answers at %1 (MAC %2)</translation>
+    </message>
+    <message>
+        <source>%1  已写入并核对（MAC %2），已中断，没有重启</source>
+        <translation>%1  written and verified (MAC %2); interrupted, not rebooted</translation>
+    </message>
+    <message>
+        <source>另一台设备 %1 在 %2 应答，MAC %3 重启时被停下：两台设备不能同时接入</source>
+        <translation>Another device, %1, answers at %2: MAC %3 stopped while rebooting; connect one device at a time</translation>
+    </message>
+    <message>
+        <source>已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）</source>
+        <translation>Interrupted: the device being written, %1, will be finished, verified and logged (press Ctrl-C again to quit at once)</translation>
+    </message>
+    <message>
+        <source>已中断：MAC %1 已写入并核对，已发送重启命令，没有等它应答</source>
+        <translation>Interrupted: MAC %1 written and verified, reboot command sent, its answer not awaited</translation>
+    </message>
+    <message>
+        <source>%1 应答的是另一台设备：MAC %2，不是 %3</source>
+        <translation>Another device answers at %1: MAC %2, not %3</translation>
+    </message>
+    <message>
+        <source>另一台设备从 %1 应答：MAC %2（应是 %3），设备没有确认，不再向这个地址发送</source>
+        <translation>Another device answers from %1: MAC %2 (expected %3); device not confirmed, nothing more sent to this address</translation>
+    </message>
+    <message>
+        <source>%1  已写入并核对</source>
+        <translation>%1  written and verified</translation>
+    </message>
+    <message>
+        <source>同一 MAC 从多个地址应答：%1（%2）</source>
+        <translation>One MAC answers from more than one address: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>，无法确定是哪一台设备</source>
+        <translation>; which device it is cannot be told</translation>
     </message>
 </context>
 <context>
