@@ -120,16 +120,14 @@ last_device() { int_to_ip $(( $(ip_to_int $first_device) + $1 - 1 )); }
 
 set -e
 ns_add "$prog" "$dev"
-ip -n "$prog" link add kvp0 type veth peer name kvd0 netns "$dev"
-ip -n "$prog" addr add 198.18.0.1/19 dev kvp0
+ns_veth "$prog" kvp0 "$dev" kvd0
+ns_address "$prog" kvp0 198.18.0.1/19
 start=$(ip_to_int $first_device)
 # Every device address, one per line.
 awk -v start="$start" -v n="$most" 'BEGIN {
     for (i = 0; i < n; i++) { a = start + i; printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256 } }' >"$work/devices"
 sed 's|.*|addr add &/19 dev kvd0|' "$work/devices" >"$work/addresses"
 ip -n "$dev" -batch "$work/addresses"
-ip -n "$prog" link set kvp0 up
-ip -n "$dev" link set kvd0 up
 # Unicast to a thousand devices needs a thousand neighbour entries; the
 # machine-wide table holds 1024 that may be resolved, so they are given.
 mac=$(ip -n "$dev" -o link show kvd0 | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')

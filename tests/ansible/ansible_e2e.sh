@@ -37,13 +37,9 @@ ns_trap remove_work
 
 set -e
 ns_add "$prog" "$dev"
-ip -n "$prog" link add kap0 type veth peer name kad0 netns "$dev"
-ip -n "$prog" addr add 198.18.1.1/24 dev kap0
-for host in 10 11 12; do
-    ip -n "$dev" addr add "198.18.1.$host/24" dev kad0
-done
-ip -n "$prog" link set kap0 up
-ip -n "$dev" link set kad0 up
+ns_veth "$prog" kap0 "$dev" kad0
+ns_address "$prog" kap0 198.18.1.1/24
+ns_addresses "$dev" kad0 198.18.1 10 12
 set +e
 
 failures=0

@@ -245,10 +245,10 @@ case_network_unusable() {
     expect_in "$work/err" "地址不可达：203.0.113.5" "read of an address without a route"
     # No IPv4 network at all.
     local empty=${run}-none
-    ip netns add "$empty"
+    ns_add "$empty"
     ip netns exec "$empty" "$korvane" scan >"$work/out" 2>"$work/err"
     status=$?
-    ip netns del "$empty"
+    ns_remove "$empty"
     expect_status 3 "scan without a network"
     expect_in "$work/err" "没有可用的 IPv4 网络" "scan without a network"
 }
@@ -816,4 +816,50 @@ case_plan_by_mac() {
     expect_in "$work/err" "198.18.1.255 是广播地址" "reboot of a broadcast address"
     kv reboot 255.255.255.255
     expect_status 2 "reboot of the limited broadcast"
+}
+
+# Two devices on 198.18.1.250, each on a link of its own: a broadcast
+# reaches both, a unicast only the one the tool's neighbour entry points at,
+# and the other after it announces itself.
+case_own_link_arp() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=1" || return
+    dump_devices "$devices"
+    local macs
+    macs=$(jq -r '[.devices[].mac] | join(" ")' "$devices")
+    [ "$(jq -r '[.devices[].link] | unique | length' "$devices")" = 2 ] || fail "links $(jq -c '[.devices[].link]' "$devices")"
+    for mac in $macs; do
+        [ "$(ip -n "$dev" -br link show "kv$(tr -d : <<<"${mac,,}")" | awk '{print toupper($3)}')" = "$mac" ] \
+            || fail "no link with the MAC $mac"
+    done
+    kv scan --json
+    [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
+        || fail "the broadcast heard $(cat "$work/out")"
+
+    # One read of block 0, sent by unicast from the tool's namespace.
+    unicast_read() {
+        # dd makes the four bytes one write, so one datagram.
+        ip netns exec "$prog" bash -c "printf '\\x01\\x0a\\x00\\x00' | dd bs=4 count=1 iflag=fullblock status=none >/dev/udp/$factory/8888"
+        sleep 0.3
+        dump_devices "$devices"
+    }
+    unicast_replies() {  # MAC: unicast replies that device sent
+        jq --arg m "$1" '[.devices[] | select(.mac == $m) | .replies[] | select(.delivery == "unicast" and .outcome == "sent")] | length' "$devices"
+    }
+    unicast_read
+    local first other
+    first=$(ns_neighbour "$prog" "$factory")
+    other=$(tr ' ' '\n' <<<"$macs" | grep -vx "$first")
+    [ -n "$first" ] && [ "$(wc -w <<<"$other")" = 1 ] || { fail "the tool's neighbour entry: '$first'"; return; }
+    [ "$(unicast_replies "$first")/$(unicast_replies "$other")" = 1/0 ] \
+        || fail "unicast to $factory reached $first $(unicast_replies "$first") times, $other $(unicast_replies "$other") times"
+
+    device_command "$devices" "announce $other"
+    sleep 0.2
+    [ "$(ns_neighbour "$prog" "$factory")" = "$other" ] || fail "after the announcement the entry is $(ns_neighbour "$prog" "$factory")"
+    unicast_read
+    [ "$(unicast_replies "$first")/$(unicast_replies "$other")" = 1/1 ] \
+        || fail "after $other announced itself: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
+    # Replies leave from the shared address on each device's own link.
+    [ "$(jq -c '[.devices[].address] | unique' "$devices")" = "[\"$factory\"]" ] || fail "addresses $(jq -c '[.devices[].address]' "$devices")"
 }

@@ -7,6 +7,9 @@
 #   <run>-rtr    a router           198.18.3.254/24 on kcr0, 198.18.4.254/24 on kcr1
 #   <run>-far    devices behind it  198.18.4.10-.19/24 on kcf0
 #
+# With own_link_args, the emulator gives each device a link of its own on
+# kcd0 instead (the switch), so the tool's ARP decides who hears a unicast.
+#
 # The tool reaches 198.18.4.0/24 only through the router, which forwards
 # between its two networks; nothing has a route anywhere else. Everything is
 # removed on exit, namespaces left by a killed earlier run first.
@@ -47,26 +50,18 @@ ns_trap remove_work
 
 set -e
 ns_add "$prog" "$dev" "$rtr" "$far"
-ip -n "$prog" link add kcp0 type veth peer name kcd0 netns "$dev"
-ip -n "$prog" addr add 198.18.1.1/24 dev kcp0
-for host in $(seq 10 49); do
-    ip -n "$dev" addr add "198.18.1.$host/24" dev kcd0
-done
-ip -n "$prog" link add kcp1 type veth peer name kcr0 netns "$rtr"
-ip -n "$prog" addr add 198.18.3.1/24 dev kcp1
-ip -n "$rtr" addr add 198.18.3.254/24 dev kcr0
-ip -n "$rtr" link add kcr1 type veth peer name kcf0 netns "$far"
-ip -n "$rtr" addr add 198.18.4.254/24 dev kcr1
-for host in $(seq 10 19); do
-    ip -n "$far" addr add "198.18.4.$host/24" dev kcf0
-done
-for pair in "$prog kcp0" "$prog kcp1" "$dev kcd0" "$rtr kcr0" "$rtr kcr1" "$far kcf0"; do
-    set -- $pair
-    ip -n "$1" link set "$2" up
-done
-ip netns exec "$rtr" sysctl -qw net.ipv4.ip_forward=1
-ip -n "$prog" route add 198.18.4.0/24 via 198.18.3.254
-ip -n "$far" route add default via 198.18.4.254
+ns_veth "$prog" kcp0 "$dev" kcd0
+ns_address "$prog" kcp0 198.18.1.1/24
+ns_addresses "$dev" kcd0 198.18.1 10 49
+ns_veth "$prog" kcp1 "$rtr" kcr0
+ns_address "$prog" kcp1 198.18.3.1/24
+ns_address "$rtr" kcr0 198.18.3.254/24
+ns_veth "$rtr" kcr1 "$far" kcf0
+ns_address "$rtr" kcr1 198.18.4.254/24
+ns_addresses "$far" kcf0 198.18.4 10 19
+ns_forward "$rtr"
+ns_route "$prog" 198.18.4.0/24 via 198.18.3.254
+ns_route "$far" default via 198.18.4.254
 set +e
 
 # Helpers for the cases ------------------------------------------------------
@@ -96,34 +91,27 @@ expect_in() {  # FILE TEXT WHAT
     grep -qF -- "$2" "$1" || { fail "$3: '$2' not in $(basename "$1")"; cat "$1" >&2; }
 }
 
-declare -A emulator_pid=()
 # start_devices NAMESPACE DUMPFILE ARGS...: the emulator, until its ready line.
 start_devices() {
-    local ns=$1 dump=$2 keep
+    local ns=$1 dump=$2
     shift 2
-    local fifo="$dump.in"
-    mkfifo "$fifo"
-    ip netns exec "$ns" "$emulator" --dump "$dump" "$@" <"$fifo" >"$dump.log" 2>&1 &
-    emulator_pid[$dump]=$!
-    exec {keep}>"$fifo"  # keeps the emulator's standard input open
-    for _ in $(seq 1 100); do
-        grep -q '^ready' "$dump.log" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "emulator did not start:" >&2
-    cat "$dump.log" >&2
-    return 1
+    ns_emulator_start "$ns" "$dump" "$emulator" "$@"
 }
 
 # dump_devices DUMPFILE: makes that emulator write its state, waits for it.
 dump_devices() {
-    rm -f "$1"
-    kill -USR1 "${emulator_pid[$1]}"
-    for _ in $(seq 1 100); do
-        [ -s "$1" ] && jq -e . "$1" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    fail "no dump in $1"
+    ns_emulator_dump "$1" || fail "no dump in $1"
+}
+
+# device_command DUMPFILE LINE: one console command of that emulator.
+device_command() {
+    ns_emulator_command "$1" "$2" >/dev/null || fail "emulator command '$2' failed"
+}
+
+# own_link_args: the emulator's options for devices on links of their own,
+# hanging from kcd0 (the switch that kcp0 is plugged into).
+own_link_args() {
+    ns_own_link_args "$prog" kcp0 kcd0
 }
 
 devices_args() {  # FIRST LAST [NET]: --device arguments

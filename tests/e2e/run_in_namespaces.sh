@@ -35,13 +35,9 @@ set -e
 ns_add "$prog" "$dev"
 for net in 1 2; do
     link=$((net - 1))
-    ip -n "$prog" link add "kvp$link" type veth peer name "kvd$link" netns "$dev"
-    ip -n "$prog" addr add "198.18.$net.1/24" dev "kvp$link"
-    for host in $(seq 10 19); do
-        ip -n "$dev" addr add "198.18.$net.$host/24" dev "kvd$link"
-    done
-    ip -n "$prog" link set "kvp$link" up
-    ip -n "$dev" link set "kvd$link" up
+    ns_veth "$prog" "kvp$link" "$dev" "kvd$link"
+    ns_address "$prog" "kvp$link" "198.18.$net.1/24"
+    ns_addresses "$dev" "kvd$link" "198.18.$net" 10 19
 done
 set +e
 

@@ -10,6 +10,7 @@
 #include "protocol/write_block_request.h"
 #include "protocol/write_sequence.h"
 #include "tests/support/sample_device.h"
+#include "emulator_test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@ using namespace korvane::emulator;
 using namespace std::chrono_literals;
 
 namespace {
-
-Ipv4Interface at(const char* text)
-{
-    return std::get<Ipv4Interface>(parseDeviceInterface(text));
-}
-
-EmulatedDevice device(DeviceBehaviour behaviour = {}, const char* address = "198.18.1.10/24", std::uint64_t seed = 1)
-{
-    const Ipv4Interface interface = at(address);
-    return EmulatedDevice(interface, defaultMemory(interface, 0), std::move(behaviour), seed);
-}
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values)
 {

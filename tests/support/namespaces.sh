@@ -20,6 +20,55 @@
 #                                 namespace ns_add made; INT, TERM and HUP exit
 #   ns_add NAME...                makes namespaces
 #   ns_remove NAME                stops what runs inside one and removes it
+#
+# Links between them (every link is made inside the namespaces, never in the
+# machine's own):
+#   ns_veth NS_A IF_A NS_B IF_B   a veth pair from NS_A to NS_B, both ends up
+#   ns_address NS IF ADDRESS/PREFIX...
+#                                 addresses on an interface
+#   ns_addresses NS IF NET FIRST LAST [PREFIX]
+#                                 NET.FIRST .. NET.LAST/PREFIX (default 24) on
+#                                 an interface, in one batch
+#   ns_route NS ROUTE...          a route ("198.18.4.0/24 via 198.18.3.254")
+#   ns_forward NS                 NS forwards between its networks (a router)
+#   ns_mac NS IF                  the Ethernet address of an interface
+#   ns_neighbour NS ADDRESS       the MAC that NS's neighbour table holds for
+#                                 ADDRESS (nothing when it holds none)
+#
+# A switch of devices on links of their own, where the program's ARP
+# decides which of several devices on one address a unicast reaches (the
+# emulator's --own-link):
+#   ns_switch PROG IF_PROG ADDRESS/PREFIX DEV PORT
+#                                 a veth from PROG (ADDRESS on IF_PROG) to DEV,
+#                                 whose end PORT is the switch: the emulator,
+#                                 started in DEV with the arguments that
+#                                 ns_own_link_args prints, hangs one macvlan
+#                                 per device from PORT
+#   ns_own_link_args PROG IF_PROG PORT
+#                                 "--own-link PORT --neighbour A=MAC" for
+#                                 every address A of IF_PROG: the devices know
+#                                 the program's MAC and never send ARP on
+#                                 their own, so its neighbour entries change
+#                                 only when it asks or a device is told to
+#                                 (the emulator's announce and ask commands)
+#
+# The emulator in a namespace, driven from a script (STATE is a file name;
+# STATE.log gets its output, STATE.in is its standard input):
+#   ns_emulator_start NS STATE EMULATOR ARG...
+#                                 starts it, waits for its ready line
+#   ns_emulator_dump STATE        makes it write its state as JSON to STATE
+#   ns_emulator_command STATE LINE
+#                                 one console command ("announce 02:4B:..."),
+#                                 prints its one-line answer; status 1 unless
+#                                 it is "ok ..."
+#
+# Example: two devices on one address, each on its own link.
+#   ns_add "$prog" "$dev"
+#   ns_switch "$prog" p0 198.18.1.1/24 "$dev" s0
+#   ns_emulator_start "$dev" "$work/devices.json" "$emulator" \
+#       $(ns_own_link_args "$prog" p0 s0) --device 198.18.1.250 --shared 198.18.1.250=1
+#   ns_neighbour "$prog" 198.18.1.250       # empty until the program asks
+#   ns_emulator_command "$work/devices.json" "announce 02:4B:..."
 
 ns_who=namespaces
 ns_added=()
@@ -109,4 +158,105 @@ ns_add() {  # NAME...
         ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 || return 1
         ip -n "$ns" link set lo up || return 1
     done
+}
+
+ns_veth() {  # NS_A IF_A NS_B IF_B
+    ip -n "$1" link add "$2" type veth peer name "$4" netns "$3" || return 1
+    ip -n "$1" link set "$2" up && ip -n "$3" link set "$4" up
+}
+
+ns_address() {  # NS IF ADDRESS/PREFIX...
+    local ns=$1 interface=$2 address
+    shift 2
+    for address in "$@"; do
+        ip -n "$ns" addr add "$address" dev "$interface" || return 1
+    done
+}
+
+ns_addresses() {  # NS IF NET FIRST LAST [PREFIX]
+    local host
+    for host in $(seq "$4" "$5"); do
+        echo "addr add $3.$host/${6:-24} dev $2"
+    done | ip -n "$1" -batch -
+}
+
+ns_route() {  # NS ROUTE...
+    local ns=$1
+    shift
+    ip -n "$ns" route add "$@"
+}
+
+ns_forward() {  # NS
+    ip netns exec "$1" sysctl -qw net.ipv4.ip_forward=1
+}
+
+ns_mac() {  # NS IF
+    ip -n "$1" -br link show dev "$2" | awk '{print toupper($3)}'
+}
+
+ns_neighbour() {  # NS ADDRESS
+    ip -n "$1" neigh show "$2" | awk '{for (i = 1; i < NF; i++) if ($i == "lladdr") print toupper($(i + 1))}' | head -1
+}
+
+ns_switch() {  # PROG IF_PROG ADDRESS/PREFIX DEV PORT
+    ns_veth "$1" "$2" "$4" "$5" && ns_address "$1" "$2" "$3"
+}
+
+ns_own_link_args() {  # PROG IF_PROG PORT
+    local mac address
+    mac=$(ns_mac "$1" "$2")
+    printf -- '--own-link %s' "$3"
+    for address in $(ip -n "$1" -4 -br addr show dev "$2" | awk '{for (i = 3; i <= NF; i++) print $i}'); do
+        printf -- ' --neighbour %s=%s' "${address%/*}" "$mac"
+    done
+    echo
+}
+
+declare -A ns_emulator_pid=()
+
+ns_emulator_start() {  # NS STATE EMULATOR ARG...
+    local ns=$1 state=$2 emulator=$3 keep
+    shift 3
+    rm -f "$state.in"
+    mkfifo "$state.in"
+    ip netns exec "$ns" "$emulator" --dump "$state" "$@" <"$state.in" >"$state.log" 2>&1 &
+    ns_emulator_pid[$state]=$!
+    exec {keep}>"$state.in"  # keeps the emulator's standard input open
+    for _ in $(seq 1 100); do
+        grep -q '^ready' "$state.log" 2>/dev/null && return 0
+        kill -0 "${ns_emulator_pid[$state]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$ns_who: the emulator did not start:" >&2
+    cat "$state.log" >&2
+    return 1
+}
+
+ns_emulator_dump() {  # STATE
+    rm -f "$1"
+    kill -USR1 "${ns_emulator_pid[$1]}"
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && jq -e . "$1" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "$ns_who: no state in $1" >&2
+    return 1
+}
+
+ns_emulator_command() {  # STATE LINE
+    local state=$1 before answer
+    # Answers are the lines that start with "ok" or "error:"; count them first.
+    before=$(grep -cE '^(ok|error:)' "$state.log")
+    echo "$2" >"$state.in"
+    for _ in $(seq 1 100); do
+        answer=$(grep -E '^(ok|error:)' "$state.log" | sed -n "$((before + 1))p")
+        if [ -n "$answer" ]; then
+            echo "$answer"
+            [ "${answer%% *}" = ok ]
+            return
+        fi
+        sleep 0.05
+    done
+    echo "$ns_who: no answer to '$2'" >&2
+    return 1
 }

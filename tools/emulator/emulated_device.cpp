@@ -51,6 +51,7 @@ std::string_view replyOutcomeName(ReplyOutcome outcome)
     case ReplyOutcome::Silent: return "silent";
     case ReplyOutcome::OutOfRange: return "out-of-range";
     case ReplyOutcome::Malformed: return "malformed";
+    case ReplyOutcome::Unrouted: return "unrouted";
     }
     return "pending";
 }
@@ -70,7 +71,51 @@ std::string_view writeResultName(WriteResult result)
 
 namespace {
 
+constexpr std::array<std::pair<ReplyRoute, std::string_view>, 3> kReplyRouteNames{{
+    {ReplyRoute::Link, "link"},
+    {ReplyRoute::Subnet, "subnet"},
+    {ReplyRoute::None, "none"},
+}};
+
+} // namespace
+
+std::string_view replyRouteName(ReplyRoute route)
+{
+    for (const auto& [value, name] : kReplyRouteNames)
+        if (value == route)
+            return name;
+    return "link";
+}
+
+std::optional<ReplyRoute> replyRouteFromName(std::string_view name)
+{
+    for (const auto& [value, known] : kReplyRouteNames)
+        if (known == name)
+            return value;
+    return std::nullopt;
+}
+
+namespace {
+
 constexpr std::uint8_t kRebootCode = 0;
+
+} // namespace
+
+namespace {
+
+std::uint64_t macNumber(const ParameterMemory& memory)
+{
+    std::uint64_t number = 0;
+    for (const auto byte : memory.bytes().first<kMacSize>())
+        number = number << 8 | byte;
+    return number;
+}
+
+void putNumber(ParameterMemory& memory, std::size_t offset, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        memory.bytes()[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
 
 } // namespace
 
@@ -82,6 +127,8 @@ EmulatedDevice::EmulatedDevice(Ipv4Interface interface, ParameterMemory memory, 
     // shift another's when the requests reach them in a different order.
     , random_(seed * 0x9E3779B97F4A7C15ull + interface.address)
     , writeRandom_((seed + 1) * 0xC2B2AE3D27D4EB4Full ^ interface.address)
+    // Seeded by the MAC as well, so units of one box on one address boot apart.
+    , bootRandom_((seed + 2) * 0x165667B19E3779F9ull ^ interface.address ^ macNumber(memory))
 {
 }
 
@@ -209,10 +256,44 @@ void EmulatedDevice::applyWrite(std::span<const std::uint8_t> datagram, std::uin
     writes_.push_back(entry);
 }
 
-void EmulatedDevice::startBoot()
+std::chrono::milliseconds EmulatedDevice::startBoot(std::chrono::milliseconds emulatorBootTime)
 {
-    booting_ = true;
+    booting_ = !behaviour_.neverPauses;
     reboots_.push_back(RebootEntry{interface_, std::nullopt, false});
+    const auto jitter = std::uniform_int_distribution<long long>(0, std::max<long long>(0, behaviour_.bootJitter.count()))(bootRandom_);
+    return behaviour_.bootTime.value_or(emulatorBootTime) + std::chrono::milliseconds(jitter);
+}
+
+ReplyPath EmulatedDevice::replyPath(std::uint32_t asker, Delivery delivery) const
+{
+    switch (behaviour_.replyRoute) {
+    case ReplyRoute::Link:
+        return ReplyPath::ToAsker;
+    case ReplyRoute::Subnet:
+        return (asker & interface_.netmask()) == interface_.network() ? ReplyPath::ToAsker : ReplyPath::Nowhere;
+    case ReplyRoute::None:
+        return delivery == Delivery::Broadcast ? ReplyPath::LimitedBroadcast : ReplyPath::Nowhere;
+    }
+    return ReplyPath::ToAsker;
+}
+
+std::array<std::uint8_t, 6> EmulatedDevice::mac() const
+{
+    std::array<std::uint8_t, 6> mac{};
+    std::copy_n(memory_.bytes().begin() + kMacOffset, mac.size(), mac.begin());
+    return mac;
+}
+
+void EmulatedDevice::setMac(const std::array<std::uint8_t, 6>& mac)
+{
+    std::copy(mac.begin(), mac.end(), memory_.bytes().begin() + kMacOffset);
+}
+
+void EmulatedDevice::moveTo(const Ipv4Interface& place)
+{
+    putNumber(memory_, kAddressesOffset, place.address);
+    putNumber(memory_, kAddressesOffset + 8, place.netmask());
+    interface_ = place;
 }
 
 std::optional<Ipv4Interface> EmulatedDevice::addressAfterBoot() const
@@ -246,6 +327,12 @@ void EmulatedDevice::finishBoot(std::optional<Ipv4Interface> place)
         reboots_.back().to = place;
         reboots_.back().finished = true;
     }
+}
+
+void EmulatedDevice::markUnrouted(std::size_t entry)
+{
+    if (entry < replies_.size())
+        replies_[entry].outcome = ReplyOutcome::Unrouted;
 }
 
 void EmulatedDevice::markSent(std::size_t entry, std::uint64_t order)

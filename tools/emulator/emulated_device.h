@@ -4,6 +4,7 @@
 #include "reply_timing.h"
 #include "protocol/parameter_memory.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,7 @@ enum class ReplyOutcome {
     Silent,      // the device is off the network
     OutOfRange,  // the block does not lie inside the memory
     Malformed,   // sent, but not as a block reply
+    Unrouted,    // the device had no route to the asker
 };
 std::string_view replyOutcomeName(ReplyOutcome outcome);
 
@@ -76,6 +78,23 @@ struct CommandEntry {
     Delivery delivery = Delivery::Unicast;
 };
 
+// Where a device's replies can go: the routes of its own small IP stack.
+enum class ReplyRoute {
+    Link,    // straight back over its link to any asker, in its subnet or not
+    Subnet,  // only to askers inside its own subnet; no gateway, no other route
+    None,    // no route at all: only a broadcast read is answered, by a
+             // reply to the limited broadcast address
+};
+std::string_view replyRouteName(ReplyRoute route);
+std::optional<ReplyRoute> replyRouteFromName(std::string_view name);
+
+// How one reply leaves the device.
+enum class ReplyPath {
+    ToAsker,           // to the asker's address
+    LimitedBroadcast,  // to 255.255.255.255
+    Nowhere,           // no route: the reply is dropped
+};
+
 struct DeviceBehaviour {
     Malformation malformation = Malformation::None;
     bool silent = false;
@@ -91,6 +110,14 @@ struct DeviceBehaviour {
     // Its first this many reboot commands are recorded and change nothing: it
     // answers right through them, as a unit whose firmware hung would.
     std::uint64_t ignoredReboots = 0;
+    // Takes a reboot command without ever falling silent: it goes on
+    // answering through the boot time, then takes its new address.
+    bool neverPauses = false;
+    ReplyRoute replyRoute = ReplyRoute::Link;
+    // Its own boot time in place of the emulator's, and a random 0..jitter
+    // more, drawn per reboot, so that the units of one box come back apart.
+    std::optional<std::chrono::milliseconds> bootTime;
+    std::chrono::milliseconds bootJitter{0};
 
     bool operator==(const DeviceBehaviour&) const = default;
 };
@@ -124,14 +151,31 @@ public:
     // order-th datagram.
     void markSent(std::size_t entry, std::uint64_t order);
 
+    // The device had no route for the planned reply of that entry.
+    void markUnrouted(std::size_t entry);
+
+    // Where a reply to this asker goes (the asker's address in host byte
+    // order), by the device's reply route and the delivery of the request.
+    ReplyPath replyPath(std::uint32_t asker, Delivery delivery) const;
+
     void setSilent(bool silent) { behaviour_.silent = silent; }
     bool silent() const { return behaviour_.silent; }
+    void setNeverPauses(bool never) { behaviour_.neverPauses = never; }
+
+    std::array<std::uint8_t, 6> mac() const;
+    // A new MAC in its memory, as another tool or a new board would give it.
+    void setMac(const std::array<std::uint8_t, 6>& mac);
+    // Answers at once from this place, which its memory now holds as well
+    // (address and mask), as when it was set up by other means.
+    void moveTo(const Ipv4Interface& place);
 
     // A reboot command arrived since the last call: the caller takes the
     // device off the network for its boot time, then calls finishBoot().
     bool takeRebootRequest() { return std::exchange(rebootRequested_, false); }
     bool booting() const { return booting_; }
-    void startBoot();
+    // Starts a boot (off the network unless it never pauses); gives how long
+    // it lasts: its own boot time, or the emulator's, plus its jitter.
+    std::chrono::milliseconds startBoot(std::chrono::milliseconds emulatorBootTime = std::chrono::milliseconds{0});
     // Where the device answers after booting: the address and mask in its
     // memory; its old place when DHCP is on (no DHCP server is emulated) or
     // it stays on reboot; nothing when the memory holds no address a device
@@ -166,6 +210,7 @@ private:
     // Write losses draw from a stream of their own, so that writes do not
     // shift the pattern of reply losses.
     std::mt19937_64 writeRandom_;
+    std::mt19937_64 bootRandom_;
     std::vector<ReplyEntry> replies_;
     std::vector<WriteEntry> writes_;
     std::vector<CommandEntry> commands_;

@@ -231,9 +231,48 @@ const std::vector<OptionSpec>& optionTable()
                  throw Failure{std::string(option) + ": '" + value + "' is not a whole number of datagrams"};
              c.forDevice(option, address, [n = *count](DeviceOptions& d) { d.behaviour.silentAfter = n; });
          }},
-        {{"boot-time"}, "MS",
+        {{"boot-time"}, "[ADDRESS:]MS",
          [](std::string_view option, const std::string& text, Collected& c) {
-             c.options.bootTime = parseMilliseconds(option, text);
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto ms = parseMilliseconds(option, value);
+             if (!address)
+                 c.options.bootTime = ms;
+             else
+                 c.forDevice(option, address, [ms](DeviceOptions& d) { d.behaviour.bootTime = ms; });
+         }},
+        {{"boot-jitter"}, "[ADDRESS:]MS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto [address, value] = splitAddress(option, text, ':');
+             const auto ms = parseMilliseconds(option, value);
+             c.forDevice(option, address, [ms](DeviceOptions& d) { d.behaviour.bootJitter = ms; });
+         }},
+        {{"never-pause"}, "ADDRESS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.neverPauses = true; });
+         }},
+        {{"reply-route"}, "ADDRESS=ROUTE",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             const auto route = equals == std::string::npos ? std::nullopt : replyRouteFromName(std::string_view(text).substr(equals + 1));
+             if (!route)
+                 throw Failure{"--reply-route: expected ADDRESS=ROUTE with ROUTE link, subnet or none, got '" + text + "'"};
+             c.forDevice(option, parseAddress(option, std::string_view(text).substr(0, equals)),
+                         [route = *route](DeviceOptions& d) { d.behaviour.replyRoute = route; });
+         }},
+        {{"own-link"}, "INTERFACE",
+         [](std::string_view, const std::string& text, Collected& c) {
+             // Link names are made from it and must fit IFNAMSIZ.
+             if (text.empty() || text.size() > 15)
+                 throw Failure{"--own-link needs the name of an interface (at most 15 characters)"};
+             c.options.ownLinkParent = text;
+         }},
+        {{"neighbour"}, "ADDRESS=MAC",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto equals = text.find('=');
+             const auto mac = equals == std::string::npos ? std::nullopt : korvane::Mac::parse(std::string_view(text).substr(equals + 1));
+             if (!mac)
+                 throw Failure{"--neighbour: expected ADDRESS=MAC, got '" + text + "'"};
+             c.options.neighbours.emplace_back(parseAddress(option, std::string_view(text).substr(0, equals)), mac->bytes);
          }},
         {{"stay-on-reboot"}, "ADDRESS",
          [](std::string_view option, const std::string& text, Collected& c) {
@@ -326,6 +365,10 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
         EmulatorOptions& options = collected.options;
         if (options.devices.empty())
             throw Failure{"no device given: name at least one with --device ADDRESS[/PREFIX] or --devices FIRST-LAST[/PREFIX]"};
+        if (options.ownLinkParent && options.bulk)
+            throw Failure{"--own-link gives each device sockets of its own: leave out --bulk and --burst"};
+        if (!options.neighbours.empty() && !options.ownLinkParent)
+            throw Failure{"--neighbour is for devices on links of their own (--own-link)"};
 
         for (const auto& [address, count] : collected.shared) {
             auto first = std::find_if(options.devices.begin(), options.devices.end(),
@@ -404,13 +447,48 @@ Devices:
                               device sharing the address (--shared) has the
                               third byte raised by one for each before it
 
+Devices on links of their own (ARP decides who hears a unicast):
+  --own-link INTERFACE        give every device a link of its own: a macvlan
+                              interface on INTERFACE (the port of the switch
+                              the program is on), named kv and the twelve
+                              hex digits of the MAC it starts with, its
+                              Ethernet address the device's MAC, its address
+                              on it; devices with one MAC share one link.
+                              Each link answers ARP for its own addresses only,
+                              so of devices sharing an address a unicast
+                              reaches the one the asker's neighbour entry
+                              points at; a broadcast frame reaches every
+                              device, whatever network it is for. Needs root
+                              in a network namespace of the emulator's own;
+                              the links go when the emulator stops. Not with
+                              --bulk; keep devices of the other modes out of
+                              the networks of own-link devices in one
+                              namespace (they would hear each broadcast once
+                              more per link)
+  --neighbour ADDRESS=MAC     every own-link device knows that MAC for
+                              ADDRESS (the program's), so it never sends ARP
+                              of its own accord: the asker's neighbour entry
+                              changes only when it asks, or on the commands
+                              announce and ask
+  --reply-route ADDRESS=ROUTE where that device's replies can go: link (the
+                              default: straight back to any asker), subnet
+                              (only to askers inside its own network: one
+                              outside hears it only through an address in
+                              that network), none (no route back: only a
+                              broadcast read is answered, to 255.255.255.255)
+  --never-pause ADDRESS       that device takes reboot commands without
+                              falling silent; it moves after the boot time
+
 Reboot: a reboot command takes the device off the network for the boot
 time; then it answers from the IP address and mask in its memory (with DHCP
 on, no DHCP server being emulated, from the address it had). In a network
 namespace of its own the emulator adds a new address to the interface of the
 old one (ip address add); a memory address no device could take leaves the
 device off the network. With --bulk a reboot is only recorded.
-  --boot-time MS              off the network for MS ms (default 2000)
+  --boot-time [ADDRESS:]MS    off the network for MS ms (default 2000)
+  --boot-jitter [ADDRESS:]MS  and a random 0..MS ms more, drawn per reboot
+                              and device, so the units of a box come back
+                              one by one
   --stay-on-reboot ADDRESS    that device comes back at its old address
   --ignore-reboots [ADDRESS:]N
                               that device (every device) answers right
@@ -443,9 +521,23 @@ Inspection:
                               on SIGUSR1 and on exit (SIGINT, SIGTERM, "quit")
   Commands on standard input, one per line, each answered by one line:
     dump                      the state of every device as one line of JSON
-    silence ADDRESS|all       take devices off the network
-    answer ADDRESS|all        bring them back
+    silence DEVICE            take devices off the network
+    answer DEVICE             bring them back
+    never-pause DEVICE        they take reboot commands without a pause
+    pause DEVICE              they pause for the boot time again
+    announce DEVICE           a gratuitous ARP from each (--own-link): the
+                              asker's neighbour entry of its address now
+                              points at it
+    ask DEVICE ADDRESS        an ARP request for ADDRESS from each
+                              (--own-link), as before a reply; the asker
+                              learns its MAC for its address too
+    mac DEVICE MAC            one device takes a new MAC (and its link)
+    move DEVICE ADDRESS[/PREFIX]
+                              one device answers at once from a new address,
+                              which its memory now holds (--own-link)
     quit                      stop
+  DEVICE is an address, a MAC, or all; each command answers "ok N" (the
+  number of devices) or "error: ..."
 
   --allow-host-namespace      run in the machine's own network namespace with
                               addresses that are not loopback addresses

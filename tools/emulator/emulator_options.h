@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct EmulatorOptions {
     bool bulk = false;   // every device through one socket (BulkTransport)
     bool burst = false;  // broadcast replies all at once; implies bulk
     std::chrono::milliseconds bootTime{2000};  // off the network after a reboot command
+    // Every device on a link of its own hanging from this interface.
+    std::optional<std::string> ownLinkParent;
+    // Addresses whose MAC every own-link device knows (no ARP for them).
+    std::vector<std::pair<std::uint32_t, std::array<std::uint8_t, 6>>> neighbours;
 
     bool operator==(const EmulatorOptions&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "memory_image.h"
 #include "platform/byte_array_bridge.h"
 #include "protocol/device_record.h"
+#include "protocol/mac.h"
 #include "protocol/memory_map.h"
 
 #include <QJsonArray>
@@ -32,7 +33,12 @@ QString deliveryName(Delivery delivery)
     return delivery == Delivery::Broadcast ? QStringLiteral("broadcast") : QStringLiteral("unicast");
 }
 
-QJsonObject deviceJson(const EmulatedDevice& device)
+QString nameText(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+QJsonObject deviceJson(const EmulatedDevice& device, const QString& link)
 {
     QJsonArray replies;
     for (const auto& reply : device.replies()) {
@@ -86,6 +92,9 @@ QJsonObject deviceJson(const EmulatedDevice& device)
         {"heard", static_cast<qint64>(device.heard())},
         {"writeLoss", device.behaviour().writeLoss},
         {"ignoresWrites", device.behaviour().ignoresWrites},
+        {"neverPauses", device.behaviour().neverPauses},
+        {"replyRoute", nameText(replyRouteName(device.behaviour().replyRoute))},
+        {"link", link},
     };
 }
 
@@ -107,6 +116,17 @@ std::optional<QString> EmulatorServer::start()
         auto failure = bulk_->start(kDevicePort);
         if (failure)
             bulk_.reset();
+        return failure;
+    }
+    if (transport_.ownLink) {
+        ownLink_ = std::make_unique<OwnLinkTransport>(
+            devices_, *transport_.ownLink,
+            [this](std::size_t device, std::span<const std::uint8_t> datagram, std::uint32_t sender, Delivery delivery) {
+                deliver(device, datagram, sender, delivery);
+            });
+        auto failure = ownLink_->start(kDevicePort);
+        if (failure)
+            ownLink_.reset();
         return failure;
     }
     // Devices sharing an address share its socket: what comes to the
@@ -172,8 +192,8 @@ void EmulatorServer::releaseAddress(std::uint32_t address)
 
 void EmulatorServer::reboot(std::size_t device)
 {
-    devices_[device].startBoot();
-    QTimer::singleShot(transport_.bootTime, this, [this, device] { finishBoot(device); });
+    const auto bootTime = devices_[device].startBoot(transport_.bootTime);
+    QTimer::singleShot(bootTime, this, [this, device] { finishBoot(device); });
 }
 
 void EmulatorServer::finishBoot(std::size_t device)
@@ -196,6 +216,15 @@ void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)
     const std::uint32_t old = devices_[device].interface().address;
     const QString from = addressText(old);
     const QString to = QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix);
+    if (ownLink_) {
+        if (const auto failure = ownLink_->move(device, place)) {
+            goOffNetwork(device, QStringLiteral("%1 rebooted to %2: %3").arg(from, to, *failure));
+            return;
+        }
+        std::fprintf(stderr, "korvane-device-emulator: %s rebooted, now at %s\n", qPrintable(from), qPrintable(to));
+        devices_[device].finishBoot(place);
+        return;
+    }
     const auto failure = bindAddress(place);
     const bool atPlace = addressSockets_.contains(place.address);
     if (!atPlace && transport_.mayAddAddresses && !QNetworkInterface::allAddresses().contains(QHostAddress(place.address))) {
@@ -251,7 +280,10 @@ void EmulatorServer::goOffNetwork(std::size_t device, const QString& why)
 {
     std::fprintf(stderr, "korvane-device-emulator: %s: off the network\n", qPrintable(why));
     devices_[device].finishBoot(std::nullopt);
-    releaseAddress(devices_[device].interface().address);
+    if (ownLink_)
+        ownLink_->release(device);
+    else
+        releaseAddress(devices_[device].interface().address);
 }
 
 void EmulatorServer::stop()
@@ -270,62 +302,116 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::uint32_t
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             break;
-        const QHostAddress sender = datagram.senderAddress();
+        const std::uint32_t sender = datagram.senderAddress().toIPv4Address();
+        const QByteArray data = datagram.data();
         if (address) {
             for (std::size_t i = 0; i < devices_.size(); ++i)
                 if (devices_[i].interface().address == *address)
-                    deliver(i, datagram.data(), sender, Delivery::Unicast);
+                    deliver(i, asBytes(data), sender, Delivery::Unicast);
             continue;
         }
         // A broadcast reaches every device of that network.
         for (std::size_t i = 0; i < devices_.size(); ++i)
             if (devices_[i].interface().broadcast() == broadcast)
-                deliver(i, datagram.data(), sender, Delivery::Broadcast);
+                deliver(i, asBytes(data), sender, Delivery::Broadcast);
     }
 }
 
-void EmulatorServer::deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery)
+void EmulatorServer::deliver(std::size_t device, std::span<const std::uint8_t> datagram, std::uint32_t sender, Delivery delivery)
 {
-    const auto reply = devices_[device].receive(asBytes(datagram), delivery);
+    const auto reply = devices_[device].receive(datagram, delivery);
     if (devices_[device].takeRebootRequest())
         reboot(device);
     if (!reply)
         return;
     if (reply->delay.count() == 0) {
-        send(device, *reply, sender);
+        send(device, *reply, sender, delivery);
         return;
     }
-    QTimer::singleShot(reply->delay, this, [this, device, planned = *reply, sender] { send(device, planned, sender); });
+    QTimer::singleShot(reply->delay, this, [this, device, planned = *reply, sender, delivery] { send(device, planned, sender, delivery); });
 }
 
-void EmulatorServer::send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender)
+void EmulatorServer::send(std::size_t device, const PlannedReply& reply, std::uint32_t sender, Delivery delivery)
 {
+    const ReplyPath path = devices_[device].replyPath(sender, delivery);
+    if (path == ReplyPath::Nowhere) {
+        devices_[device].markUnrouted(reply.entry);
+        return;
+    }
+    if (ownLink_) {
+        if (ownLink_->send(device, reply.datagram, sender, path))
+            devices_[device].markSent(reply.entry, ++sent_);
+        return;
+    }
     const auto socket = addressSockets_.find(devices_[device].interface().address);
     if (socket == addressSockets_.end())
         return;
     const QByteArray datagram = toByteArray(reply.datagram);
+    const QHostAddress to = path == ReplyPath::LimitedBroadcast ? QHostAddress(QHostAddress::Broadcast) : QHostAddress(sender);
     // Replies go to the device port of the asker, whatever port it sent from.
-    socket->second->writeDatagram(datagram, sender, kDevicePort);
+    socket->second->writeDatagram(datagram, to, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);
 }
 
-int EmulatorServer::setSilent(const QString& selector, bool silent)
+std::vector<std::size_t> EmulatorServer::select(const QString& selector) const
 {
-    int changed = 0;
-    for (auto& device : devices_) {
-        if (selector == QLatin1String("all") || selector == addressText(device.interface().address)) {
-            device.setSilent(silent);
-            ++changed;
-        }
+    const auto mac = korvane::Mac::parse(selector.toStdString());
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        const auto& device = devices_[i];
+        if (selector == QLatin1String("all") || selector == addressText(device.interface().address) || (mac && mac->bytes == device.mac()))
+            chosen.push_back(i);
     }
-    return changed;
+    return chosen;
+}
+
+namespace {
+
+QString needsOwnLink(const char* what)
+{
+    return QStringLiteral("%1 needs --own-link").arg(QLatin1String(what));
+}
+
+} // namespace
+
+std::optional<QString> EmulatorServer::announce(std::size_t device)
+{
+    if (!ownLink_)
+        return needsOwnLink("announce");
+    return ownLink_->announce(device);
+}
+
+std::optional<QString> EmulatorServer::ask(std::size_t device, std::uint32_t target)
+{
+    if (!ownLink_)
+        return needsOwnLink("ask");
+    return ownLink_->ask(device, target);
+}
+
+std::optional<QString> EmulatorServer::setMac(std::size_t device, const MacBytes& mac)
+{
+    if (ownLink_)
+        if (auto failure = ownLink_->setMac(device, mac))
+            return failure;
+    devices_[device].setMac(mac);
+    return std::nullopt;
+}
+
+std::optional<QString> EmulatorServer::move(std::size_t device, const Ipv4Interface& place)
+{
+    if (!ownLink_)
+        return needsOwnLink("move");
+    if (auto failure = ownLink_->move(device, place))
+        return failure;
+    devices_[device].moveTo(place);
+    return std::nullopt;
 }
 
 QJsonObject EmulatorServer::dump() const
 {
     QJsonArray devices;
-    for (const auto& device : devices_)
-        devices.append(deviceJson(device));
+    for (std::size_t i = 0; i < devices_.size(); ++i)
+        devices.append(deviceJson(devices_[i], ownLink_ ? ownLink_->linkName(i) : QString()));
     return QJsonObject{{"devices", devices}, {"sent", static_cast<qint64>(sent_)}};
 }
 

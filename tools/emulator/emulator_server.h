@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulated_device.h"
+#include "own_link_transport.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -30,6 +31,8 @@ struct TransportOptions {
     // may add it to the interface of its old one: only in a network
     // namespace of the emulator's own.
     bool mayAddAddresses = false;
+    // Every device on a link of its own (OwnLinkTransport).
+    std::optional<OwnLinkOptions> ownLink;
 };
 
 // Puts emulated devices on the network: one socket per device address, and
@@ -46,9 +49,18 @@ public:
     // case nothing stays bound.
     std::optional<QString> start();
 
-    // Devices whose address is the text, or every device for "all". Gives
-    // the number of devices changed.
-    int setSilent(const QString& selector, bool silent);
+    // The devices a console command names: every device for "all", those at
+    // an address, or those with a MAC. Empty when none matches.
+    std::vector<std::size_t> select(const QString& selector) const;
+
+    void setSilent(std::size_t device, bool silent) { devices_[device].setSilent(silent); }
+    void setNeverPauses(std::size_t device, bool never) { devices_[device].setNeverPauses(never); }
+    // Each gives the reason when it cannot be done; announce, ask and move
+    // need own links.
+    std::optional<QString> announce(std::size_t device);
+    std::optional<QString> ask(std::size_t device, std::uint32_t target);
+    std::optional<QString> setMac(std::size_t device, const MacBytes& mac);
+    std::optional<QString> move(std::size_t device, const Ipv4Interface& place);
 
     // Every device's address, memory and logs.
     QJsonObject dump() const;
@@ -63,8 +75,8 @@ private:
 
     // From the socket of an address (unicast) or of a network's broadcast address.
     void readPending(QUdpSocket* socket, std::optional<std::uint32_t> address, std::uint32_t broadcast);
-    void deliver(std::size_t device, const QByteArray& datagram, const QHostAddress& sender, Delivery delivery);
-    void send(std::size_t device, const PlannedReply& reply, const QHostAddress& sender);
+    void deliver(std::size_t device, std::span<const std::uint8_t> datagram, std::uint32_t sender, Delivery delivery);
+    void send(std::size_t device, const PlannedReply& reply, std::uint32_t sender, Delivery delivery);
     void stop();
     // A socket at the address (unless one is there already) and a listener
     // on its network's broadcast address; gives the reason when one cannot
@@ -81,6 +93,7 @@ private:
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
     std::unique_ptr<BulkTransport> bulk_;
+    std::unique_ptr<OwnLinkTransport> ownLink_;
     std::map<std::uint32_t, QUdpSocket*> addressSockets_;  // devices sharing an address share one
     std::vector<BroadcastListener> broadcastListeners_;
     std::uint64_t sent_ = 0;

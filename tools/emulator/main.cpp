@@ -85,6 +85,13 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // Links are made in the namespace the emulator runs in: never the machine's.
+    if (options.ownLinkParent && inHostNetworkNamespace().value_or(true)) {
+        std::fprintf(stderr, "korvane-device-emulator: --own-link makes interfaces and needs a network namespace of its own:\n%s",
+                     namespaceHowTo().c_str());
+        return 2;
+    }
+
     std::vector<EmulatedDevice> devices;
     for (std::size_t i = 0; i < options.devices.size(); ++i) {
         const auto& device = options.devices[i];
@@ -108,7 +115,10 @@ int main(int argc, char* argv[])
     // Only in a namespace of its own may a rebooted device add its new
     // address to an interface.
     const bool ownNamespace = !inHostNetworkNamespace().value_or(true);
-    EmulatorServer server(std::move(devices), TransportOptions{options.bulk, options.burst, options.bootTime, ownNamespace});
+    std::optional<OwnLinkOptions> ownLink;
+    if (options.ownLinkParent)
+        ownLink = OwnLinkOptions{*options.ownLinkParent, options.neighbours};
+    EmulatorServer server(std::move(devices), TransportOptions{options.bulk, options.burst, options.bootTime, ownNamespace, ownLink});
     if (const auto failure = server.start()) {
         std::fprintf(stderr, "korvane-device-emulator: %s\nEvery device address must be on an interface of this network namespace.\n%s",
                      failure->toUtf8().constData(), namespaceHowTo().c_str());
