@@ -117,7 +117,9 @@ std::optional<QString> OwnLinkTransport::start(std::uint16_t port)
     const QString conf = QStringLiteral("/proc/sys/net/ipv4/conf/");
     const auto configure = [&](const QString& interface) {
         return writeSetting(conf + interface + "/arp_ignore", "1") && writeSetting(conf + interface + "/arp_announce", "2")
-            && writeSetting(conf + interface + "/rp_filter", "0");
+            && writeSetting(conf + interface + "/rp_filter", "0")
+            // A device moving off the first address of its link keeps the others.
+            && writeSetting(conf + interface + "/promote_secondaries", "1");
     };
     if (!configure(QStringLiteral("all")))
         return QStringLiteral("--own-link: cannot set the ARP settings of this namespace (needs root in a namespace of its own)");
@@ -283,13 +285,14 @@ std::optional<QString> OwnLinkTransport::move(std::size_t device, const Ipv4Inte
     bool oldShared = false;
     for (std::size_t i = 0; i < devices_.size(); ++i)
         oldShared = oldShared || (i != device && linkOf_[i] == link && devices_[i].interface().address == old.address);
-    QStringList lines{addAddressLine(links_[link].name, place)};
+    // The old address goes first: deleting a primary address takes the
+    // secondary ones of its network with it.
+    QStringList lines;
     if (old.address != place.address && !oldShared)
         lines << QStringLiteral("address del %1 dev %2").arg(placeText(old), name);
     // "File exists" when the link already holds the new address.
-    const bool held = sockets_.contains({link, place.address});
-    if (held)
-        lines.removeFirst();
+    if (!sockets_.contains({link, place.address}))
+        lines << addAddressLine(links_[link].name, place);
     if (auto failure = runIpBatch(lines))
         return failure;
     if (!oldShared && old.address != place.address)
