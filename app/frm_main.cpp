@@ -538,6 +538,7 @@ void frmMain::pmuBoxAddr_Change(int row)
     txtGateway->setText(fromStdUtf8(view.gateway));
     txtDNS->setText(fromStdUtf8(view.dns));
     chkDhcp->setChecked(view.dhcp);
+    filledFrom_ = heldTexts(*record);
 }
 
 void frmMain::pmuBoxAddr_Activated(int row)
@@ -570,6 +571,7 @@ void frmMain::btnUp_Action()
     form.mask = toStdUtf8(txtMask->text());
     form.dns = toStdUtf8(txtDNS->text());
     form.deviceId = toStdUtf8(txtDeviceId->text());
+    form.filledFrom = filledFrom_;
 
     const auto checked = korvane::checkWrite(form);
     if (const auto* refusal = std::get_if<korvane::Refusal>(&checked)) {

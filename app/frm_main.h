@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/form_view.h"
 #include "platform/change_log.h"
 #include "protocol/device_list.h"
 #include "protocol/fresh_pages.h"
@@ -156,6 +157,9 @@ private:
     // Set while the event that changed the selected row is being handled, so
     // that choosing a new row fills the form once, not again on activation.
     bool rowJustChanged_ = false;
+    // The device bytes the two text fields were last filled from, where they
+    // are not UTF-8: a field left as shown writes them back.
+    HeldTexts filledFrom_;
 
     QWidget* clientArea_ = nullptr;
     std::array<TabPage*, 2> pages_{};

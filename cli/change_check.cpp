@@ -3,6 +3,7 @@
 #include "form/form_view.h"
 #include "form/text_util.h"
 #include "form/wording.h"
+#include "protocol/utf8_text.h"
 
 namespace korvane {
 
@@ -16,11 +17,18 @@ std::optional<Value> either(const std::optional<Value>& changed, const std::opti
 
 // The values a write of the device would send, typed, before they are
 // checked: an address or card the device never reported is absent, and the
-// other values fall back to what the window shows for them.
+// other values fall back to what the window shows for them. Texts are the
+// bytes to store: the device's own where they are not UTF-8 and the change
+// leaves them as shown.
 FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
 {
+    const auto text = [](const std::optional<std::string>& changed, const std::optional<std::string>& held,
+                         std::string_view shown) {
+        const std::string heldBytes = held.value_or(std::string(shown));
+        return changed ? storedText(*changed, heldBytes) : heldBytes;
+    };
     FieldChanges settings;
-    settings.serverAddr = changes.serverAddr.value_or(current.serverAddr().value_or(std::string(kShownServerAddr)));
+    settings.serverAddr = text(changes.serverAddr, current.serverAddrBytes(), kShownServerAddr);
     settings.serverPort = changes.serverPort.value_or(current.port.value_or(kShownPort));
     settings.dhcp = changes.dhcp.value_or(current.dhcp.value_or(false));
     settings.card = either(changes.card, current.mCard);
@@ -28,7 +36,7 @@ FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
     settings.gateway = either(changes.gateway, current.gateway);
     settings.mask = either(changes.mask, current.mask);
     settings.dns = either(changes.dns, current.dns);
-    settings.deviceId = changes.deviceId.value_or(current.deviceId.value_or(std::string(kShownDeviceId)));
+    settings.deviceId = text(changes.deviceId, current.deviceIdStored(), kShownDeviceId);
     return settings;
 }
 

@@ -514,7 +514,7 @@ void ChangeCommand::checkAll()
                 out += QStringLiteral("%1  %2: %3 -> %4\n")
                            .arg(device.device, QString::fromUtf8(difference.column.data(),
                                                                   static_cast<qsizetype>(difference.column.size())),
-                                QString::fromStdString(difference.before), QString::fromStdString(difference.after));
+                                terminalText(difference.before), terminalText(difference.after));
         }
         if (!json())
             printOut(out.toUtf8());

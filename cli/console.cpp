@@ -1,5 +1,10 @@
 #include "console.h"
 
+#include "protocol/byte_bridge.h"
+#include "protocol/utf8_text.h"
+
+#include <QStringList>
+
 #include <cstdio>
 
 #ifdef _WIN32
@@ -34,10 +39,26 @@ void printOut(const QByteArray& text)
     std::fflush(stdout);
 }
 
+QString terminalText(std::string_view bytes)
+{
+    const std::string shown = escapeControls(decodeUtf8Lossy(asBytes(bytes)));
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+QString terminalText(const QString& text)
+{
+    return terminalText(text.toStdString());
+}
+
 void printError(const QString& line)
 {
     clearShownLine();
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Messages quote device texts: whatever they hold, only the message's
+    // own line breaks reach the terminal as control characters.
+    QStringList parts = line.split(QLatin1Char('\n'));
+    for (QString& part : parts)
+        part = terminalText(part);
+    const QByteArray bytes = parts.join(QLatin1Char('\n')).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -86,7 +107,7 @@ void ProgressLine::erase()
 
 void ProgressLine::draw()
 {
-    const QByteArray line = "\r" + text_().toUtf8() + "\x1b[K";
+    const QByteArray line = "\r" + terminalText(text_()).toUtf8() + "\x1b[K";
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
     shown_ = true;

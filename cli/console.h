@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string_view>
 
 namespace korvane {
 
@@ -13,6 +14,12 @@ namespace korvane {
 // progress line to standard error.
 void printOut(const QByteArray& text);
 void printError(const QString& line);
+
+// A device's text as a terminal shows it: its bytes decoded with
+// replacement marks where they are not UTF-8, control characters written as
+// escapes (\x1B), so that a device cannot clear the screen or forge a line.
+QString terminalText(std::string_view bytes);
+QString terminalText(const QString& text);
 
 // One line on standard error that rewrites itself while requests go out,
 // only when standard error is a terminal: a script that keeps the messages

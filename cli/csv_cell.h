@@ -5,8 +5,8 @@
 namespace korvane {
 
 // One cell of a CSV line (RFC 4180): the text as it is, or in double quotes
-// with each quote doubled when it holds a comma, a quote, a carriage return
-// or a line feed.
+// with each quote doubled when it holds a comma, a quote or any control
+// character (line breaks, tabs, escapes).
 QString csvCell(const QString& text);
 
 } // namespace korvane

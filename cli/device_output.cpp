@@ -2,8 +2,12 @@
 
 #include "form/fields.h"
 #include "form/wording.h"
+#include "protocol/byte_bridge.h"
+#include "protocol/hex.h"
 #include "protocol/ipv4.h"
+#include "protocol/utf8_text.h"
 
+#include "cli/console.h"
 #include "cli/csv_cell.h"
 #include "cli/mac_text.h"
 
@@ -59,6 +63,24 @@ struct Column {
     // reading where making the value first costs too much (the 128 cards of
     // every device); none: the value's JSON.
     std::function<std::optional<QByteArray>(const DeviceReading&)> jsonText = {};
+};
+
+std::optional<std::string> notUtf8(std::optional<std::string> bytes)
+{
+    return bytes && !isUtf8(*bytes) ? bytes : std::nullopt;
+}
+
+// The texts a backup keeps as bytes beside the text, where they are not UTF-8.
+struct TextBytes {
+    std::string_view key;  // beside the field's own key
+    Field field;
+    std::optional<std::string> (*held)(const DeviceRecord&);
+};
+const TextBytes kTextBytes[] = {
+    // One half alone is a cut address, as for the text.
+    {"serverAddrHex", Field::ServerAddr,
+     [](const DeviceRecord& r) { return r.serverAddrHigh ? notUtf8(r.serverAddrBytes()) : std::nullopt; }},
+    {"deviceIdHex", Field::DeviceId, [](const DeviceRecord& r) { return notUtf8(r.deviceIdBytes); }},
 };
 
 QJsonValue optionalText(const std::optional<std::string>& value)
@@ -191,6 +213,15 @@ const QList<Column>& columns()
                      {},
                      [](const DeviceReading& r) { return r.conflict ? macTexts(r).join(QLatin1Char(' ')) : QString(); },
                      false});
+        // A text the device holds in another encoding than UTF-8 is shown
+        // with replacement marks; its bytes beside it let restore write them.
+        for (const TextBytes& bytes : kTextBytes)
+            list.append({text(std::string(bytes.key)), {},
+                         [held = bytes.held](const DeviceReading& r) {
+                             const auto bytes = held(r.record);
+                             return bytes ? QJsonValue(text(hexEncode(asBytes(*bytes)))) : QJsonValue(QJsonValue::Undefined);
+                         },
+                         {}, {}, false, false});
         list.append({QStringLiteral("macs"), QStringLiteral("MAC"),
                      [](const DeviceReading& r) {
                          return r.conflict ? QJsonValue(QJsonArray::fromStringList(macTexts(r))) : QJsonValue(QJsonValue::Undefined);
@@ -446,7 +477,7 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
             QStringList cells;
             for (const Column& column : columns())
                 if (column.inTable)
-                    cells.append(tableCell(column, reading));
+                    cells.append(terminalText(tableCell(column, reading)));
             rows.append(cells);
         }
         QString out;
@@ -509,6 +540,22 @@ std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& js
             const QJsonValue value = object.value(key);
             if (value.isUndefined() || (incomplete && info.id == Field::ServerAddr))
                 continue;
+            // The bytes beside a text stand for it: the text shows them with
+            // replacement marks, which are not what the device held.
+            const auto* bytes = std::find_if(std::begin(kTextBytes), std::end(kTextBytes),
+                                             [&](const TextBytes& b) { return b.field == info.id; });
+            if (bytes != std::end(kTextBytes) && object.contains(text(std::string(bytes->key)))) {
+                const QJsonValue hexValue = object.value(text(std::string(bytes->key)));
+                const auto decoded = hexValue.isString() ? hexDecode(hexValue.toString().toStdString()) : std::nullopt;
+                if (!decoded || decoded->size() > info.limit
+                    || std::find(decoded->begin(), decoded->end(), std::uint8_t{0}) != decoded->end())
+                    return where + QCoreApplication::translate("CommandLine", "（%1）：%2 不是 %3 字节以内的十六进制文本")
+                        .arg(device.source, text(std::string(bytes->key)))
+                        .arg(info.limit);
+                const std::string held(asChars(*decoded));
+                (info.id == Field::ServerAddr ? device.values.serverAddr : device.values.deviceId) = held;
+                continue;
+            }
             // A card is kept as text: a number would lose its leading zeros
             // and tell nothing of whether it was meant in hexadecimal.
             if (info.kind == FieldKind::Card)

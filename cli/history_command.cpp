@@ -124,6 +124,9 @@ QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
                          verdict, changesText(entry)});
         }
         QString out;
+        for (QStringList& row : rows)
+            for (QString& cell : row)
+                cell = terminalText(cell);
         for (const QString& line : alignedLines(rows))
             out += line.trimmed() + QLatin1Char('\n');
         return out.toUtf8();

@@ -2,6 +2,7 @@
 
 #include "form/card_number.h"
 #include "form/text_util.h"
+#include "protocol/utf8_text.h"
 
 namespace korvane {
 
@@ -13,6 +14,15 @@ std::string addressText(const std::optional<Ipv4>& address)
 }
 
 } // namespace
+
+HeldTexts heldTexts(const DeviceRecord& record)
+{
+    HeldTexts held;
+    if (const auto bytes = record.serverAddrBytes(); bytes && !isUtf8(*bytes))
+        held.serverAddr = *bytes;
+    held.deviceId = record.deviceIdBytes.value_or(std::string());
+    return held;
+}
 
 FormView recordToForm(const DeviceRecord& record, bool tenDigit)
 {

@@ -31,6 +31,15 @@ inline constexpr std::uint16_t kShownPort = 80;
 inline constexpr std::string_view kShownMac = "NULL";
 inline constexpr std::string_view kShownDeviceId = "QZ";
 
+// The device's bytes behind the shown server address and device ID where
+// they are not valid UTF-8, empty otherwise: a write of a text still as
+// shown stores them (storedText).
+struct HeldTexts {
+    std::string serverAddr;
+    std::string deviceId;
+};
+HeldTexts heldTexts(const DeviceRecord& record);
+
 // The form for a device record; tenDigit says whether the card number is
 // shown in its 10-digit decimal form.
 FormView recordToForm(const DeviceRecord& record, bool tenDigit);

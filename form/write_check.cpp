@@ -5,6 +5,7 @@
 #include "form/text_util.h"
 #include "form/wording.h"
 #include "protocol/ipv4.h"
+#include "protocol/utf8_text.h"
 
 #include <tuple>
 
@@ -58,8 +59,8 @@ std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form)
     p.port = *port;
     p.dhcp = form.dhcp;
     p.card = *card;
-    p.serverAddr = form.serverAddr;
-    p.deviceId = std::string(trimWhiteSpace(form.deviceId));
+    p.serverAddr = storedText(form.serverAddr, form.filledFrom.serverAddr);
+    p.deviceId = std::string(trimWhiteSpace(storedText(form.deviceId, form.filledFrom.deviceId)));
     return plan;
 }
 

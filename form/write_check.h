@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/form_view.h"
 #include "form/refusal.h"
 #include "protocol/write_sequence.h"
 
@@ -22,6 +23,9 @@ struct WriteForm {
     std::string mask;
     std::string dns;
     std::string deviceId;
+    // The device's bytes the two text fields were filled from where they are
+    // not UTF-8: a field still as shown writes these bytes.
+    HeldTexts filledFrom;
 };
 
 // The object name of the window's device pop-up.

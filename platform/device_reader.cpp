@@ -161,14 +161,28 @@ void DeviceReader::onTick()
             broadcastDeadline_ = now + options_.wait;
         if (broadcastDeadline_ && now >= *broadcastDeadline_) {
             broadcastPhase_ = false;
-            if (options_.retryRounds > 0)
-                for (const DeviceRow& row : list_.rows()) {
-                    const QString device = QString::fromStdString(row.address);
-                    const auto index = list_.find(row.address);
-                    if (blocks_[*index].heardCount() > 0 && !hasWanted(device))
-                        queued_.push_back(device);
+            retryDeadline_ = now + options_.retryTime.value_or(options_.retryRounds * (options_.wait + std::chrono::milliseconds(500)));
+            if (options_.retryRounds > 0) {
+                std::vector<std::pair<std::size_t, std::size_t>> owing;  // blocks heard, row
+                for (std::size_t row = 0; row < list_.size(); ++row) {
+                    const std::size_t heard = blocks_[row].heardCount();
+                    if (heard > 0 && !hasWanted(QString::fromStdString(list_.at(row).address)))
+                        owing.emplace_back(heard, row);
                 }
+                // Devices that lost a reply or two first; a host that sent
+                // one block is most likely no device at all.
+                std::stable_sort(owing.begin(), owing.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                owing.resize(std::min(owing.size(), static_cast<std::size_t>(std::max(0, options_.retrySources))));
+                for (const auto& [heard, row] : owing)
+                    queued_.push_back(QString::fromStdString(list_.at(row).address));
+            }
         }
+    }
+    // The budget is spent: what is still owed stays missing.
+    if (retryDeadline_ && now >= *retryDeadline_) {
+        queued_.clear();
+        for (Job& job : active_)
+            job.round = options_.retryRounds, job.deadline = now;
     }
 
     for (auto job = active_.begin(); job != active_.end();) {

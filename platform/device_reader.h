@@ -44,6 +44,12 @@ public:
         std::chrono::milliseconds wait{1000};    // for late replies after a round's last request
         int retryRounds = 2;                     // rounds of asking again for missing blocks
         int parallel = 256;                      // devices read by unicast at the same time
+        // What a scan spends on asking again, so that hosts forging a reply
+        // or two cannot stretch it: the sources asked (those that sent most
+        // first), and the time from the end of the broadcast; none: two
+        // rounds of the wait and 500 ms each.
+        int retrySources = 256;
+        std::optional<std::chrono::milliseconds> retryTime{};
     };
 
     DeviceReader(DeviceLink& link, Options options, QObject* parent = nullptr);
@@ -103,6 +109,7 @@ private:
     bool broadcastPhase_ = false;
     bool finished_ = false;
     std::optional<Clock::time_point> broadcastDeadline_;
+    std::optional<Clock::time_point> retryDeadline_;  // a scan's asking again ends here
     std::vector<std::unique_ptr<DatagramSequence>> broadcasts_;
     std::deque<QString> queued_;
     std::vector<Job> active_;

@@ -44,7 +44,18 @@ UdpLink::UdpLink(Options options, QObject* parent)
     connect(&gathering_, &QTimer::timeout, this, &UdpLink::gatheringEnded);
 }
 
-UdpLink::~UdpLink() = default;
+namespace {
+
+// Failed sends each printed; the rest are told in one line at the end.
+constexpr qsizetype kFailuresPrinted = 5;
+
+} // namespace
+
+UdpLink::~UdpLink()
+{
+    if (sendFailures_ > kFailuresPrinted)
+        qWarning().nospace() << "UDP link: " << sendFailures_ - kFailuresPrinted << " more sends failed";
+}
 
 void UdpLink::bind()
 {
@@ -211,7 +222,8 @@ void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
 
 void UdpLink::reportSendFailure(const QHostAddress& destination, const QString& reason)
 {
-    qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: " << reason;
+    if (++sendFailures_ <= kFailuresPrinted)
+        qWarning().nospace().noquote() << "UDP link: sending to " << destination.toString() << " failed: " << reason;
     emit sendFailed(destination.toString(), reason);
 }
 

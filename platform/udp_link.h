@@ -138,6 +138,9 @@ private:
     quint64 lastRun_ = 0;
     quint64 pacedRun_ = 0;  // the run under way; 0: none
     std::size_t pacedReported_ = 0;
+    // Failed sends past the first few are counted, not each printed: hosts
+    // that forge replies could otherwise fill the terminal.
+    qsizetype sendFailures_ = 0;
 };
 
 } // namespace korvane

@@ -43,6 +43,13 @@ std::optional<std::string> DeviceRecord::serverAddr() const
     return decodeUtf8Lossy(asBytes(joined));
 }
 
+std::optional<std::string> DeviceRecord::serverAddrBytes() const
+{
+    if (!serverAddrLow)
+        return std::nullopt;
+    return *serverAddrLow + serverAddrHigh.value_or(std::string{});
+}
+
 void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
 {
     const std::span<const std::uint8_t> data = reply.data;
@@ -59,9 +66,14 @@ void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
         record.mask = addressAt(data, kAddressesOffset, kMaskOffset);
         record.dns = addressAt(data, kAddressesOffset, kDnsOffset);
         return;
-    case kDeviceIdOffset:
-        record.deviceId = decodeUtf8Lossy(untilZero(data.first(kDeviceIdReadSize)));
+    case kDeviceIdOffset: {
+        const auto bytes = untilZero(data.first(kDeviceIdReadSize));
+        record.deviceId = decodeUtf8Lossy(bytes);
+        record.deviceIdBytes.reset();
+        if (!isUtf8(asChars(bytes)))
+            record.deviceIdBytes = std::string(asChars(bytes));
         return;
+    }
     case kServerAddrOffset:
         record.serverAddrLow = rawText(data);
         return;
@@ -69,6 +81,13 @@ void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
         record.serverAddrHigh = rawText(data);
         return;
     default: {
+        // Only the card blocks a read asks for, and no more cards than a
+        // device holds: a forged reply at another offset, or the same block
+        // sent again and again, would grow the record without end.
+        if (reply.offset < kCardListOffset || reply.offset + kBlockSize > kMemorySize || reply.offset % kBlockSize != 0)
+            return;
+        if (record.cardList && record.cardList->size() + kBlockSize / kCardSize > kCardListEntries)
+            return;
         auto& cards = record.cardList ? *record.cardList : record.cardList.emplace();
         // A read brings the whole list block by block: room for it at once,
         // rather than growing through five sizes for every device.

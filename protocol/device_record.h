@@ -22,7 +22,10 @@ struct DeviceRecord {
     std::optional<Ipv4> gateway{};
     std::optional<Ipv4> mask{};
     std::optional<Ipv4> dns{};
-    std::optional<std::string> deviceId{};
+    std::optional<std::string> deviceId{};  // as shown: UTF-8, U+FFFD where the bytes are not
+    // The device ID's own bytes where they are not valid UTF-8 (an ID stored
+    // in another encoding), so that writing it back keeps it.
+    std::optional<std::string> deviceIdBytes{};
     std::optional<std::vector<std::uint32_t>> cardList{};
 
     // The server address arrives in two replies that may come in either
@@ -34,6 +37,10 @@ struct DeviceRecord {
     // Both halves joined in memory order and decoded as UTF-8; absent while
     // the first half has not arrived.
     std::optional<std::string> serverAddr() const;
+    // The same halves joined as the device's bytes, not decoded.
+    std::optional<std::string> serverAddrBytes() const;
+    // The device ID as the device's bytes.
+    std::optional<std::string> deviceIdStored() const { return deviceIdBytes ? deviceIdBytes : deviceId; }
 
     bool operator==(const DeviceRecord&) const = default;
 };

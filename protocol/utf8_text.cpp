@@ -130,6 +130,71 @@ std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
     return text.substr(0, end);
 }
 
+bool isUtf8(std::string_view bytes)
+{
+    const auto data = asBytes(bytes);
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t length = sequenceLength(data, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string_view bytePrefix(std::string_view text, std::size_t maxBytes)
+{
+    const auto bytes = asBytes(text);
+    std::size_t end = 0;
+    while (end < bytes.size()) {
+        const std::size_t length = std::max<std::size_t>(1, sequenceLength(bytes, end));
+        if (end + length > maxBytes)
+            break;
+        end += length;
+    }
+    return text.substr(0, end);
+}
+
+std::string storedText(std::string_view text, std::string_view held)
+{
+    if (!isUtf8(held) && text == decodeUtf8Lossy(asBytes(held)))
+        return std::string(held);
+    return std::string(text);
+}
+
+std::string escapeControls(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto bytes = asBytes(text);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = std::max<std::size_t>(1, sequenceLength(bytes, at));
+        const std::string_view sequence = text.substr(at, length);
+        at += length;
+        const char32_t c = codePoint(sequence);
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+        const bool reorders = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        if (!control && !reorders) {
+            out += sequence;
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\r') {
+            out += '\\';
+            out += c == '\t' ? 't' : c == '\n' ? 'n' : 'r';
+        } else if (c < 0x100) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(c >> shift) & 0xF];
+        }
+    }
+    return out;
+}
+
 std::string_view trimWhiteSpace(std::string_view text)
 {
     while (!text.empty()) {

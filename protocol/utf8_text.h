@@ -18,6 +18,27 @@ std::string decodeUtf8Lossy(std::span<const std::uint8_t> bytes);
 // cutting a character in two.
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
 
+// Whether the bytes are wholly well-formed UTF-8.
+bool isUtf8(std::string_view bytes);
+
+// The longest prefix of the bytes that fits in maxBytes without cutting a
+// well-formed character in two; a byte that is not part of one counts alone.
+// For valid UTF-8 the same as utf8Prefix; device bytes of another encoding
+// that fit are kept whole.
+std::string_view bytePrefix(std::string_view bytes, std::size_t maxBytes);
+
+// The bytes to store for a text that was filled from the device's bytes
+// held: those bytes where they are not valid UTF-8 and the text is still
+// what they are shown as (decodeUtf8Lossy), so that leaving a field alone
+// never stores replacement marks; the text itself otherwise.
+std::string storedText(std::string_view text, std::string_view held);
+
+// The text for a terminal: control characters (C0, DEL, C1) and the
+// direction overrides written as escapes (\t, \n, \r, \xHH, \uHHHH), so that a
+// device's text cannot move the cursor, clear the screen or reorder a line.
+// Bytes that are not valid UTF-8 are left to the caller.
+std::string escapeControls(std::string_view text);
+
 // The UTF-8 text without leading and trailing Unicode white space: besides
 // the ASCII blanks (blank, tab, line breaks), the no-break spaces, the
 // typographic spaces of U+2000 to U+200A, the line and paragraph separators

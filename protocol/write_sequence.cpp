@@ -38,10 +38,10 @@ std::array<std::vector<std::uint8_t>, 5> encodeWriteSequence(const WriteParamete
     for (const auto& [field, offset] : fields)
         std::copy(field->begin(), field->end(), addresses.begin() + (offset - kAddressesOffset));
 
-    const std::string_view server = utf8Prefix(parameters.serverAddr, kServerAddrSize);
+    const std::string_view server = bytePrefix(parameters.serverAddr, kServerAddrSize);
     const std::string_view low = server.substr(0, std::min(server.size(), kBlockSize));
     const std::string_view high = server.size() > kBlockSize ? server.substr(kBlockSize) : std::string_view{};
-    const std::string_view deviceId = utf8Prefix(parameters.deviceId, kDeviceIdReadSize);
+    const std::string_view deviceId = bytePrefix(parameters.deviceId, kDeviceIdReadSize);
 
     return {
         encodeWriteBlockRequest(static_cast<std::uint16_t>(kWriteParamsOffset), settings),

@@ -19,8 +19,10 @@ struct WriteParameters {
     Ipv4Bytes gateway{};
     Ipv4Bytes mask{};
     Ipv4Bytes dns{};
-    std::string serverAddr;  // UTF-8
-    std::string deviceId;    // UTF-8, already trimmed
+    // Texts as the bytes to store: UTF-8, or the device's own bytes where it
+    // held another encoding and the write leaves the text alone.
+    std::string serverAddr;
+    std::string deviceId;    // already trimmed
 
     bool operator==(const WriteParameters&) const = default;
 };
@@ -31,7 +33,8 @@ inline constexpr std::chrono::milliseconds kWriteInterval{200};
 // The five write datagrams, in sending order: offset 6 (port, DHCP, card),
 // 16 (addresses), 64 and 80 (server address bytes 1-16 and 17-32), 48 (device
 // ID). Texts are cut at the last whole UTF-8 character that fits: 32 bytes for
-// the server address, 12 for the device ID (only 12 are ever read back).
+// the server address, 12 for the device ID (only 12 are ever read back); a
+// byte that is not UTF-8 counts as one character.
 std::array<std::vector<std::uint8_t>, 5> encodeWriteSequence(const WriteParameters& parameters);
 
 } // namespace korvane

@@ -42,9 +42,9 @@ std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteP
         {"mask", textOf(read.mask, address), address(Ipv4{after.mask})},
         {"gateway", textOf(read.gateway, address), address(Ipv4{after.gateway})},
         {"dns", textOf(read.dns, address), address(Ipv4{after.dns})},
-        {"serverAddr", read.serverAddr(), after.serverAddr},
+        {"serverAddr", read.serverAddrBytes(), after.serverAddr},
         {"serverPort", textOf(read.port, port), port(after.port)},
-        {"deviceId", trimmed(read.deviceId), std::string(trimWhiteSpace(after.deviceId))},
+        {"deviceId", trimmed(read.deviceIdStored()), std::string(trimWhiteSpace(after.deviceId))},
         {"card", textOf(read.mCard, formatHex8), formatHex8(after.card)},
         {"dhcp", textOf(read.dhcp, onOff), onOff(after.dhcp)},
     };

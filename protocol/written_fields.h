@@ -12,7 +12,8 @@ namespace korvane {
 
 // One value a write changes, as text in the form the command line takes it:
 // dotted addresses, the port in decimal, the card as 8 upper-case hex
-// digits, DHCP "on" or "off", texts as they are (the device ID trimmed).
+// digits, DHCP "on" or "off", texts as they are (the device ID trimmed), as
+// the device's bytes where it holds another encoding than UTF-8.
 struct WrittenField {
     std::string_view key;               // the JSON key: "ip", "serverPort", ...
     std::optional<std::string> before;  // as read; absent when the device never reported it

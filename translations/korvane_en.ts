@@ -848,6 +848,10 @@ Options:
         <source>，无法确定是哪一台设备</source>
         <translation>; which device it is cannot be told</translation>
     </message>
+    <message>
+        <source>（%1）：%2 不是 %3 字节以内的十六进制文本</source>
+        <translation> (%1): %2 is not hexadecimal text of at most %3 bytes</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
