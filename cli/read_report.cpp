@@ -18,13 +18,18 @@ QString readProgressText(const DeviceReader::Progress& progress)
 
 int reportIncomplete(const QList<DeviceReading>& readings)
 {
+    // Past a few the rest are counted: hosts that forge a reply each would
+    // otherwise bury the messages; the output's complete column names them all.
+    constexpr int kNamed = 10;
     int incomplete = 0;
     for (const DeviceReading& reading : readings) {
         if (reading.complete)
             continue;
-        ++incomplete;
-        printError(QCoreApplication::translate("CommandLine", "设备应答不完整：%1").arg(reading.source));
+        if (++incomplete <= kNamed)
+            printError(QCoreApplication::translate("CommandLine", "设备应答不完整：%1").arg(reading.source));
     }
+    if (incomplete > kNamed)
+        printError(QCoreApplication::translate("CommandLine", "另有 %1 个地址应答不完整（输出的 complete 列为否）").arg(incomplete - kNamed));
     return incomplete;
 }
 

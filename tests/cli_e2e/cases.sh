@@ -862,4 +862,104 @@ case_own_link_arp() {
         || fail "after $other announced itself: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
     # Replies leave from the shared address on each device's own link.
     [ "$(jq -c '[.devices[].address] | unique' "$devices")" = "[\"$factory\"]" ] || fail "addresses $(jq -c '[.devices[].address]' "$devices")"
+
+# memory_image IP DEVICE_ID_HEX SERVER_HEX: a device's 768 bytes in hex, with
+# the device ID and the server address given as bytes (any encoding).
+memory_image() {
+    local ip=$1 id=$2 server=$3 last
+    last=$(printf '%02X' "${ip##*.}")
+    pad() { local n=$(($2 * 2 - ${#1})); printf '%s%*s' "$1" "$n" '' | tr ' ' 0; }
+    # MAC, port 5000, DHCP off, card 12345678; address, gateway, mask, DNS.
+    printf '02AA000000%s8813000000007856341' "$last"
+    printf '2C61201%sC61201FEFFFFFF00C6120101' "$last"
+    pad "" 16
+    pad "$id" 16
+    pad "$server" 32
+    pad "" 160
+    pad "" 512
+    echo
+}
+
+# memory_hex DUMP ADDRESS OFFSET SIZE: bytes of a device's memory in hex.
+memory_hex() {
+    jq -r --arg a "$2" '.devices[] | select(.address == $a) | .memory' "$1" | tr -d ' \n' | cut -c $(($3 * 2 + 1))-$((($3 + $4) * 2))
+}
+
+# A device ID stored in GBK ("大厅01") and a server address with GBK in it:
+# a write of only the port stores them as they were, a backup keeps their
+# bytes, and restore writes those bytes back.
+case_device_bytes() {
+    local id=B4F3CCFC3031 server=7372762DB7FE2E6578616D706C65
+    memory_image 198.18.1.10 "$id" "$server" >"$work/gbk.hex"
+    start_devices "$dev" "$devices" --device 198.18.1.10/24 --memory "198.18.1.10=$work/gbk.hex" || return
+    kv read 198.18.1.10 --json
+    expect_status 0 "read of a GBK device ID"
+    [ "$(jq -r '.[0].deviceId' "$work/out")" = $'\uFFFD\uFFFD\uFFFD\uFFFD01' ] || fail "device ID shown as $(jq '.[0].deviceId' "$work/out")"
+    [ "$(jq -r '.[0].deviceIdHex + " " + .[0].serverAddrHex' "$work/out")" = "$id $server" ] \
+        || fail "bytes beside the texts: $(jq -c '.[0]' "$work/out")"
+    kv write 198.18.1.10 --server-port 9999
+    expect_status 0 "write of the port alone"
+    dump_devices "$devices"
+    [ "$(memory_hex "$devices" 198.18.1.10 48 6)" = "$id" ] || fail "the write left the ID as $(memory_hex "$devices" 198.18.1.10 48 16)"
+    [ "$(memory_hex "$devices" 198.18.1.10 64 14)" = "$server" ] || fail "the write left the server address as $(memory_hex "$devices" 198.18.1.10 64 32)"
+    [ "$(memory_hex "$devices" 198.18.1.10 6 2)" = 0F27 ] || fail "port not written"
+    kv backup "$work/gbk.json"
+    expect_status 0 "backup"
+    [ "$(jq -r '.devices[0].deviceIdHex' "$work/gbk.json")" = "$id" ] || fail "backup without the ID's bytes: $(cat "$work/gbk.json")"
+    kv write 198.18.1.10 --device-id NEW-01 --server-addr plain.example
+    expect_status 0 "write of new texts"
+    kv restore "$work/gbk.json"
+    expect_status 0 "restore of GBK texts"
+    dump_devices "$devices"
+    [ "$(memory_hex "$devices" 198.18.1.10 48 16)" = "${id}00000000000000000000" ] || fail "restore left the ID as $(memory_hex "$devices" 198.18.1.10 48 16)"
+    [ "$(memory_hex "$devices" 198.18.1.10 64 14)" = "$server" ] || fail "restore left the server address as $(memory_hex "$devices" 198.18.1.10 64 32)"
+}
+
+# A device ID that holds a terminal escape (clear the screen) and a server
+# address with a line break: escaped in the table and in messages, escaped
+# by JSON, kept exact and quoted in CSV.
+case_hostile_texts() {
+    # ESC [ 2 J "ID"; "evil" CR LF "fake"
+    memory_image 198.18.1.10 1B5B324A4944 6576696C0D0A66616B65 >"$work/esc.hex"
+    start_devices "$dev" "$devices" --device 198.18.1.10/24 --memory "198.18.1.10=$work/esc.hex" || return
+    kv scan
+    expect_status 0 "scan (table)"
+    grep -q $'\e' "$work/out" && fail "an escape reached the table: $(od -c "$work/out" | head -5)"
+    expect_in "$work/out" '\x1B[2JID' "scan (table)"
+    expect_in "$work/out" 'evil\r\nfake' "scan (table)"
+    kv scan --json
+    [ "$(jq -r '.[0].deviceId' "$work/out")" = $'\e[2JID' ] || fail "JSON device ID $(jq '.[0].deviceId' "$work/out")"
+    grep -q $'\e' "$work/out" && fail "an escape unescaped in JSON"
+    kv scan --csv
+    grep -qF "\"$(printf '\033[2JID')\"" "$work/out" || fail "CSV cell not the exact text quoted: $(od -c "$work/out" | tail -8)"
+    kv write 198.18.1.10 --device-id ABC --dry-run
+    expect_status 0 "write --dry-run"
+    expect_in "$work/out" 'deviceId: \x1B[2JID -> ABC' "write --dry-run"
+    grep -q $'\e' "$work/out" "$work/err" && fail "an escape reached the terminal in a message"
+    return 0
+}
+
+# 2000 hosts that each forge one block-0 reply during a scan, half of them
+# where the tool has no route (each send there fails): the scan keeps to its
+# budget of asking again, standard error stays a few lines, and the devices
+# are listed whole.
+case_forged_replies() {
+    [ -x "${KORVANE_FORGE_REPLIES:-}" ] || { fail "KORVANE_FORGE_REPLIES is not the forging program"; return; }
+    start_devices "$dev" "$devices" $(devices_args 10 14) || return
+    ip -n "$dev" route add local 198.18.16.0/20 dev lo
+    ip -n "$prog" route add 198.18.16.0/21 via 198.18.1.10
+    ip netns exec "$prog" timeout 120 "$korvane" scan --json >"$work/out" 2>"$work/err" &
+    local pid=$!
+    sleep 0.3
+    # The unrouted first: they are the first asked again.
+    ip netns exec "$dev" "$KORVANE_FORGE_REPLIES" 198.18.24.1 1000 198.18.1.1 || fail "forging failed"
+    ip netns exec "$dev" "$KORVANE_FORGE_REPLIES" 198.18.16.1 1000 198.18.1.1 || fail "forging failed"
+    wait "$pid"
+    status=$?
+    expect_status 1 "scan among forged replies"
+    [ "$(jq '[.[] | select(.complete)] | length' "$work/out")" = 5 ] || fail "not the 5 devices whole: $(jq -c '[.[] | select(.complete) | .source]' "$work/out")"
+    [ "$(jq length "$work/out")" = 2005 ] || fail "scan lists $(jq length "$work/out") sources"
+    [ "$(wc -l <"$work/err")" -le 20 ] || fail "$(wc -l <"$work/err") lines on standard error: $(head -20 "$work/err")"
+    expect_in "$work/err" "另有 1990 个地址应答不完整" "scan among forged replies"
+    grep -q "UDP link: [0-9]* more sends failed" "$work/err" || fail "failed sends not summed up: $(head -20 "$work/err")"
 }
