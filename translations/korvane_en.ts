@@ -852,6 +852,10 @@ Options:
         <source>（%1）：%2 不是 %3 字节以内的十六进制文本</source>
         <translation> (%1): %2 is not hexadecimal text of at most %3 bytes</translation>
     </message>
+    <message>
+        <source>另有 %1 个地址应答不完整（输出的 complete 列为否）</source>
+        <translation>%1 more addresses answered incompletely (complete is false in the output)</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
