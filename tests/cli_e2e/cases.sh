@@ -862,6 +862,7 @@ case_own_link_arp() {
         || fail "after $other announced itself: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
     # Replies leave from the shared address on each device's own link.
     [ "$(jq -c '[.devices[].address] | unique' "$devices")" = "[\"$factory\"]" ] || fail "addresses $(jq -c '[.devices[].address]' "$devices")"
+}
 
 # memory_image IP DEVICE_ID_HEX SERVER_HEX: a device's 768 bytes in hex, with
 # the device ID and the server address given as bytes (any encoding).
