@@ -1,5 +1,7 @@
 #include "address_cache.h"
 
+#include "platform/private_files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -18,7 +20,7 @@ QString addressCachePath()
 void rememberAddresses(const QList<DeviceReading>& readings)
 {
     const QString path = addressCachePath();
-    if (!QDir().mkpath(QFileInfo(path).path()))
+    if (!makePrivateFolder(QFileInfo(path).path()))
         return;
     // Written aside and renamed over the list, so a completion never reads
     // half of it; but not forced to disk first (as QSaveFile does): that

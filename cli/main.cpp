@@ -2,6 +2,7 @@
 #include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/file_clash.h"
 #include "cli/history_command.h"
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
@@ -25,6 +26,10 @@ int runCommand(const Invocation& invocation)
 {
     if (invocation.command == Command::History)
         return runHistory(invocation);
+    if (const auto clash = outputClash(invocation)) {
+        printError(*clash);
+        return kExitBadInput;
+    }
     UdpLink link;
     const auto run = makeCommandRun(invocation, link);
     if (const auto status = run->prepare())

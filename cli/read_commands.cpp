@@ -5,6 +5,7 @@
 #include "cli/exit_status.h"
 #include "cli/program_version.h"
 #include "cli/read_report.h"
+#include "platform/private_files.h"
 #include "platform/local_interface.h"
 #include "protocol/memory_map.h"
 
@@ -154,8 +155,11 @@ int ReadCommand::saveBackup(const QList<DeviceReading>& readings) const
     // Written aside and renamed, so that an interrupted backup never
     // replaces a good one with half a file.
     QSaveFile file(invocation_.file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(backup) < 0
-        || !file.commit()) {
+    // Card numbers open doors: the backup is the user's alone.
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        makePrivate(file);
+    if (!opened || file.write(backup) < 0 || !file.commit()) {
         printError(QCoreApplication::translate("CommandLine", "无法写入备份文件：%1（%2）").arg(invocation_.file, file.errorString()));
         return kExitUnconfirmed;
     }

@@ -1,6 +1,7 @@
 #include "change_log.h"
 
 #include "form/fields.h"
+#include "platform/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,9 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace korvane {
 
@@ -153,15 +156,18 @@ bool ChangeLog::append(QJsonObject entry)
 
     const QFileInfo info(path_);
     QString failure;
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!makePrivateFolder(info.absolutePath())) {
         failure = QCoreApplication::translate("ChangeLog", "无法创建目录");
     } else {
+        // Two programs rotating at once would each rename the file; under
+        // the lock one renames and both lines land in the new file.
+        const FolderLock lock(info.absolutePath());
         rotateIfFull();
-        QFile file(path_);
+        QFile file;
         // Unbuffered: the line goes to the file in one write, which the
         // system appends whole at the file's end.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            failure = file.errorString();
+        if (!openPrivateForAppend(file, path_))
+            failure = file.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
         else if (file.write(line) != line.size())
             failure = file.errorString();
     }

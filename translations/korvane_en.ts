@@ -856,6 +856,10 @@ Options:
         <source>另有 %1 个地址应答不完整（输出的 complete 列为否）</source>
         <translation>%1 more addresses answered incompletely (complete is false in the output)</translation>
     </message>
+    <message>
+        <source>输出文件就是输入文件：%1，没有执行</source>
+        <translation>The output file is the input file: %1; nothing done</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>

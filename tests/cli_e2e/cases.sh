@@ -964,3 +964,44 @@ case_forged_replies() {
     expect_in "$work/err" "另有 1990 个地址应答不完整" "scan among forged replies"
     grep -q "UDP link: [0-9]* more sends failed" "$work/err" || fail "failed sends not summed up: $(head -20 "$work/err")"
 }
+
+# The state folder, the change log, the address cache and a backup are the
+# user's alone; a link where the log goes is not followed; an output file
+# that is the command's own input is refused before anything is sent.
+case_private_files() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    umask 022
+    kv scan
+    kv write 198.18.1.10 --server-port 9001
+    expect_status 0 "write"
+    kv backup "$work/site.json"
+    expect_status 0 "backup"
+    local path mode
+    for path in "$XDG_STATE_HOME/korvane:700" "$changes:600" "$XDG_CACHE_HOME/korvane:700" \
+        "$XDG_CACHE_HOME/korvane/addresses:600" "$work/site.json:600"; do
+        mode=$(stat -c %a "${path%:*}")
+        [ "$mode" = "${path##*:}" ] || fail "${path%:*} is $mode, not ${path##*:}"
+    done
+    rm "$changes"
+    ln -s "$work/elsewhere" "$changes"
+    kv write 198.18.1.10 --server-port 9002
+    [ -e "$work/elsewhere" ] && fail "the change log was written through a link: $(cat "$work/elsewhere")"
+    expect_in "$work/err" "无法写入修改记录" "write with a link where the log goes"
+    rm "$changes"
+    ip -n "$dev" addr add 198.18.1.250/24 dev kcd0
+    start_devices "$dev" "$work/box.json" --device 198.18.1.250/24 --mac "198.18.1.250=02:4B:00:00:00:01" || return
+    printf 'ip,mask,gateway,deviceId\n198.18.1.21,255.255.255.0,198.18.1.1,SITE-21\n' >"$work/plan.csv"
+    cp "$work/plan.csv" "$work/plan.before"
+    ip netns exec "$prog" timeout 30 "$korvane" commission "$work/plan.csv" --at 198.18.1.250 --log "$work/plan.csv" \
+        --reboot-wait 5 >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 2 "commission logging into its plan"
+    expect_in "$work/err" "输出文件就是输入文件" "commission logging into its plan"
+    cmp -s "$work/plan.csv" "$work/plan.before" || fail "the plan was changed: $(cat "$work/plan.csv")"
+    plan_of 10 11 >"$changes"
+    kv apply "$changes"
+    expect_status 2 "apply of the change log"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[] | select(.address == "198.18.1.11") | .writes[]] | length' "$devices")" = 0 ] \
+        || fail "a refused command wrote"
+}

@@ -11,6 +11,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace korvane;
 
 namespace {
@@ -125,6 +132,48 @@ private slots:
         QCOMPARE(entries.size(), 12);
         for (int i = 0; i < 12; ++i)
             QCOMPARE(entries[i]["device"].toString(), QStringLiteral("198.18.1.%1").arg(i));
+    }
+
+#ifdef Q_OS_UNIX
+    void theFolderAndTheLogAreTheUsersAlone()
+    {
+        const mode_t before = ::umask(022);
+        ChangeLog log(QStringLiteral("korvane"));
+        log.recordCommand("reboot", "198.18.1.10");
+        ::umask(before);
+        struct stat folder {}, file {};
+        QCOMPARE(::stat(QFile::encodeName(state->path() + "/korvane").constData(), &folder), 0);
+        QCOMPARE(::stat(QFile::encodeName(log.path()).constData(), &file), 0);
+        QCOMPARE(folder.st_mode & 0777, 0700u);
+        QCOMPARE(file.st_mode & 0777, 0600u);
+    }
+
+    void aLinkWhereTheLogGoesIsNotFollowed()
+    {
+        QVERIFY(QDir().mkpath(state->path() + "/korvane"));
+        const QString elsewhere = state->filePath("elsewhere");
+        QVERIFY(QFile::link(elsewhere, state->path() + "/korvane/changes.jsonl"));
+        ChangeLog log(QStringLiteral("korvane"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^无法写入修改记录 .*/korvane/changes.jsonl："));
+        QVERIFY(!log.append({{"action", "reboot"}}));
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+#endif
+
+    void programsRotatingAtOnceLoseNoLine()
+    {
+        constexpr int kWriters = 6, kLines = 150;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.emplace_back([w] {
+                ChangeLog log(QStringLiteral("korvane"));
+                log.setRotateBytes(600);
+                for (int i = 0; i < kLines; ++i)
+                    log.recordCommand("reboot", QStringLiteral("198.18.%1.%2").arg(w).arg(i));
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        QCOMPARE(ChangeLog::readAll(ChangeLog::defaultPath()).size(), kWriters * kLines);
     }
 
     void aLogThatCannotBeWrittenOnlyWarns()
