@@ -1005,3 +1005,54 @@ case_private_files() {
     [ "$(jq '[.devices[] | select(.address == "198.18.1.11") | .writes[]] | length' "$devices")" = 0 ] \
         || fail "a refused command wrote"
 }
+
+# Devices on links of their own outside the tool's networks: one answers any
+# asker over its link, one only askers in its own subnet (heard once the tool
+# has an address there), one has no route back and answers a broadcast read
+# by a broadcast.
+case_own_link_routes() {
+    start_devices "$dev" "$devices" $(own_link_args) --device 10.99.0.21 --device 10.99.0.22 --reply-route 10.99.0.22=subnet \
+        --device 10.99.0.23 --reply-route 10.99.0.23=none || return
+    kv scan --json
+    [ "$(jq -c '[.[].source] | sort' "$work/out")" = '["10.99.0.21","10.99.0.23"]' ] || fail "scan heard $(jq -c '[.[].source]' "$work/out")"
+    ns_address "$prog" kcp0 10.99.0.5/24
+    kv scan --json
+    [ "$(jq -c '[.[].source] | sort' "$work/out")" = '["10.99.0.21","10.99.0.22","10.99.0.23"]' ] \
+        || fail "scan with an address in 10.99.0.0/24 heard $(jq -c '[.[].source]' "$work/out")"
+    ip netns exec "$prog" bash -c "printf '\\x01\\x0a\\x00\\x00' | dd bs=4 count=1 iflag=fullblock status=none >/dev/udp/10.99.0.23/8888"
+    sleep 0.3
+    dump_devices "$devices"
+    outcomes() {  # ADDRESS: that device's replies as delivery-outcome, each kind once
+        jq -c --arg a "$1" '[.devices[] | select(.address == $a) | .replies[] | .delivery + "-" + .outcome] | unique' "$devices"
+    }
+    [ "$(outcomes 10.99.0.21)" = '["broadcast-sent"]' ] || fail "10.99.0.21: $(outcomes 10.99.0.21)"
+    [ "$(outcomes 10.99.0.22)" = '["broadcast-sent","broadcast-unrouted"]' ] || fail "10.99.0.22: $(outcomes 10.99.0.22)"
+    [ "$(outcomes 10.99.0.23)" = '["broadcast-sent","unicast-unrouted"]' ] || fail "10.99.0.23: $(outcomes 10.99.0.23)"
+}
+
+# A box of five units on one factory address, each on its own link with its
+# own MAC, each coming back from a reboot after a boot time of its own.
+case_own_link_box() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 300 --boot-jitter 1500 || return
+    dump_devices "$devices"
+    local macs
+    macs=$(jq -r '[.devices[].mac] | sort | join(" ")' "$devices")
+    [ "$(jq '[.devices[].link] | unique | length' "$devices")" = 5 ] || fail "links $(jq -c '[.devices[].link]' "$devices")"
+    kv scan --json
+    [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
+        || fail "scan heard $(cat "$work/out")"
+    device_command "$devices" "power-cycle all"
+    for _ in $(seq 1 40); do
+        sleep 0.1
+        dump_devices "$devices"
+        [ "$(jq '[.devices[].reboots[] | select(.finished)] | length' "$devices")" = 5 ] && break
+    done
+    [ "$(jq '[.devices[].reboots[] | select(.finished)] | length' "$devices")" = 5 ] || fail "not every unit came back: $(jq -c '[.devices[].reboots]' "$devices")"
+    [ "$(jq '[.devices[].reboots[0].bootMs] | unique | length' "$devices")" = 5 ] || fail "boot times $(jq -c '[.devices[].reboots[0].bootMs]' "$devices")"
+    [ "$(jq '[.devices[].reboots[0].bootMs | select(. >= 300 and . <= 1800)] | length' "$devices")" = 5 ] \
+        || fail "boot times outside 300..1800 ms: $(jq -c '[.devices[].reboots[0].bootMs]' "$devices")"
+    kv scan --json
+    [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
+        || fail "after the reboot scan heard $(cat "$work/out")"
+}

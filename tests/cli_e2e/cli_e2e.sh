@@ -8,7 +8,9 @@
 #   <run>-far    devices behind it  198.18.4.10-.19/24 on kcf0
 #
 # With own_link_args, the emulator gives each device a link of its own on
-# kcd0 instead (the switch), so the tool's ARP decides who hears a unicast.
+# kcd0 instead (the switch), so the tool's ARP decides who hears a unicast;
+# such devices take addresses that kcd0 does not hold (198.18.1.50 and up,
+# or another network).
 #
 # The tool reaches 198.18.4.0/24 only through the router, which forwards
 # between its two networks; nothing has a route anywhere else. Everything is

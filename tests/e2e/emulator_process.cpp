@@ -79,6 +79,8 @@ std::optional<EmulatorState> parseEmulatorDump(const QByteArray& json)
         device.address = object.value(QLatin1String("address")).toString();
         device.memory = QByteArray::fromHex(object.value(QLatin1String("memory")).toString().toLatin1());
         device.silent = object.value(QLatin1String("silent")).toBool();
+        device.mac = object.value(QLatin1String("mac")).toString();
+        device.link = object.value(QLatin1String("link")).toString();
         device.ignored = object.value(QLatin1String("ignored")).toInteger();
         for (const QJsonValue& entry : object.value(QLatin1String("replies")).toArray()) {
             const QJsonObject reply = entry.toObject();

@@ -15,7 +15,7 @@
 struct EmulatedReply {
     quint16 offset = 0;
     QString delivery;  // "broadcast" or "unicast"
-    QString outcome;   // "pending", "sent", "lost", "silent", "out-of-range", "malformed"
+    QString outcome;   // "pending", "sent", "lost", "silent", "out-of-range", "malformed", "unrouted"
     bool held = false;
     qint64 order = 0;  // position among all datagrams the emulator sent; 0 when not sent
 };
@@ -35,6 +35,8 @@ struct EmulatedCommand {
 
 struct EmulatedDeviceState {
     QString address;
+    QString mac;
+    QString link;  // its own link (--own-link), or empty
     QByteArray memory;  // 768 bytes
     bool silent = false;
     QList<EmulatedReply> replies;

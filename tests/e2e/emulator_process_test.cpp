@@ -302,6 +302,22 @@ void EmulatorProcessTest::consoleCommands()
     QCOMPARE(replies.size(), 1);
     QCOMPARE(replies[0].senderAddress().toString(), address(11));
 
+    // Named by MAC; commands for own links refused here; a new MAC in the dump.
+    const auto before = emulator_->state();
+    QVERIFY(before && before->devices.size() == 2);
+    QCOMPARE(emulator_->command("silence " + before->devices[1].mac), QStringLiteral("ok 1"));
+    QCOMPARE(emulator_->command("answer " + before->devices[1].mac.toLower()), QStringLiteral("ok 1"));
+    QCOMPARE(emulator_->command("announce all"), QStringLiteral("error: announce needs --own-link"));
+    QCOMPARE(emulator_->command("move " + address(10) + " " + address(20)), QStringLiteral("error: move needs --own-link"));
+    QVERIFY(emulator_->command("mac all 02:4B:00:00:00:09").startsWith("error: all names 2 devices"));
+    QCOMPARE(emulator_->command("mac " + address(10) + " 02:4B:00:00:00:09"), QStringLiteral("ok 1"));
+    QCOMPARE(emulator_->command("never-pause all"), QStringLiteral("ok 2"));
+    QCOMPARE(emulator_->command("power-cycle " + address(11)), QStringLiteral("ok 1"));
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    QCOMPARE(after->devices[0].mac, QStringLiteral("02:4B:00:00:00:09"));
+    QVERIFY(after->devices[0].link.isEmpty());
+
     QCOMPARE(emulator_->command("quit"), QStringLiteral("ok"));
     QCOMPARE(emulator_->waitForExit(10s), std::optional<int>(0));
 }

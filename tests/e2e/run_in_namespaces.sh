@@ -4,6 +4,9 @@
 #   <run>-prog  the program under test      198.18.1.1/24 on kvp0, 198.18.2.1/24 on kvp1
 #   <run>-dev   the emulated devices        198.18.1.10-19/24 on kvd0, 198.18.2.10-19/24 on kvd1
 #
+# KORVANE_E2E_OWN_LINK holds the emulator's options that put the devices on
+# links of their own on kvd0 (--own-link kvd0 --neighbour 198.18.1.1=MAC).
+#
 # kvp0-kvd0 and kvp1-kvd1 are veth pairs created inside the namespaces, so
 # nothing is added to the machine's own network, and neither namespace has a
 # route anywhere else: whatever the tests send stays between the two.
@@ -41,5 +44,9 @@ for net in 1 2; do
 done
 set +e
 
+# The emulator's options for devices on links of their own hanging from kvd0
+# (ARP decides who hears a unicast), for a test to add to its --device options.
+own_link=$(ns_own_link_args "$prog" kvp0 kvd0)
 ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen KORVANE_E2E_DEVICE_NS="$dev" KORVANE_E2E_EMULATOR="$emulator" \
+    KORVANE_E2E_OWN_LINK="$own_link" \
     "$test_binary" "$@"

@@ -119,6 +119,7 @@ TEST(Reboot, BootTimeOfEachUnit)
         EXPECT_GE(time, 5000ms);
         EXPECT_LE(time, 8000ms);
         times.insert(time.count());
+        EXPECT_EQ(d.reboots().back().bootTime, time) << "the log keeps the boot time drawn";
     }
     EXPECT_GE(times.size(), 7u) << "units of one box boot apart";
 }

@@ -259,9 +259,10 @@ void EmulatedDevice::applyWrite(std::span<const std::uint8_t> datagram, std::uin
 std::chrono::milliseconds EmulatedDevice::startBoot(std::chrono::milliseconds emulatorBootTime)
 {
     booting_ = !behaviour_.neverPauses;
-    reboots_.push_back(RebootEntry{interface_, std::nullopt, false});
     const auto jitter = std::uniform_int_distribution<long long>(0, std::max<long long>(0, behaviour_.bootJitter.count()))(bootRandom_);
-    return behaviour_.bootTime.value_or(emulatorBootTime) + std::chrono::milliseconds(jitter);
+    const auto bootTime = behaviour_.bootTime.value_or(emulatorBootTime) + std::chrono::milliseconds(jitter);
+    reboots_.push_back(RebootEntry{interface_, std::nullopt, false, bootTime});
+    return bootTime;
 }
 
 ReplyPath EmulatedDevice::replyPath(std::uint32_t asker, Delivery delivery) const

@@ -128,6 +128,7 @@ struct RebootEntry {
     Ipv4Interface from;
     std::optional<Ipv4Interface> to;
     bool finished = false;
+    std::chrono::milliseconds bootTime{0};  // as startBoot drew it
 };
 
 struct PlannedReply {

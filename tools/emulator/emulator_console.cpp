@@ -41,6 +41,8 @@ const std::vector<DeviceCommand>& deviceCommands()
          [](EmulatorServer& s, std::size_t d, const QStringList&) { s.setNeverPauses(d, true); return std::optional<QString>(); }},
         {QLatin1String("pause"), QLatin1String(""), true,
          [](EmulatorServer& s, std::size_t d, const QStringList&) { s.setNeverPauses(d, false); return std::optional<QString>(); }},
+        {QLatin1String("power-cycle"), QLatin1String(""), true,
+         [](EmulatorServer& s, std::size_t d, const QStringList&) { s.powerCycle(d); return std::optional<QString>(); }},
         {QLatin1String("announce"), QLatin1String(""), true,
          [](EmulatorServer& s, std::size_t d, const QStringList&) { return s.announce(d); }},
         {QLatin1String("ask"), QLatin1String(" ADDRESS"), true,

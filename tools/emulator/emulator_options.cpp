@@ -464,7 +464,8 @@ Devices on links of their own (ARP decides who hears a unicast):
                               --bulk; keep devices of the other modes out of
                               the networks of own-link devices in one
                               namespace (they would hear each broadcast once
-                              more per link)
+                              more per link), and own-link addresses off
+                              INTERFACE itself
   --neighbour ADDRESS=MAC     every own-link device knows that MAC for
                               ADDRESS (the program's), so it never sends ARP
                               of its own accord: the asker's neighbour entry
@@ -525,6 +526,8 @@ Inspection:
     answer DEVICE             bring them back
     never-pause DEVICE        they take reboot commands without a pause
     pause DEVICE              they pause for the boot time again
+    power-cycle DEVICE        they boot as after a reboot command (their
+                              power cycled); the command is not recorded
     announce DEVICE           a gratuitous ARP from each (--own-link): the
                               asker's neighbour entry of its address now
                               points at it

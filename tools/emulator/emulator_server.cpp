@@ -68,7 +68,8 @@ QJsonObject deviceJson(const EmulatedDevice& device, const QString& link)
 
     QJsonArray reboots;
     for (const auto& reboot : device.reboots()) {
-        QJsonObject entry{{"from", addressText(reboot.from.address)}, {"finished", reboot.finished}};
+        QJsonObject entry{{"from", addressText(reboot.from.address)}, {"finished", reboot.finished},
+                          {"bootMs", static_cast<qint64>(reboot.bootTime.count())}};
         if (reboot.to)
             entry.insert("to", addressText(reboot.to->address));
         reboots.append(entry);
@@ -351,6 +352,12 @@ void EmulatorServer::send(std::size_t device, const PlannedReply& reply, std::ui
     // Replies go to the device port of the asker, whatever port it sent from.
     socket->second->writeDatagram(datagram, to, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);
+}
+
+void EmulatorServer::powerCycle(std::size_t device)
+{
+    if (!devices_[device].booting() && !devices_[device].offNetwork())
+        reboot(device);
 }
 
 std::vector<std::size_t> EmulatorServer::select(const QString& selector) const

@@ -55,6 +55,9 @@ public:
 
     void setSilent(std::size_t device, bool silent) { devices_[device].setSilent(silent); }
     void setNeverPauses(std::size_t device, bool never) { devices_[device].setNeverPauses(never); }
+    // Boots the device as after a reboot command, without one (its power
+    // cycled); nothing while it boots already.
+    void powerCycle(std::size_t device);
     // Each gives the reason when it cannot be done; announce, ask and move
     // need own links.
     std::optional<QString> announce(std::size_t device);

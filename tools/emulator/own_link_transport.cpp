@@ -6,6 +6,8 @@
 #include "protocol/mac.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -111,6 +113,12 @@ std::optional<QString> OwnLinkTransport::start(std::uint16_t port)
     const QString parent = QString::fromStdString(options_.parent);
     if (::if_nametoindex(options_.parent.c_str()) == 0)
         return QStringLiteral("--own-link: there is no interface %1 here").arg(parent);
+    // The parent would answer ARP for such an address as well as the device's link.
+    for (const QNetworkAddressEntry& entry : QNetworkInterface::interfaceFromName(parent).addressEntries())
+        for (const auto& device : devices_)
+            if (entry.ip() == QHostAddress(device.interface().address))
+                return QStringLiteral("--own-link: %1 is on %2 itself; a device on a link of its own needs an address that %2 does not hold")
+                    .arg(entry.ip().toString(), parent);
 
     // Each link answers ARP only for its own addresses and asks from them;
     // the parent, too, keeps out of ARP for the devices' addresses.
