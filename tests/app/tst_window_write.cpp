@@ -6,6 +6,7 @@
 #include "protocol/read_block_request.h"
 #include "protocol/write_block_request.h"
 #include "platform/byte_array_bridge.h"
+#include "protocol/byte_order.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -440,6 +441,53 @@ private slots:
         QCOMPARE(writesSentTo(ui->link, sample::kAddress).size(), 5);
         QCOMPARE(bytesSentTo(ui->link, sample::kAddress).size() + 37, ui->link.sent.size());
         QVERIFY(ui->messages.isEmpty());
+    }
+
+    // A text the device holds in another encoding is shown with replacement
+    // marks; left as shown, the write stores the bytes it was filled from.
+    void textsLeftAsShownKeepTheDevicesBytes_data()
+    {
+        QTest::addColumn<QString>("deviceId");    // typed; empty: left as shown
+        QTest::addColumn<QString>("serverAddr");  // typed; empty: left as shown
+        QTest::addColumn<QByteArray>("idArea");   // memory 48-63 after the write
+        QTest::addColumn<QByteArray>("serverArea");  // memory 64-95 after the write
+        const QByteArray gbkId = hexBytes("B4 F3 CC FC 30 31 00 00 00 00 00 00 00 00 00 00");
+        const QByteArray gbkServer = hexBytes("73 72 76 2D B7 FE 2E 65 78 61 6D 70 6C 65") + QByteArray(18, '\0');
+        QTest::addRow("both left as shown") << QString() << QString() << gbkId << gbkServer;
+        QTest::addRow("device ID typed anew")
+            << "NEW-01" << QString() << QByteArray("NEW-01") + QByteArray(10, '\0') << gbkServer;
+        QTest::addRow("server address typed anew")
+            << QString() << "plain.example" << gbkId << QByteArray("plain.example") + QByteArray(19, '\0');
+    }
+
+    void textsLeftAsShownKeepTheDevicesBytes()
+    {
+        QFETCH(QString, deviceId);
+        QFETCH(QString, serverAddr);
+        QFETCH(QByteArray, idArea);
+        QFETCH(QByteArray, serverArea);
+        ParameterMemory held = sample::memory();
+        const QByteArray gbkId = hexBytes("B4 F3 CC FC 30 31") + QByteArray(10, '\0');
+        const QByteArray gbkServer = hexBytes("73 72 76 2D B7 FE 2E 65 78 61 6D 70 6C 65") + QByteArray(18, '\0');
+        std::copy(gbkId.begin(), gbkId.end(), held.bytes().begin() + kDeviceIdOffset);
+        std::copy(gbkServer.begin(), gbkServer.end(), held.bytes().begin() + kServerAddrOffset);
+        const auto device = ui->link.add(sample::kAddress, held);
+        answerRead(ui->link, sample::kAddress, held);
+        ui->choose(0);
+        QCOMPARE(ui->control<QLineEdit>("txtDeviceId")->text(), QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD01"));
+        QCOMPARE(ui->control<QLineEdit>("txtServerAddr")->text(), QString::fromUtf8("srv-\uFFFD\uFFFD.example"));
+        ui->control<QLineEdit>("txtServerPort")->setText("9999");
+        if (!deviceId.isEmpty())
+            ui->control<QLineEdit>("txtDeviceId")->setText(deviceId);
+        if (!serverAddr.isEmpty())
+            ui->control<QLineEdit>("txtServerAddr")->setText(serverAddr);
+        ui->control<QPushButton>("btnUp")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ui->window->findChild<korvane::VerifiedWriter*>()->active(), 0, 10000);
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messages.join('\n')));
+        const auto memory = device->memory().bytes();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(memory.data()) + kDeviceIdOffset, kDeviceIdAreaSize), idArea);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(memory.data()) + kServerAddrOffset, kServerAddrSize), serverArea);
+        QCOMPARE(readLe16(memory, kPortOffset), 9999);
     }
 
 private:

@@ -52,6 +52,39 @@ TEST(DeviceChange, KeepsEveryValueNotGiven)
     EXPECT_EQ(change.differences[1].after, "12345678");
 }
 
+// GBK "大厅01" as the device holds it, and as it is shown.
+TEST(DeviceChange, TextsNotUtf8AreWrittenBackAsTheDevicesBytes)
+{
+    DeviceRecord record = sample::record();
+    record.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+    record.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+    record.serverAddrLow = "srv-\xB7\xFE";
+    record.serverAddrHigh = "";
+    struct Case {
+        const char* name;
+        void (*set)(FieldChanges&);
+        std::string deviceId;
+        std::string serverAddr;
+        std::size_t differences;
+    };
+    const Case cases[] = {
+        {"the port alone", [](FieldChanges& c) { c.serverPort = 9999; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 1},
+        {"the ID as shown", [](FieldChanges& c) { c.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
+        {"a new ID", [](FieldChanges& c) { c.deviceId = "NEW-01"; }, "NEW-01", "srv-\xB7\xFE", 1},
+        {"bytes from a backup", [](FieldChanges& c) { c.serverAddr = "srv-\xB7\xFE"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = checkChange("198.18.1.10", record, changesOf(c.set));
+        ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<Refusal>(result).message;
+        const auto& change = std::get<CheckedChange>(result);
+        EXPECT_EQ(change.plan.parameters.deviceId, c.deviceId);
+        EXPECT_EQ(change.plan.parameters.serverAddr, c.serverAddr);
+        EXPECT_EQ(change.differences.size(), c.differences);
+        EXPECT_EQ(holdsChanges("198.18.1.10", record, changesOf(c.set)), c.differences == 0);
+    }
+}
+
 TEST(DeviceChange, ValuesTheDeviceHoldsChangeNothing)
 {
     FieldChanges changes;

@@ -123,6 +123,9 @@ TEST(CsvCell, QuotesOnlyWhatNeedsIt)
         {"a line feed", "a\nb", "\"a\nb\""},
         {"a carriage return", "a\rb", "\"a\rb\""},
         {"all of them", "\",\r\n", "\"\"\",\r\n\""},
+        {"an escape, kept as it is", "\x1B[2JID", "\"\x1B[2JID\""},
+        {"a tab", "a\tb", "\"a\tb\""},
+        {"DEL", "a\x7F", "\"a\x7F\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +203,53 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     FieldChanges portOnly;
     portOnly.serverPort = 80;
     EXPECT_EQ(std::get<QList<SavedDevice>>(bare)[0].values, portOnly);
+}
+
+// A device that holds its texts in another encoding: shown with replacement
+// marks, the bytes in hex beside them, and a backup gives back the bytes.
+TEST(DeviceOutput, TextsNotUtf8AreSavedAsBytesAndRestoredAsThem)
+{
+    DeviceReading reading = fullReading();
+    reading.record.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+    reading.record.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+    reading.record.serverAddrLow = "srv-\xB7\xFE";
+    reading.record.serverAddrHigh = "";
+    const QJsonObject json = readingToJson(reading);
+    EXPECT_EQ(json["deviceId"].toString().toStdString(), "\uFFFD\uFFFD\uFFFD\uFFFD01");
+    EXPECT_EQ(json["deviceIdHex"].toString(), "B4F3CCFC3031");
+    EXPECT_EQ(json["serverAddr"].toString().toStdString(), "srv-\uFFFD\uFFFD");
+    EXPECT_EQ(json["serverAddrHex"].toString(), "7372762DB7FE");
+    EXPECT_FALSE(readingToJson(fullReading()).contains("deviceIdHex")) << "UTF-8 texts need no bytes beside them";
+    EXPECT_FALSE(formatReadings({reading}, OutputFormat::Csv).contains("Hex"));
+
+    const auto parsed = parseSavedDevices(devicesJsonText({reading}));
+    ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
+    const FieldChanges& values = std::get<QList<SavedDevice>>(parsed)[0].values;
+    EXPECT_EQ(values.deviceId, "\xB4\xF3\xCC\xFC" "01");
+    EXPECT_EQ(values.serverAddr, "srv-\xB7\xFE");
+
+    struct Bad {
+        const char* name;
+        const char* hex;
+    };
+    const Bad bad[] = {{"not hex", "\"B4Z3\""}, {"too long", "\"30313233343536373839303132\""},
+                       {"a zero byte", "\"B400\""}, {"a number", "12"}};
+    for (const Bad& b : bad) {
+        const auto refused = parseSavedDevices(QByteArray(R"([{"source": "198.18.1.11", "deviceId": "x", "deviceIdHex": )") + b.hex + "}]");
+        ASSERT_TRUE(std::holds_alternative<QString>(refused)) << b.name;
+        EXPECT_TRUE(std::get<QString>(refused).contains("deviceIdHex")) << b.name;
+    }
+}
+
+TEST(DeviceOutput, TheTableEscapesControlCharacters)
+{
+    DeviceReading reading = fullReading();
+    reading.record.deviceId = "\x1B[2JID";
+    const QByteArray table = formatReadings({reading}, OutputFormat::Table);
+    EXPECT_FALSE(table.contains('\x1B'));
+    EXPECT_TRUE(table.contains("\\x1B[2JID"));
+    EXPECT_TRUE(devicesJsonText({reading}).contains("\\u001b[2JID"));
+    EXPECT_TRUE(formatReadings({reading}, OutputFormat::Csv).contains("\"\x1B[2JID\""));
 }
 
 TEST(DeviceOutput, HalfAServerAddressIsNeitherSavedNorRestored)

@@ -73,7 +73,38 @@ private slots:
     void readIgnoresOtherSendersAndGivesUpOnSilence();
     void blocksHeardTwiceCountOnce();
     void parallelBoundsTheDevicesReadAtOnce();
+    void askingAgainKeepsToItsBudget();
 };
+
+// Hosts that each forge one reply: the devices that sent most are asked
+// again first, only so many sources are asked, and the time spent is bounded.
+void DeviceReaderTest::askingAgainKeepsToItsBudget()
+{
+    EmulatedLink link;
+    link.add("198.18.1.10", memoryWith(1, "a"), answering());
+    link.losesOnce.insert("198.18.1.10", 64);
+    DeviceReader::Options options = quick();
+    options.retrySources = 10;
+    options.retryTime = std::chrono::milliseconds(300);
+    DeviceReader reader(link, options);
+    QSignalSpy finished(&reader, &DeviceReader::finished);
+    reader.scan({});
+    for (int i = 1; i <= 30; ++i)
+        link.deliver(QStringLiteral("198.18.2.%1").arg(i), hexBytes("FE 0A 00 00 02 F0 00 00 00 01 50 00 00 00 00 00 01 00 00 00"));
+    QVERIFY(finished.wait(10000));
+
+    QVERIFY(reader.reading("198.18.1.10")->complete);
+    QCOMPARE(unicastRequests(link, "198.18.1.10"), 1);
+    int asked = 0;
+    for (int i = 1; i <= 30; ++i) {
+        const int requests = unicastRequests(link, QStringLiteral("198.18.2.%1").arg(i));
+        asked += requests > 0 ? 1 : 0;
+        // 36 requests 40 ms apart do not fit in 300 ms.
+        QVERIFY2(requests < 36, qPrintable(QString::number(requests)));
+    }
+    QCOMPARE(asked, 9);
+    QCOMPARE(reader.readings().size(), 31);
+}
 
 void DeviceReaderTest::scanAsksAgainForWhatWasLost()
 {

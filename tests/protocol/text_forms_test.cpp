@@ -3,6 +3,9 @@
 #include "protocol/byte_bridge.h"
 #include "protocol/hex.h"
 #include "protocol/ipv4.h"
+#include "protocol/device_list.h"
+#include "protocol/utf8_text.h"
+#include "protocol/write_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,131 @@ TEST(ByteBridge, SameStorageBothWays)
     EXPECT_EQ(toVector(bytes), hex("E6 9C 8D 61"));
     EXPECT_EQ(static_cast<const void*>(bytes.data()), static_cast<const void*>(text.data()));
     EXPECT_EQ(asChars(bytes), text);
+}
+
+// GBK "大厅01": what a device of another encoding holds.
+constexpr std::string_view kGbk = "\xB4\xF3\xCC\xFC" "01";
+constexpr std::string_view kGbkShown = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "01";
+
+TEST(DeviceText, Utf8AndBytePrefixes)
+{
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        bool utf8;
+        std::size_t max;
+        std::string_view prefix;
+    };
+    const Case cases[] = {
+        {"ascii", "ABC", true, 2, "AB"},
+        {"empty", "", true, 4, ""},
+        {"a character is not cut", "A\xE6\x9C\x8D", true, 3, "A"},
+        {"GBK whole", kGbk, false, 12, kGbk},
+        {"GBK cut at 3", kGbk, false, 3, "\xB4\xF3\xCC"},
+        {"a lone continuation byte", "\x80" "A", false, 2, "\x80" "A"},
+        {"overlong slash", "\xC0\xAF", false, 1, "\xC0"},
+        {"surrogate", "\xED\xA0\x80", false, 3, "\xED\xA0\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.name;
+        EXPECT_EQ(bytePrefix(c.bytes, c.max), c.prefix) << c.name;
+        if (c.utf8)
+            EXPECT_EQ(bytePrefix(c.bytes, c.max), utf8Prefix(c.bytes, c.max)) << c.name;
+    }
+}
+
+TEST(DeviceText, StoredTextKeepsTheDevicesBytesWhereTheTextIsAsShown)
+{
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::string_view held;
+        std::string_view stored;
+    };
+    const Case cases[] = {
+        {"GBK left as shown", kGbkShown, kGbk, kGbk},
+        {"GBK typed over", "NEW", kGbk, "NEW"},
+        {"GBK shown, one mark deleted", std::string_view(kGbkShown).substr(3), kGbk, std::string_view(kGbkShown).substr(3)},
+        {"UTF-8 held: the text as it is", "AB", "AB", "AB"},
+        {"nothing held", "AB", "", "AB"},
+        {"UTF-8 held, replacement typed", kGbkShown, "\xEF\xBF\xBD", kGbkShown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storedText(c.text, c.held), c.stored) << c.name;
+}
+
+TEST(DeviceText, ControlCharactersAreEscapedForTheTerminal)
+{
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"plain", "AB-01 大厅", "AB-01 大厅"},
+        {"clear screen", "\x1B[2JID", "\\x1B[2JID"},
+        {"line breaks and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"NUL and DEL", std::string_view("a\0b\x7F", 4), "a\\x00b\\x7F"},
+        {"C1 control (CSI)", "\xC2\x9B" "2J", "\\x9B2J"},
+        {"direction override", "a\xE2\x80\xAE" "b", "a\\u202Eb"},
+        {"isolate", "\xE2\x81\xA6x", "\\u2066x"},
+        {"replacement marks stay", kGbkShown, kGbkShown},
+        {"bytes not UTF-8 are left", "\xB4\x1B", "\xB4\\x1B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeControls(c.text), c.shown) << c.name;
+}
+
+TEST(DeviceText, RecordKeepsTheBytesOfATextThatIsNotUtf8)
+{
+    const auto reply = [](std::uint16_t offset, std::string_view text) {
+        BlockData data{};
+        std::copy(text.begin(), text.end(), data.begin());
+        return toVector(encodeBlockReply(offset, data));
+    };
+    DeviceList list;
+    list.receive("198.18.1.10", reply(48, kGbk));
+    list.receive("198.18.1.10", reply(64, "srv-\xB7\xFE"));
+    list.receive("198.18.1.10", reply(80, ""));
+    const DeviceRecord& record = *list.at(0).record;
+    EXPECT_EQ(record.deviceId, kGbkShown);
+    EXPECT_EQ(record.deviceIdBytes, kGbk);
+    EXPECT_EQ(record.deviceIdStored(), kGbk);
+    EXPECT_EQ(record.serverAddr(), "srv-\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(record.serverAddrBytes(), "srv-\xB7\xFE");
+    // A UTF-8 ID read later keeps no bytes beside it.
+    list.receive("198.18.1.10", reply(48, "AB"));
+    EXPECT_EQ(list.at(0).record->deviceIdBytes, std::nullopt);
+    EXPECT_EQ(list.at(0).record->deviceIdStored(), "AB");
+}
+
+TEST(DeviceText, WriteSequenceStoresTheBytesItIsGiven)
+{
+    WriteParameters p;
+    p.deviceId = std::string(kGbk);
+    p.serverAddr = "srv-\xB7\xFE";
+    const auto datagrams = encodeWriteSequence(p);
+    EXPECT_EQ(datagrams[4], hex("01 0D 30 00 B4 F3 CC FC 30 31 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(datagrams[2], hex("01 0D 40 00 73 72 76 2D B7 FE 00 00 00 00 00 00 00 00 00 00"));
+}
+
+TEST(DeviceText, RepliesAtOffsetsNobodyAsksForAddNoCards)
+{
+    const auto reply = [](std::uint16_t offset) {
+        BlockData data{};
+        data.fill(0x11);
+        return toVector(encodeBlockReply(offset, data));
+    };
+    DeviceList list;
+    list.receive("198.18.1.10", reply(0));
+    for (const std::uint16_t offset : {32, 96, 240, 257, 760, 768, 4096, 65535})
+        list.receive("198.18.1.10", reply(offset));
+    EXPECT_FALSE(list.at(0).record->cardList) << "offsets outside the card list";
+    // The same card block over and over stops at the 128 cards a device holds.
+    for (int i = 0; i < 1000; ++i)
+        list.receive("198.18.1.10", reply(256));
+    ASSERT_TRUE(list.at(0).record->cardList);
+    EXPECT_EQ(list.at(0).record->cardList->size(), kCardListEntries);
 }
 
 } // namespace
