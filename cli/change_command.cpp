@@ -570,6 +570,7 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
         RebootFollower::Timing timing;
         timing.wait = invocation_.rebootWait;
         follower_ = std::make_unique<RebootFollower>(link_, timing);
+        follower_->recordTo(&log_);
         connect(follower_.get(), &RebootFollower::finished, this,
                 [this](quint64 id, const QString&, const RebootVerdict& verdict) {
                     for (const auto& pipeline : pipelines_)
@@ -578,6 +579,8 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
                             // The write was confirmed: the result stays, its line is the reboot's.
                             DeviceResult& result = resultOf(pipeline->device());
                             result.message = outcome.line;
+                            // A verdict spoiled by another device answering there tells no reboot.
+                            result.rebooted = rebootSeen(verdict) && (outcome.ok || verdict.kind != RebootVerdict::Kind::Confirmed);
                             if (outcome.ok) {
                                 if (!json())
                                     printOut((outcome.line + QLatin1Char('\n')).toUtf8());

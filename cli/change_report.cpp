@@ -23,6 +23,7 @@ QByteArray changeReportJson(const QList<DeviceResult>& results)
             {QStringLiteral("result"), device.result},
             {QStringLiteral("fields"), fields},
             {QStringLiteral("message"), device.message},
+            {QStringLiteral("rebooted"), device.rebooted},
         });
     }
     return QJsonDocument(devices).toJson(QJsonDocument::Indented);

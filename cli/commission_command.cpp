@@ -253,6 +253,7 @@ void CommissionCommand::written(const WriteVerdict& verdict)
     RebootFollower::Timing timing;
     timing.wait = invocation_.rebootWait;
     follower_ = std::make_unique<RebootFollower>(link_, timing);
+    follower_->recordTo(&changes_);
     connect(follower_.get(), &RebootFollower::finished, this,
             [this](quint64, const QString&, const RebootVerdict& verdict) { followed(verdict); });
     pipeline_->reboot(*follower_);

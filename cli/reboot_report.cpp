@@ -38,8 +38,17 @@ RebootReport rebootReport(const QString& oldAddress, const QString& mac, const s
                            .arg(seen, mac, oldAddress, expected)};
     case RebootVerdict::Kind::Differs:
         return {false, QCoreApplication::translate("CommandLine", "重启后设备的参数与下发的不一致：%1（MAC %2）：%3").arg(seen, mac, differingText(verdict))};
+    case RebootVerdict::Kind::NotRebooted:
+        return {false, QCoreApplication::translate("CommandLine", "没有看到重启：%1 一直在应答，没有停顿（MAC %2，重启命令发送了 %3 次）")
+                           .arg(seen.isEmpty() ? oldAddress : seen, mac)
+                           .arg(verdict.commands)};
     }
     return {};
+}
+
+bool rebootSeen(const RebootVerdict& verdict)
+{
+    return verdict.kind != RebootVerdict::Kind::NotSeen && verdict.kind != RebootVerdict::Kind::NotRebooted;
 }
 
 QString rebootResultWord(const RebootVerdict& verdict)
@@ -53,6 +62,8 @@ QString rebootResultWord(const RebootVerdict& verdict)
         return QStringLiteral("unexpected-address:") + QString::fromStdString(verdict.seenAt);
     case RebootVerdict::Kind::Differs:
         return QStringLiteral("differs");
+    case RebootVerdict::Kind::NotRebooted:
+        return QStringLiteral("reboot-not-seen");
     }
     return {};
 }

@@ -17,6 +17,10 @@ struct RebootReport {
 RebootReport rebootReport(const QString& oldAddress, const QString& mac, const std::optional<QString>& expectedAt,
                           const RebootVerdict& verdict, std::chrono::milliseconds wait);
 
+// The command was taken and the device answered again after it (however
+// it came back): what the reports call rebooted.
+bool rebootSeen(const RebootVerdict& verdict);
+
 // Short words for a commission log's result column.
 QString rebootResultWord(const RebootVerdict& verdict);
 

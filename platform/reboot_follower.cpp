@@ -1,6 +1,7 @@
 #include "reboot_follower.h"
 
 #include "platform/byte_array_bridge.h"
+#include "platform/change_log.h"
 #include "platform/datagram_sequence.h"
 #include "platform/device_link.h"
 #include "protocol/command_request.h"
@@ -12,8 +13,13 @@ namespace korvane {
 
 namespace {
 
-// Fine enough against one-second polls, coarse enough to cost nothing.
-constexpr std::chrono::milliseconds kTick{50};
+// Fine enough against the polls for the pause, coarse enough to cost nothing.
+constexpr std::chrono::milliseconds kTick{25};
+
+RebootFollow::Elapsed since(SteadyClock::time_point start, SteadyClock::time_point now)
+{
+    return std::chrono::duration_cast<RebootFollow::Elapsed>(now - start);
+}
 
 QByteArray blockZeroRequest()
 {
@@ -40,22 +46,30 @@ quint64 RebootFollower::follow(const QString& device, const QString& mac, const 
     std::optional<std::string> expected;
     if (expectedAt)
         expected = expectedAt->toStdString();
-    const quint64 id = jobs_.add(
-        device, Following{RebootFollow(mac.toStdString(), written, expected), now + timing_.poll, now + timing_.wait, nullptr});
-    link_.send(device, toByteArray(encodeCommandRequest(CommandCode::Reboot)));
+    const quint64 id = jobs_.add(device, Following{RebootFollow(mac.toStdString(), written, expected, timing_.pace), now,
+                                                   now + timing_.silencePoll, now + timing_.wait, nullptr});
+    sendCommand(device, mac);
     if (!tick_.isActive())
         tick_.start();
     return id;
 }
 
+void RebootFollower::sendCommand(const QString& device, const QString& mac)
+{
+    link_.send(device, toByteArray(encodeCommandRequest(CommandCode::Reboot)));
+    if (log_)
+        log_->recordCommand(QStringLiteral("reboot"), device, mac);
+}
+
 void RebootFollower::onDatagram(const QString& source, const QByteArray& datagram)
 {
+    const auto now = SteadyClock::now();
     std::vector<quint64> complete;
     std::vector<quint64> seen;
     for (auto& [id, job] : jobs_) {
         RebootFollow& follow = job.work.follow;
         const bool seenBefore = follow.seenAt().has_value();
-        follow.receive(source.toStdString(), asBytes(datagram));
+        follow.receive(source.toStdString(), asBytes(datagram), since(job.work.started, now));
         if (follow.isComplete())
             complete.push_back(id);
         else if (!seenBefore && follow.seenAt())
@@ -90,15 +104,25 @@ void RebootFollower::onTick()
     std::vector<quint64> overdue;
     bool broadcastDue = false;
     std::vector<std::pair<QString, quint64>> polls;
+    std::vector<std::pair<QString, QString>> commands;  // device, MAC
     std::vector<quint64> readBacks;
     for (auto& [id, job] : jobs_) {
         Following& following = job.work;
-        if (now >= following.giveUp) {
+        const RebootStep step = following.follow.step(since(following.started, now));
+        if (now >= following.giveUp || step == RebootStep::GiveUp) {
             overdue.push_back(id);
             continue;
         }
+        if (step == RebootStep::SendCommand)
+            commands.emplace_back(job.device, QString::fromStdString(following.follow.mac()));
         if (now < following.nextPoll)
             continue;
+        // Until it falls silent the device is where it was, and watched closely.
+        if (!following.follow.fellSilent()) {
+            following.nextPoll = now + timing_.silencePoll;
+            polls.emplace_back(job.device, id);
+            continue;
+        }
         following.nextPoll = now + timing_.poll;
         if (following.follow.seenAt()) {
             readBacks.push_back(id);
@@ -108,6 +132,8 @@ void RebootFollower::onTick()
         if (const auto& expected = following.follow.expectedAt())
             polls.emplace_back(QString::fromStdString(*expected), id);
     }
+    for (const auto& [device, mac] : commands)
+        sendCommand(device, mac);
     for (const auto& [address, id] : polls)
         if (jobs_.contains(id))
             link_.send(address, blockZeroRequest());

@@ -13,16 +13,21 @@
 
 namespace korvane {
 
+class ChangeLog;
 class DatagramSequence;
 class DeviceLink;
 
 // Reboots devices after a write and follows each to where it answers again.
-// For every device: the reboot command to its old address; then every
-// second a block-0 read broadcast on every network and sent to the address
-// it should come back at, until its MAC answers; then the five parameter
-// blocks read where it answers (40 ms apart, the missing ones again every
-// second) and compared with what was written. Everything runs from the
-// event loop on one timer; the follower never consumes datagrams.
+// For every device: the reboot command to its old address, and a block-0
+// read there every silencePoll until it falls silent (RebootFollow: one that
+// answers throughout is sent the command once more, then given up as not
+// rebooted); then every second a block-0 read broadcast on every network and
+// sent to the address it should come back at, until its MAC answers; then
+// the five parameter blocks read where it answers (40 ms apart, the missing
+// ones again every second) and compared with what was written. Every reboot
+// command sent is a line of the change log given to recordTo(). Everything
+// runs from the event loop on one timer; the follower never consumes
+// datagrams.
 class RebootFollower : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +35,8 @@ public:
         std::chrono::milliseconds poll{1000};   // between two polls, and from the reboot to the first
         std::chrono::milliseconds wait{30000};  // from the reboot to giving up
         std::chrono::milliseconds readInterval{40};
+        std::chrono::milliseconds silencePoll{100};  // between two polls of its old address, until it falls silent
+        RebootPace pace;
     };
 
     explicit RebootFollower(DeviceLink& link, Timing timing, QObject* parent = nullptr);
@@ -41,6 +48,10 @@ public:
     quint64 follow(const QString& device, const QString& mac, const WriteParameters& written,
                    const std::optional<QString>& expectedAt);
 
+    // Each reboot command sent is recorded there, with the device's MAC;
+    // nothing is recorded without a log.
+    void recordTo(ChangeLog* log) { log_ = log; }
+
     qsizetype active() const { return jobs_.size(); }
     const Timing& timing() const { return timing_; }
 
@@ -50,6 +61,7 @@ signals:
 private:
     struct Following {
         RebootFollow follow;
+        SteadyClock::time_point started;  // the first reboot command
         SteadyClock::time_point nextPoll;
         SteadyClock::time_point giveUp;
         DatagramSequence* readBack = nullptr;  // a child of the follower
@@ -60,11 +72,13 @@ private:
     void onTick();
     void readBack(Jobs::Job& job);
     void finish(quint64 id);
+    void sendCommand(const QString& device, const QString& mac);
 
     DeviceLink& link_;
     Timing timing_;
     QTimer tick_;
     Jobs jobs_;
+    ChangeLog* log_ = nullptr;
     std::optional<SteadyClock::time_point> lastBroadcast_;
 };
 

@@ -8,21 +8,38 @@
 
 namespace korvane {
 
-RebootFollow::RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt)
-    : mac_(std::move(mac)), expectedAt_(std::move(expectedAt))
+RebootFollow::RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt,
+                           RebootPace pace)
+    : mac_(std::move(mac)), expectedAt_(std::move(expectedAt)), pace_(pace)
 {
     for (const auto& datagram : encodeWriteSequence(written))
         expected_.applyWrite(datagram);
 }
 
-void RebootFollow::receive(std::string_view source, std::span<const std::uint8_t> datagram)
+bool RebootFollow::isOurs(std::span<const std::uint8_t> block) const
+{
+    return formatMac(block.first(kMacSize)) == mac_;
+}
+
+void RebootFollow::receive(std::string_view source, std::span<const std::uint8_t> datagram, Elapsed at)
 {
     const auto parsed = parseBlockReply(datagram);
     const auto* reply = std::get_if<BlockReply>(&parsed);
-    if (!reply)
+    if (!reply || gaveUp_)
         return;
+    if (!silent_) {
+        if (reply->offset != 0 || !isOurs(reply->data))
+            return;
+        if (at - lastAnswer_ < pace_.silence) {
+            lastAnswer_ = at;
+            answeringAt_ = std::string(source);
+            return;
+        }
+        // The pause before this answer was the boot, though no step() saw it.
+        silent_ = true;
+    }
     if (!seenAt_) {
-        if (reply->offset != 0 || formatMac(std::span(reply->data).first(kMacSize)) != mac_)
+        if (reply->offset != 0 || !isOurs(reply->data))
             return;
         seenAt_ = std::string(source);
     }
@@ -44,6 +61,25 @@ std::vector<std::uint16_t> RebootFollow::missingOffsets() const
     return missing;
 }
 
+RebootStep RebootFollow::step(Elapsed at)
+{
+    if (silent_ || gaveUp_)
+        return RebootStep::Wait;
+    if (at - lastAnswer_ >= pace_.silence) {
+        silent_ = true;
+        return RebootStep::Wait;
+    }
+    if (at - lastCommand_ < pace_.answering)
+        return RebootStep::Wait;
+    if (commands_ < pace_.commands) {
+        ++commands_;
+        lastCommand_ = at;
+        return RebootStep::SendCommand;
+    }
+    gaveUp_ = true;
+    return RebootStep::GiveUp;
+}
+
 bool RebootFollow::isComplete() const
 {
     return seenAt_ && missingOffsets().empty();
@@ -52,6 +88,12 @@ bool RebootFollow::isComplete() const
 RebootVerdict RebootFollow::verdict() const
 {
     RebootVerdict verdict;
+    verdict.commands = commands_;
+    if (!silent_ && !answeringAt_.empty()) {
+        verdict.kind = RebootVerdict::Kind::NotRebooted;
+        verdict.seenAt = answeringAt_;
+        return verdict;
+    }
     if (!seenAt_)
         return verdict;
     verdict.seenAt = *seenAt_;

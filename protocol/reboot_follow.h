@@ -3,6 +3,7 @@
 #include "write_verification.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,14 +11,20 @@
 #include <vector>
 
 // Following a device through the reboot that makes a write take effect.
-// After the reboot command nothing ties the device to an address any more:
-// it is known by its MAC, which every block 0 carries. The follower looks
-// for that MAC among the block-0 replies from anywhere, then reads the five
-// parameter blocks where it answers and compares them with what was written,
-// the same way a verified write compares its read-backs.
+// A device acknowledges no command, and one that never took it answers on
+// as before: a reboot is seen only as a pause in its answers. So the device
+// is polled often at its old address until it falls silent; a device that
+// answers right through is sent the command once more, and if it still
+// never pauses its reboot was not seen. After the pause nothing ties the
+// device to an address any more: it is known by its MAC, which every block 0
+// carries. The follower looks for that MAC among the block-0 replies from
+// anywhere, then reads the five parameter blocks where it answers and
+// compares them with what was written, the same way a verified write
+// compares its read-backs.
 //
-// Clock-free and socket-free: the caller sends the polls and read-backs,
-// feeds every datagram to receive() and decides when time is up.
+// Clock-free and socket-free: the caller sends the commands, polls and
+// read-backs, feeds every datagram to receive() and step() with the time
+// since the first command, and decides when time is up.
 namespace korvane {
 
 struct RebootVerdict {
@@ -26,25 +33,53 @@ struct RebootVerdict {
         NotSeen,            // its MAC never answered
         UnexpectedAddress,  // it answers, but not from the expected address
         Differs,            // at the expected address, but holding something else (or not every block came)
+        NotRebooted,        // it answered throughout, without the pause of a reboot, though sent the command again
     };
     Kind kind = Kind::NotSeen;
-    std::string seenAt;                 // where it answered; empty when not seen
+    std::string seenAt;                 // where it answered (NotRebooted: where it went on answering); empty when not seen
     std::vector<WriteField> differing;  // in formLabel order; unheard blocks count with all their fields
+    int commands = 1;                   // reboot commands sent
 
     bool operator==(const RebootVerdict&) const = default;
 };
 
+// How a reboot is told from a device that never took the command.
+struct RebootPace {
+    std::chrono::milliseconds silence{250};     // no answer this long: off the network, booting
+    std::chrono::milliseconds answering{3000};  // answering this long after a command without that pause: not taken
+    int commands = 2;                           // commands sent before the reboot is given up as not seen
+};
+
+// What the caller does at a moment of the follow.
+enum class RebootStep : std::uint8_t {
+    Wait,
+    SendCommand,  // the reboot command once more
+    GiveUp,       // the reboot was not seen: verdict() says NotRebooted
+};
+
 class RebootFollow {
 public:
+    using Elapsed = std::chrono::milliseconds;  // since the first reboot command
+
     // mac as formatMac() writes it; expectedAt: where the device should
     // answer after the boot, nothing when anywhere will do (DHCP on).
-    RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt);
+    RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt,
+                 RebootPace pace = {});
 
-    // One datagram from source. Until the device is seen, a block 0 with its
-    // MAC finds it at source; from then on block replies from there are
-    // compared with what was written (a later copy replaces an earlier one).
-    void receive(std::string_view source, std::span<const std::uint8_t> datagram);
+    // One datagram from source, at that time. Until the device has fallen
+    // silent, a block 0 with its MAC only counts as an answer; one that ends
+    // a pause of pace.silence or more (from the command on) is the device
+    // back. Then, until it is seen, a block 0 with its MAC finds it at
+    // source; from then on block replies from there are compared with what
+    // was written (a later copy replaces an earlier one).
+    void receive(std::string_view source, std::span<const std::uint8_t> datagram, Elapsed at);
 
+    // What is due at that time; GiveUp once, then Wait.
+    RebootStep step(Elapsed at);
+
+    // The device stopped answering after a command: it is rebooting.
+    bool fellSilent() const { return silent_; }
+    int commandsSent() const { return commands_; }
     const std::optional<std::string>& seenAt() const { return seenAt_; }
     // The parameter blocks not yet heard from where the device answers.
     std::vector<std::uint16_t> missingOffsets() const;
@@ -57,8 +92,17 @@ public:
     const std::optional<std::string>& expectedAt() const { return expectedAt_; }
 
 private:
+    bool isOurs(std::span<const std::uint8_t> block) const;
+
     std::string mac_;
     std::optional<std::string> expectedAt_;
+    RebootPace pace_;
+    bool silent_ = false;
+    int commands_ = 1;
+    Elapsed lastCommand_{0};
+    Elapsed lastAnswer_{0};  // the command counts as one: the pause runs from it
+    std::string answeringAt_;
+    bool gaveUp_ = false;
     ParameterMemory expected_;
     std::optional<std::string> seenAt_;
     std::array<std::optional<BlockData>, kWriteAreaCount> heard_{};

@@ -20,6 +20,11 @@ WriteParameters written()
     return p;
 }
 
+using namespace std::chrono_literals;
+
+// Long enough after the command for any reply to end the pause of a reboot.
+constexpr RebootFollow::Elapsed kBack = 1s;
+
 // Another device's MAC.
 constexpr std::array<std::uint8_t, kMacSize> kOtherMac{0x02, 0x4B, 0x56, 0x12, 0x01, 0x0B};
 
@@ -33,7 +38,7 @@ std::vector<std::uint8_t> reply(const ParameterMemory& memory, std::uint16_t off
 void answerAll(RebootFollow& follow, const std::string& source, const ParameterMemory& memory)
 {
     for (const std::uint16_t offset : {0, 16, 48, 64, 80})
-        follow.receive(source, reply(memory, offset));
+        follow.receive(source, reply(memory, offset), kBack);
 }
 
 TEST(RebootFollow, FoundByItsMacThenComparedWhereItAnswers)
@@ -43,11 +48,11 @@ TEST(RebootFollow, FoundByItsMacThenComparedWhereItAnswers)
 
     // Another device's block 0, and our device's other blocks before it is
     // seen, find nothing.
-    follow.receive("198.18.1.11", reply(sample::memory(written(), kOtherMac), 0));
-    follow.receive("198.18.1.40", reply(sample::memory(written()), 16));
+    follow.receive("198.18.1.11", reply(sample::memory(written(), kOtherMac), 0), kBack);
+    follow.receive("198.18.1.40", reply(sample::memory(written()), 16), kBack);
     EXPECT_FALSE(follow.seenAt());
 
-    follow.receive("198.18.1.40", reply(sample::memory(written()), 0));
+    follow.receive("198.18.1.40", reply(sample::memory(written()), 0), kBack);
     ASSERT_EQ(follow.seenAt(), "198.18.1.40");
     EXPECT_EQ(follow.missingOffsets(), (std::vector<std::uint16_t>{16, 48, 64, 80}));
     EXPECT_FALSE(follow.isComplete());
@@ -96,9 +101,88 @@ TEST(RebootFollow, UnheardBlocksCountWithAllTheirFields)
     RebootFollow follow(sample::kMacText, written(), "198.18.1.40");
     const auto memory = sample::memory(written());
     for (const std::uint16_t offset : {0, 16, 48})
-        follow.receive("198.18.1.40", reply(memory, offset));
+        follow.receive("198.18.1.40", reply(memory, offset), kBack);
     EXPECT_EQ(follow.missingOffsets(), (std::vector<std::uint16_t>{64, 80}));
     EXPECT_EQ(follow.verdict(), (RebootVerdict{RebootVerdict::Kind::Differs, "198.18.1.40", {WriteField::ServerAddr}}));
+}
+
+// A reboot is a pause in the device's answers after the command: answers
+// before it find nothing, a device that never pauses is sent the command
+// once more and then given up. Each event: the device's block 0 from a
+// source at a time, or a step at a time with what it should ask for.
+TEST(RebootFollow, OnlyAnAnswerAfterAPauseIsTheDeviceBack)
+{
+    struct Event {
+        int at;                   // ms since the first command
+        const char* answersFrom;  // nullptr: a step
+        RebootStep step = RebootStep::Wait;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        RebootVerdict::Kind kind;
+        std::optional<std::string> seenAt;
+        int commands;
+    };
+    const auto answers = [](int at, const char* from) { return Event{at, from}; };
+    const auto step = [](int at, RebootStep expected = RebootStep::Wait) { return Event{at, nullptr, expected}; };
+    // Answers at the old address every 200 ms, from first to last.
+    const auto answering = [](int first, int last) {
+        std::vector<Event> events;
+        for (int at = first; at <= last; at += 200)
+            events.push_back({at, "198.18.1.10"});
+        return events;
+    };
+    const auto join = [](std::initializer_list<std::vector<Event>> parts) {
+        std::vector<Event> events;
+        for (const auto& part : parts)
+            events.insert(events.end(), part.begin(), part.end());
+        return events;
+    };
+    const Case cases[] = {
+        {"answers until the boot, then back at the new address",
+         {answers(100, "198.18.1.10"), answers(200, "198.18.1.10"), step(300), step(450), answers(800, "198.18.1.40")},
+         RebootVerdict::Kind::Confirmed, "198.18.1.40", 1},
+        {"a pause no step saw, ended by the answer",
+         {answers(100, "198.18.1.10"), answers(400, "198.18.1.40")},
+         RebootVerdict::Kind::Confirmed, "198.18.1.40", 1},
+        {"silent at once: a later answer is the device back",
+         {step(250), answers(600, "198.18.1.40")}, RebootVerdict::Kind::Confirmed, "198.18.1.40", 1},
+        {"answers before the pause are not the device back",
+         {answers(100, "198.18.1.10"), answers(200, "198.18.1.10"), answers(300, "198.18.1.10")},
+         RebootVerdict::Kind::NotRebooted, "198.18.1.10", 1},
+        {"gaps shorter than the pause",
+         {answers(200, "198.18.1.10"), answers(400, "198.18.1.10"), step(600)},
+         RebootVerdict::Kind::NotRebooted, "198.18.1.10", 1},
+        {"took the second command",
+         join({answering(100, 2900), {step(3000, RebootStep::SendCommand), answers(3100, "198.18.1.10"), step(3400),
+                                      answers(5000, "198.18.1.40")}}),
+         RebootVerdict::Kind::Confirmed, "198.18.1.40", 2},
+        {"never pauses: the command again, then given up",
+         join({answering(100, 2900), {step(3000, RebootStep::SendCommand)}, answering(3100, 5900),
+               {step(5990), step(6000, RebootStep::GiveUp), step(6100), answers(7000, "198.18.1.40")}}),
+         RebootVerdict::Kind::NotRebooted, "198.18.1.10", 2},
+    };
+    const auto memory = sample::memory(written());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RebootFollow follow(sample::kMacText, written(), "198.18.1.40");
+        for (const Event& event : c.events) {
+            const RebootFollow::Elapsed at{event.at};
+            if (event.answersFrom) {
+                follow.receive(event.answersFrom, reply(memory, 0), at);
+                continue;
+            }
+            EXPECT_EQ(follow.step(at), event.step) << "step at " << event.at << " ms";
+        }
+        if (follow.seenAt())
+            for (const std::uint16_t offset : follow.missingOffsets())
+                follow.receive(*follow.seenAt(), reply(memory, offset), 6000ms);
+        const RebootVerdict verdict = follow.verdict();
+        EXPECT_EQ(verdict.kind, c.kind);
+        EXPECT_EQ(verdict.seenAt, c.seenAt.value_or(""));
+        EXPECT_EQ(follow.commandsSent(), c.commands);
+    }
 }
 
 } // namespace
