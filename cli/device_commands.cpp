@@ -8,12 +8,16 @@
 #include "platform/change_log.h"
 #include "platform/local_interface.h"
 #include "protocol/address_change.h"
+#include "protocol/block_reply.h"
+#include "protocol/device_record.h"
 #include "protocol/command_request.h"
 #include "protocol/ipv4.h"
 #include "protocol/memory_map.h"
 #include "protocol/write_block_request.h"
 #include <QCoreApplication>
 #include <QHash>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -139,7 +143,24 @@ void RebootCommand::readAddresses()
         return;
     }
     connect(reader_.get(), &DeviceReader::finished, this, &RebootCommand::sendReboots);
+    connect(&link_, &DeviceLink::datagramReceived, this, &RebootCommand::noteStray);
     reader_->read(addresses);
+}
+
+void RebootCommand::noteStray(const QString& source, const QByteArray& datagram)
+{
+    const auto parsed = parseBlockReply(asBytes(datagram));
+    const auto* reply = std::get_if<BlockReply>(&parsed);
+    if (!reply || reply->offset != 0)
+        return;
+    for (const Target& target : targets_)
+        if (target.address == source)
+            return;
+    const QString mac = QString::fromStdString(formatMac(std::span(reply->data).first(kMacSize)));
+    for (const Stray& stray : std::as_const(strays_))
+        if (stray.source == source && stray.mac == mac)
+            return;
+    strays_.append({source, mac});
 }
 
 std::optional<DeviceReading> RebootCommand::readingOf(const QString& address) const
@@ -151,6 +172,7 @@ std::optional<DeviceReading> RebootCommand::readingOf(const QString& address) co
 
 void RebootCommand::sendReboots()
 {
+    disconnect(&link_, &DeviceLink::datagramReceived, this, &RebootCommand::noteStray);
     const CommandRequest request = encodeCommandRequest(CommandCode::Reboot);
     const QByteArray datagram = toByteArray(request);
     // A device that did not answer the read is sent to all the same: it may
@@ -171,7 +193,24 @@ void RebootCommand::sendReboots()
         if (reading && reading->conflict) {
             const QString named = target.mac.isEmpty() ? QString() : target.mac + QStringLiteral(" ");
             printError(named + conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
-            status_ = kExitUnconfirmed;
+            status_ = std::max(status_, int(kExitUnconfirmed));
+            continue;
+        }
+        // Devices that answered from elsewhere: the address reaches them all.
+        QStringList reached;
+        QStringList reachedMacs;
+        if (const auto ip = Ipv4::parse(target.address.toStdString()))
+            for (const Stray& stray : std::as_const(strays_))
+                if (const auto from = Ipv4::parse(stray.source.toStdString()); from && mayBroadcastTo(*ip, *from)) {
+                    reached.append(QStringLiteral("%1（%2）").arg(stray.source, stray.mac));
+                    reachedMacs.append(stray.mac);
+                }
+        if (!reached.isEmpty() && !invocation_.yes) {
+            printError(QCoreApplication::translate("CommandLine", "%1 是定向广播地址：读取时 %2 台设备从别的地址应答（%3），收到的每台设备都会重启，没有发送；确认请加 --yes")
+                           .arg(target.address)
+                           .arg(reached.size())
+                           .arg(reached.join(QCoreApplication::translate("CommandLine", "、"))));
+            status_ = std::max(status_, int(kExitBadInput));
             continue;
         }
         const SendWatch watch(link_);
@@ -184,7 +223,21 @@ void RebootCommand::sendReboots()
         const QString mac = !named.isEmpty()                   ? named
                             : reading && reading->record.mac ? QString::fromStdString(reading->record.mac->toString())
                                                              : QString();
+        if (!reachedMacs.isEmpty()) {
+            for (const QString& each : std::as_const(reachedMacs))
+                log.recordCommand(QStringLiteral("reboot"), target.address, each);
+            printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令（定向广播，读取时 %2 台设备应答）\n")
+                         .arg(target.address)
+                         .arg(reachedMacs.size())
+                         .toUtf8());
+            continue;
+        }
         log.recordCommand(QStringLiteral("reboot"), target.address, mac);
+        if (!reading) {
+            printError(QCoreApplication::translate("CommandLine", "%1 读取时没有应答，仍已发送重启命令；不知道有没有设备收到").arg(target.address));
+            status_ = std::max(status_, int(kExitUnconfirmed));
+            continue;
+        }
         const QString line = named.isEmpty()
             ? QCoreApplication::translate("CommandLine", "%1  已发送重启命令\n").arg(target.address)
             : QCoreApplication::translate("CommandLine", "%1  已发送重启命令（MAC %2）\n").arg(target.address, named);

@@ -9,7 +9,10 @@ namespace korvane {
 
 // korvane reboot: one reboot command to each device named. Block 0 of each
 // is read first: an address that more than one device answers from gets
-// nothing, since the command would reach whichever one the network picks.
+// nothing, since the command would reach whichever one the network picks;
+// one that devices answer from other addresses (a directed broadcast) gets
+// it only with --yes; one where nothing answers is sent it all the same, and
+// that is said (exit 1).
 class RebootCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -32,8 +35,16 @@ private:
     void readAddresses();
     void sendReboots();
     std::optional<DeviceReading> readingOf(const QString& address) const;
+    // A block 0 from a host that was not asked, while the addresses are read.
+    void noteStray(const QString& source, const QByteArray& datagram);
+
+    struct Stray {
+        QString source;
+        QString mac;
+    };
 
     QList<Target> targets_;
+    QList<Stray> strays_;
     int status_ = 0;
     std::unique_ptr<DeviceReader> scanner_;
     std::unique_ptr<DeviceReader> reader_;

@@ -4,6 +4,20 @@
 
 namespace korvane {
 
+bool mayBroadcastTo(Ipv4 destination, Ipv4 source)
+{
+    const std::uint32_t to = destination.toNumber();
+    const std::uint32_t from = source.toNumber();
+    if (to == from)
+        return false;
+    for (int prefix = 8; prefix <= 30; ++prefix) {
+        const std::uint32_t mask = ~0u << (32 - prefix);
+        if ((to | mask) == ~0u && (to & mask) == (from & mask))
+            return true;
+    }
+    return false;
+}
+
 std::optional<int> maskPrefix(Ipv4 mask)
 {
     const std::uint32_t bits = mask.toNumber();

@@ -27,6 +27,11 @@ struct Ipv4Network {
 // mask with a hole, as 255.0.255.0.
 std::optional<int> maskPrefix(Ipv4 mask);
 
+// Whether a datagram to destination may have reached source as the directed
+// broadcast of a network holding both: some prefix of 8 to 30 bits they
+// share, with every host bit of destination set. Never when they are equal.
+bool mayBroadcastTo(Ipv4 destination, Ipv4 source);
+
 // What is wrong with a device's next network settings, in the order of the
 // checks.
 enum class AddressProblem : std::uint8_t {

@@ -481,6 +481,119 @@ case_reboot_follow() {
         || fail "the emulator moved $(jq -c '[.devices[] | {address, reboots}]' "$devices")"
 }
 
+# reboot_lines MAC...: the reboot lines of the change log, as "device mac".
+reboot_lines() {
+    jq -r 'select(.action == "reboot") | .device + " " + (.mac // "null")' "$changes" 2>/dev/null
+}
+
+# reboot_codes DUMP ADDRESS: the reboot commands that device received.
+reboot_codes() {
+    jq --arg a "$2" '[.devices[] | select(.address == $a) | .commands[] | select(.code == 0)] | length' "$1"
+}
+
+# A reboot counts only when the device pauses after the command: one that
+# answers throughout is sent the command once more, then named as not
+# rebooted, exit 1; one that takes the second command is followed as usual.
+case_reboot_not_seen() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --boot-time 500 \
+        --ignore-reboots 198.18.1.10:1000 --ignore-reboots 198.18.1.11:1 || return
+    local mac10 mac11
+    dump_devices "$devices"
+    mac10=$(mac_of "$devices" 198.18.1.10)
+    mac11=$(mac_of "$devices" 198.18.1.11)
+    kv write 198.18.1.10 --device-id HUNG-10 --reboot --reboot-wait 20 --json
+    expect_status 1 "write --reboot to a device that never reboots"
+    [ "$(jq -r '.[0] | .result + " " + (.rebooted | tostring)' "$work/out")" = "unconfirmed false" ] \
+        || fail "a device that never rebooted reported as $(cat "$work/out")"
+    expect_in "$work/err" "没有看到重启：198.18.1.10 一直在应答，没有停顿（MAC $mac10，重启命令发送了 2 次）" \
+        "a device that never reboots"
+    kv write 198.18.1.11 --device-id LATE-11 --reboot --reboot-wait 20
+    expect_status 0 "write --reboot to a device that takes the second command"
+    expect_in "$work/out" "198.18.1.11  已重启，应答并核对（MAC $mac11）" "a device that takes the second command"
+    dump_devices "$devices"
+    [ "$(reboot_codes "$devices" 198.18.1.10) $(reboot_codes "$devices" 198.18.1.11)" = "2 2" ] \
+        || fail "reboot commands sent: $(jq -c '[.devices[] | {address, commands}]' "$devices")"
+    [ "$(jq -c '[.devices[] | .reboots | length]' "$devices")" = '[0,1]' ] \
+        || fail "the emulator rebooted $(jq -c '[.devices[] | {address, reboots}]' "$devices")"
+    [ "$(reboot_lines | sort | paste -sd,)" \
+        = "198.18.1.10 $mac10,198.18.1.10 $mac10,198.18.1.11 $mac11,198.18.1.11 $mac11" ] \
+        || fail "reboot lines of the change log: $(reboot_lines)"
+}
+
+# --reboot reboots only what was written in this run: a device holding the
+# values already is unchanged, and nothing is sent to it but reads.
+case_reboot_unchanged() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --boot-time 300 || return
+    local port mac10 mac11
+    kv read 198.18.1.10 --json
+    port=$(jq '.[0].serverPort' "$work/out")
+    kv write 198.18.1.10 --server-port "$port" --reboot --json
+    expect_status 0 "write --reboot of the values the device holds"
+    [ "$(jq -r '.[0] | .result + " " + (.rebooted | tostring)' "$work/out")" = "unchanged false" ] \
+        || fail "unchanged device reported as $(cat "$work/out")"
+    printf 'device,serverPort\n198.18.1.10,%s\n198.18.1.11,%s\n' "$port" $((port + 1)) >"$work/plan.csv"
+    kv apply "$work/plan.csv" --reboot --reboot-wait 10
+    expect_status 0 "apply --reboot of one changed and one unchanged device"
+    expect_in "$work/out" "198.18.1.10  无需修改" "apply --reboot"
+    expect_in "$work/out" "198.18.1.11  已重启，应答并核对" "apply --reboot"
+    dump_devices "$devices"
+    mac11=$(mac_of "$devices" 198.18.1.11)
+    [ "$(reboot_codes "$devices" 198.18.1.10) $(reboot_codes "$devices" 198.18.1.11)" = "0 1" ] \
+        || fail "reboot commands sent: $(jq -c '[.devices[] | {address, commands}]' "$devices")"
+    [ "$(reboot_lines | paste -sd,)" = "198.18.1.11 $mac11" ] || fail "reboot lines of the change log: $(reboot_lines)"
+}
+
+# korvane reboot to an address that reaches several devices, and to one
+# where nothing answers.
+case_reboot_commands() {
+    local far_devices="$work/far.json"
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    start_devices "$far" "$far_devices" $(devices_args 10 11 4) || return
+    # The router forwards directed broadcasts to the far network.
+    ip netns exec "$rtr" sysctl -qw net.ipv4.conf.all.bc_forwarding=1 net.ipv4.conf.kcr0.bc_forwarding=1 net.ipv4.conf.kcr1.bc_forwarding=1
+    kv reboot 198.18.4.255
+    expect_status 2 "reboot of a directed broadcast"
+    expect_in "$work/err" "198.18.4.255 是定向广播地址：读取时 2 台设备从别的地址应答" "reboot of a directed broadcast"
+    sleep 0.3
+    dump_devices "$far_devices"
+    [ "$(jq '[.devices[].commands[]] | length' "$far_devices")" = 0 ] \
+        || fail "a directed broadcast without --yes reached $(jq -c '[.devices[] | {address, commands}]' "$far_devices")"
+    kv reboot 198.18.4.255 --yes
+    expect_status 0 "reboot of a directed broadcast with --yes"
+    expect_in "$work/out" "198.18.4.255  已发送重启命令（定向广播，读取时 2 台设备应答）" "reboot of a directed broadcast with --yes"
+    sleep 0.3
+    dump_devices "$far_devices"
+    [ "$(reboot_codes "$far_devices" 198.18.4.10) $(reboot_codes "$far_devices" 198.18.4.11)" = "1 1" ] \
+        || fail "a directed broadcast with --yes reached $(jq -c '[.devices[] | {address, commands}]' "$far_devices")"
+    [ "$(reboot_lines | sort | paste -sd,)" \
+        = "198.18.4.255 $(mac_of "$far_devices" 198.18.4.10),198.18.4.255 $(mac_of "$far_devices" 198.18.4.11)" ] \
+        || fail "reboot lines of the change log: $(reboot_lines)"
+
+    kv reboot 198.18.1.30
+    expect_status 1 "reboot of a silent address"
+    expect_in "$work/err" "198.18.1.30 读取时没有应答，仍已发送重启命令；不知道有没有设备收到" "reboot of a silent address"
+    [ ! -s "$work/out" ] || fail "reboot of a silent address printed $(cat "$work/out")"
+    [ "$(reboot_lines | tail -1)" = "198.18.1.30 null" ] || fail "reboot of a silent address recorded as $(reboot_lines | tail -1)"
+    kv reboot 198.18.1.10
+    expect_status 0 "reboot of one device"
+    dump_devices "$devices"
+    [ "$(reboot_lines | tail -1)" = "198.18.1.10 $(mac_of "$devices" 198.18.1.10)" ] \
+        || fail "reboot of one device recorded as $(reboot_lines | tail -1)"
+}
+
+# commission's reboot is a line of the change log with the unit's MAC.
+case_reboot_record() {
+    local factory=198.18.1.250
+    ip -n "$dev" addr add "$factory/24" dev kcd0
+    start_devices "$dev" "$devices" --device "$factory/24" --mac "$factory=02:4B:00:00:00:07" --boot-time 300 || return
+    printf 'ip,deviceId\n198.18.1.27,SITE-27\n' >"$work/plan.csv"
+    ip netns exec "$prog" timeout 60 "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 0 "commission of one unit"
+    [ "$(reboot_lines | paste -sd,)" = "$factory 02:4B:00:00:00:07" ] || fail "reboot lines of the change log: $(reboot_lines)"
+}
+
 # The checks before an address change: nothing is written when they refuse.
 case_address_checks() {
     start_devices "$dev" "$devices" $(devices_args 10 11) || return

@@ -33,6 +33,31 @@ TEST(MaskPrefix, OnesFirstOrNothing)
         EXPECT_EQ(maskPrefix(ip(c.mask)), c.prefix) << c.mask;
 }
 
+TEST(MayBroadcastTo, DirectedBroadcastOfANetworkOfBoth)
+{
+    struct Case {
+        const char* destination;
+        const char* source;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"198.18.4.255", "198.18.4.10", true},   // /24
+        {"198.18.4.127", "198.18.4.10", true},   // /25
+        {"198.18.4.127", "198.18.4.200", false}, // other half
+        {"198.18.255.255", "198.18.4.10", true}, // /16
+        {"198.18.4.11", "198.18.4.10", false},   // a host
+        {"198.18.4.3", "198.18.4.1", true},      // /30
+        {"198.18.4.1", "198.18.4.0", false},     // /31 and /32 have no broadcast
+        {"198.18.4.255", "198.18.4.255", false}, // itself
+        {"198.18.5.255", "198.18.4.10", true},   // /23 holds both
+        {"198.18.4.255", "198.19.4.10", false},  // only networks of /15 or wider hold both
+        {"198.18.4.255", "10.0.0.1", false},     // nothing shared
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mayBroadcastTo(*Ipv4::parse(c.destination), *Ipv4::parse(c.source)), c.expected)
+            << c.destination << " from " << c.source;
+}
+
 TEST(AddressChange, ChecksInOrderFirstFailureDecides)
 {
     const std::vector<Ipv4Network> local{{ip("198.18.1.1"), ip("255.255.255.0")}, {ip("10.20.0.5"), ip("255.255.0.0")}};
