@@ -7,7 +7,9 @@
 #   <run>-dev    emulated devices               198.18.1.10-.12/24 on kad0
 #
 # First run: both devices written (changed); second run: nothing changed;
-# a check-mode run with --diff: nothing written, the difference shown.
+# a check-mode run with --diff: nothing written, the difference shown; a
+# run with reboot: what is written is rebooted, and seen to; a second one
+# reboots nothing.
 # Everything is removed on exit.
 #
 # Usage: ansible_e2e.sh KORVANE EMULATOR
@@ -145,6 +147,24 @@ grep -qF '"serverPort": 9100' "$work/out" || fail "--diff shows no new port: $(c
 play -e port=70000 -e device="$device"
 [ "$status" != 0 ] || fail "a refused port did not fail the play"
 grep -qF -- "--server-port 70000" "$work/out" || fail "refused port without the tool's message: $(cat "$work/out")"
+
+# With reboot: each device written is rebooted and seen to reboot; a second
+# run writes nothing and reboots nothing.
+reboots() {  # the number of reboot commands the devices have received
+    writes >/dev/null
+    jq '[.devices[].commands[] | select(.code == 0)] | length' "$dump"
+}
+play -e port=9200 -e device="$device" -e reboot=true
+expect_success "run with reboot"
+[ "$(write_task | jq -c '[.[] | [.changed, .rebooted]]')" = '[[true,true],[true,true]]' ] \
+    || fail "run with reboot: $(write_task)"
+[ "$(reboots)" = 2 ] || fail "run with reboot sent $(reboots) reboot commands, not 2"
+play -e port=9200 -e device="$device" -e reboot=true
+expect_success "second run with reboot"
+[ "$(stat changed)" = 0 ] || fail "second run with reboot: $(stat changed) tasks changed, not 0"
+[ "$(write_task | jq -c '[.[] | [.changed, .rebooted, .device.result]]')" = '[[false,false,"unchanged"],[false,false,"unchanged"]]' ] \
+    || fail "second run with reboot: $(write_task)"
+[ "$(reboots)" = 2 ] || fail "the second run with reboot rebooted: $(reboots) reboot commands in all"
 
 [ "$failures" = 0 ] && echo "PASS: ansible" && exit 0
 exit 1

@@ -56,7 +56,11 @@ options:
     description: DHCP on or off.
     type: bool
   reboot:
-    description: Reboot the device after a confirmed change, so that it takes up new network settings.
+    description:
+      - Reboot the device after a confirmed change, so that it takes up new network settings.
+      - A device that holds the values already is not written and not rebooted.
+      - The tool follows the reboot; a device that answers right through it without the pause of a reboot, or that does
+        not come back holding what was written, fails the task.
     type: bool
     default: false
 extends_documentation_fragment:
@@ -73,6 +77,12 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
+rebooted:
+  description:
+    - Whether a reboot command was sent and the device was seen to reboot (it paused, then answered again).
+    - With only C(reboot) and no setting the command is sent but not followed, so this is false.
+  returned: always
+  type: bool
 device:
   description: The tool's report for the device.
   returned: when the tool reported
@@ -142,12 +152,13 @@ def main():
     if not settings:
         if not params['reboot']:
             module.fail_json(msg='no setting given: nothing to do for %s' % device)
-        # Only a reboot: always a change, nothing to compare.
+        # Only a reboot: always a change, nothing to compare, and the tool
+        # only sends the command: not seen, so not reported as rebooted.
         if not module.check_mode:
             rc, _, stdout, stderr = run_korvane(module, ['reboot', device])
             if rc != 0:
                 module.fail_json(msg=tool_message(stderr, 'korvane reboot failed'), rc=rc, stdout=stdout, stderr=stderr)
-        module.exit_json(changed=True, rebooted=not module.check_mode)
+        module.exit_json(changed=True, rebooted=False)
 
     arguments = ['write', device] + settings + wait + ['--json']
     # The tool can follow a reboot through itself (the device may come back
@@ -178,7 +189,11 @@ def main():
         if rc != 0:
             module.fail_json(msg=tool_message(stderr, 'korvane reboot failed'), rc=rc, stdout=stdout, stderr=stderr,
                              device=entry)
-    result['rebooted'] = bool(changed and params['reboot'] and not module.check_mode)
+    if reboot_by_write:
+        # The tool says whether it saw the reboot; it reboots only what it wrote.
+        result['rebooted'] = bool(entry.get('rebooted', False))
+    else:
+        result['rebooted'] = False
     module.exit_json(**result)
 
 
