@@ -212,6 +212,9 @@ DeviceResult& ChangeCommand::resultOf(const QString& device)
 void ChangeCommand::finish(int status)
 {
     progress_->stop();
+    if (invocation_.reboot && !dryRun())
+        for (DeviceResult& result : results_)
+            result.rebooted = result.rebooted.value_or(false);
     if (json())
         printOut(changeReportJson(results_));
     emit done(status);

@@ -17,14 +17,16 @@ QByteArray changeReportJson(const QList<DeviceResult>& results)
             fields.insert(QLatin1String(field.key.data(), static_cast<qsizetype>(field.key.size())),
                           QJsonObject{{QStringLiteral("before"), ChangeLog::fieldValue(field.key, field.before)},
                                       {QStringLiteral("after"), ChangeLog::fieldValue(field.key, field.after)}});
-        devices.append(QJsonObject{
+        QJsonObject object{
             {QStringLiteral("address"), device.address},
             {QStringLiteral("mac"), device.mac.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(device.mac)},
             {QStringLiteral("result"), device.result},
             {QStringLiteral("fields"), fields},
             {QStringLiteral("message"), device.message},
-            {QStringLiteral("rebooted"), device.rebooted},
-        });
+        };
+        if (device.rebooted)
+            object.insert(QStringLiteral("rebooted"), *device.rebooted);
+        devices.append(object);
     }
     return QJsonDocument(devices).toJson(QJsonDocument::Indented);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -18,12 +19,14 @@ struct DeviceResult {
     QString result;  // confirmed, unchanged, unconfirmed, skipped, refused; with --dry-run would-change or unchanged
     std::vector<WrittenField> fields;  // changed (or, with --dry-run, to change)
     QString message;                   // why, for unconfirmed, skipped and refused
-    bool rebooted = false;             // --reboot: the command was sent, the device paused and answered again
+    // --reboot only: the command was sent, and the device paused and answered again.
+    std::optional<bool> rebooted;
 };
 
 // A JSON array of one object per device: address, mac (null when unknown),
 // result, fields as {"key": {"before": ..., "after": ...}} with the types of
-// scan --json, message (empty when there is nothing to say), rebooted.
+// scan --json, message (empty when there is nothing to say), and with
+// --reboot rebooted.
 QByteArray changeReportJson(const QList<DeviceResult>& results);
 
 } // namespace korvane

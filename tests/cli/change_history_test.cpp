@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,20 @@ TEST(ChangeReport, OneObjectPerDeviceWithTypedValues)
         {"address": "198.18.1.30", "mac": null, "result": "skipped", "fields": {},
          "message": "设备没有应答，没有写入：198.18.1.30"}])");
     EXPECT_EQ(report, expected);
+}
+
+TEST(ChangeReport, RebootedOnlyWhenAsked)
+{
+    const QList<DeviceResult> results{
+        {"198.18.1.10", {}, "confirmed", {}, {}, true},
+        {"198.18.1.11", {}, "unchanged", {}, {}, false},
+        {"198.18.1.12", {}, "confirmed", {}, {}, std::nullopt},
+    };
+    const QJsonArray report = QJsonDocument::fromJson(changeReportJson(results)).array();
+    ASSERT_EQ(report.size(), 3);
+    EXPECT_EQ(report[0].toObject().value("rebooted"), QJsonValue(true));
+    EXPECT_EQ(report[1].toObject().value("rebooted"), QJsonValue(false));
+    EXPECT_FALSE(report[2].toObject().contains("rebooted"));
 }
 
 } // namespace

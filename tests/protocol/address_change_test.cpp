@@ -45,7 +45,7 @@ TEST(MayBroadcastTo, DirectedBroadcastOfANetworkOfBoth)
         {"198.18.4.127", "198.18.4.10", true},   // /25
         {"198.18.4.127", "198.18.4.200", false}, // other half
         {"198.18.255.255", "198.18.4.10", true}, // /16
-        {"198.18.4.11", "198.18.4.10", false},   // a host
+        {"198.18.4.12", "198.18.4.10", false},   // a host
         {"198.18.4.3", "198.18.4.1", true},      // /30
         {"198.18.4.1", "198.18.4.0", false},     // /31 and /32 have no broadcast
         {"198.18.4.255", "198.18.4.255", false}, // itself
