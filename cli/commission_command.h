@@ -7,7 +7,6 @@
 #include "platform/change_log.h"
 #include "platform/device_reader.h"
 #include "cli/plan.h"
-#include "platform/change_log.h"
 #include "platform/reboot_follower.h"
 #include "platform/verified_writer.h"
 #include "protocol/address_identity.h"
@@ -87,7 +86,6 @@ private:
     bool interrupted_ = false;
     std::unique_ptr<VerifiedWriter> writer_;
     std::unique_ptr<RebootFollower> follower_;
-    ChangeLog changes_{QStringLiteral("korvane")};  // the change log every program records in
     std::optional<CheckedChange> change_;
     std::unique_ptr<ProgressLine> progress_;
     int failures_ = 0;
