@@ -860,6 +860,24 @@ Options:
         <source>输出文件就是输入文件：%1，没有执行</source>
         <translation>The output file is the input file: %1; nothing done</translation>
     </message>
+    <message>
+        <source>%1 是定向广播地址：读取时 %2 台设备从别的地址应答（%3），收到的每台设备都会重启，没有发送；确认请加 --yes</source>
+        <translation>%1 is a directed broadcast address: %2 devices answered the read from other addresses (%3); every device that receives it would reboot. Nothing sent; add --yes to confirm</translation>
+    </message>
+    <message>
+        <source>%1  已发送重启命令（定向广播，读取时 %2 台设备应答）
+</source>
+        <translation>%1  reboot command sent (directed broadcast, %2 devices answered the read)
+</translation>
+    </message>
+    <message>
+        <source>%1 读取时没有应答，仍已发送重启命令；不知道有没有设备收到</source>
+        <translation>%1 did not answer the read; the reboot command was sent all the same, and whether any device received it is not known</translation>
+    </message>
+    <message>
+        <source>没有看到重启：%1 一直在应答，没有停顿（MAC %2，重启命令发送了 %3 次）</source>
+        <translation>Reboot not seen: %1 kept answering without a pause (MAC %2, reboot command sent %3 times)</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
