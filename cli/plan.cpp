@@ -213,12 +213,19 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
         plan.rows.push_back(std::move(row));
     }
     // A device keeps answering from its present address until it reboots:
-    // another device given that address would share it with it.
+    // another device given that address would share it with it, unless the
+    // plan moves that device away too (a swap, a rotation).
+    const auto leaves = [&plan](int line) {
+        const auto holder = std::find_if(plan.rows.begin(), plan.rows.end(), [line](const PlanRow& r) { return r.line == line; });
+        return holder != plan.rows.end()
+            && (holder->changes.dhcp.value_or(false) || (holder->changes.ip && holder->changes.ip->toString() != holder->device));
+    };
     for (const PlanRow& row : plan.rows) {
         if (!row.changes.ip)
             continue;
         const std::string ip = row.changes.ip->toString();
-        if (const auto holder = deviceLines.find(ip); holder != deviceLines.end() && holder->second != row.line)
+        if (const auto holder = deviceLines.find(ip);
+            holder != deviceLines.end() && holder->second != row.line && !leaves(holder->second))
             errors.push_back({lineText(row.line), "ip", ip,
                               fillIn(words("CommandLine", "第 %1 行的设备正在用这个地址"), {std::to_string(holder->second)})});
     }

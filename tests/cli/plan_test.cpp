@@ -105,8 +105,8 @@ TEST(Plan, NamesEveryBadCellWithLineColumnAndValue)
          {{"3", "device", "198.18.1.010", "设备重复（第 2 行已有）"}}},
         {"new IP where another row's device answers", "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,\n",
          {{"2", "ip", "198.18.1.11", "第 3 行的设备正在用这个地址"}}},
-        {"two devices swapping addresses", "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,198.18.1.10\n",
-         {{"2", "ip", "198.18.1.11", "第 3 行的设备正在用这个地址"}, {"3", "ip", "198.18.1.10", "第 2 行的设备正在用这个地址"}}},
+        {"new IP where another row's device answers with DHCP off", "device,ip,dhcp\n198.18.1.10,198.18.1.11,\n198.18.1.11,,off\n",
+         {{"2", "ip", "198.18.1.11", "第 3 行的设备正在用这个地址"}}},
         {"card zero and card too large",
          "device,card\n198.18.1.10,00000000\n198.18.1.11,1FFFFFFFF\n",
          {{"2", "card", "00000000", "卡号错误"}, {"3", "card", "1FFFFFFFF", "卡号错误"}}},
@@ -176,6 +176,20 @@ TEST(Plan, ErrorLinesNameFileLineColumnAndValue)
               "plan.csv:7: gateway 列：ip地址错误：192.168.36.");
     EXPECT_EQ(formatPlanError("plan.csv", {"2", "mask", "", "ip地址错误"}), "plan.csv:2: mask 列：ip地址错误：");
     EXPECT_EQ(formatPlanError("p.csv", {"3", "", "", "这一行有 3 格，列名有 2 个"}), "p.csv:3: 这一行有 3 格，列名有 2 个");
+}
+
+// Each address is held by a row's device that the same plan moves away.
+TEST(Plan, SwapsAndRotationsOfAddressesAreOnePlan)
+{
+    const char* const plans[] = {
+        "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,198.18.1.10\n",
+        "device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,198.18.1.12\n198.18.1.12,198.18.1.10\n",
+        "device,ip,dhcp\n198.18.1.10,198.18.1.11,\n198.18.1.11,,on\n",
+    };
+    for (const char* text : plans) {
+        const auto parsed = parsePlan(text);
+        EXPECT_TRUE(std::holds_alternative<Plan>(parsed)) << text;
+    }
 }
 
 } // namespace

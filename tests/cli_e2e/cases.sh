@@ -1169,3 +1169,153 @@ case_own_link_box() {
     [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
         || fail "after the reboot scan heard $(cat "$work/out")"
 }
+
+# writes_of DUMPFILE ADDRESS: how many write datagrams the devices at the
+# address stored, and how many commands they got, as "writes commands".
+writes_of() {
+    jq -r --arg a "$2" '[.devices[] | select(.address == $a)] | "\([.[].writes[]] | length) \([.[].commands[]] | length)"' "$1"
+}
+# A host answering with a device's MAC from a second address: scan, read and
+# backup name both addresses; a change naming that MAC sends nothing.
+case_same_mac() {
+    local mac=02:4B:00:00:00:10
+    start_devices "$dev" "$devices" $(devices_args 10 12) --mac 198.18.1.10=$mac --mac 198.18.1.11=$mac || return
+    local named="同一 MAC 从多个地址应答：$mac（198.18.1.10 198.18.1.11）"
+    kv scan --json
+    expect_status 1 "scan with one MAC at two addresses"
+    expect_in "$work/err" "$named" "scan"
+    kv read 198.18.1.11
+    expect_status 1 "read of one of the two addresses"
+    expect_in "$work/err" "$named" "read"
+    kv backup "$work/site.json"
+    expect_status 1 "backup with one MAC at two addresses"
+    expect_in "$work/err" "$named" "backup"
+    kv write "$mac" --server-port 9999
+    expect_status 1 "write to the MAC"
+    expect_in "$work/err" "$named，没有写入" "write to the MAC"
+    printf 'device,serverPort\n%s,9999\n198.18.1.12,9998\n' "$mac" >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 1 "apply with a row naming the MAC"
+    expect_in "$work/err" "plan.csv:2: $named" "apply with a row naming the MAC"
+    expect_in "$work/out" "198.18.1.12  已写入并核对" "the other row"
+    kv reboot "$mac"
+    expect_status 1 "reboot of the MAC"
+    expect_in "$work/err" "$named，没有发送重启命令" "reboot of the MAC"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" 198.18.1.10) $(writes_of "$devices" 198.18.1.11)" = "0 0 0 0" ] \
+        || fail "the MAC's addresses were sent $(writes_of "$devices" 198.18.1.10) and $(writes_of "$devices" 198.18.1.11)"
+}
+
+# A backup taken while two units shared an address keeps that entry marked;
+# restore writes it into no device, and restores the others.
+case_mixed_backup() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --shared 198.18.1.10=1 || return
+    kv backup "$work/site.json"
+    expect_status 1 "backup of an address in conflict"
+    [ "$(jq -c '[.devices[] | select(.conflict) | .source]' "$work/site.json")" = '["198.18.1.10"]' ] \
+        || fail "backup marked $(jq -c '[.devices[] | {source, conflict}]' "$work/site.json")"
+    [ "$(jq '.devices[] | select(.source == "198.18.1.10") | .macs | length' "$work/site.json")" = 2 ] \
+        || fail "backup kept the MACs $(jq -c '[.devices[].macs]' "$work/site.json")"
+    local kept other
+    kept=$(jq -r '.devices[] | select(.source == "198.18.1.10") | .mac' "$work/site.json")
+    other=$(jq -r '.devices[] | select(.source == "198.18.1.11") | .mac' "$work/site.json")
+    kill "${ns_emulator_pid[$devices]}"
+    wait "${ns_emulator_pid[$devices]}" 2>/dev/null
+    # One of the two units remains, the other one's settings partly in its entry.
+    local left="$work/left.json"
+    start_devices "$dev" "$left" $(devices_args 10 11) --mac 198.18.1.10="$kept" --mac 198.18.1.11="$other" || return
+    kv write 198.18.1.11 --server-port 7011
+    kv restore "$work/site.json"
+    expect_status 1 "restore of a backup with a mixed entry"
+    expect_in "$work/err" "备份时这个地址有多台设备应答（地址冲突：198.18.1.10" "restore of the mixed entry"
+    expect_in "$work/out" "198.18.1.11  已写入并核对" "restore of the other device"
+    dump_devices "$left"
+    [ "$(writes_of "$left" 198.18.1.10)" = "0 0" ] || fail "the remaining unit was written: $(writes_of "$left" 198.18.1.10)"
+}
+
+# Two fixed-address devices swap addresses, and a restore swaps them back:
+# each address is held by the device that the same run moves away.
+case_swap() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) --boot-time 500 || return
+    printf 'device,dhcp,deviceId\n198.18.1.10,off,KV-A\n198.18.1.11,off,KV-B\n' >"$work/plan.csv"
+    kv apply "$work/plan.csv"
+    expect_status 0 "fixed addresses"
+    kv backup "$work/site.json"
+    expect_status 0 "backup"
+    printf 'device,ip\n198.18.1.10,198.18.1.11\n198.18.1.11,198.18.1.10\n' >"$work/swap.csv"
+    kv apply "$work/swap.csv" --reboot --reboot-wait 10
+    expect_status 0 "apply of a swap"
+    expect_in "$work/out" "198.18.1.11  已重启，在新地址应答并核对" "apply of a swap"
+    expect_in "$work/out" "198.18.1.10  已重启，在新地址应答并核对" "apply of a swap"
+    kv scan --json --wait 0.5
+    [ "$(jq -r '[.[] | select(.deviceId | startswith("KV-")) | .deviceId + "@" + .source] | sort | join(" ")' "$work/out")" \
+        = "KV-A@198.18.1.11 KV-B@198.18.1.10" ] || fail "after the swap: $(jq -c '[.[] | [.deviceId, .source]]' "$work/out")"
+    kv restore "$work/site.json" --reboot --reboot-wait 10
+    expect_status 0 "restore after the swap"
+    kv scan --json --wait 0.5
+    [ "$(jq -r '[.[] | select(.deviceId | startswith("KV-")) | .deviceId + "@" + .source] | sort | join(" ")' "$work/out")" \
+        = "KV-A@198.18.1.10 KV-B@198.18.1.11" ] || fail "after the restore: $(jq -c '[.[] | [.deviceId, .source]]' "$work/out")"
+    # An address held by a device that stays is still taken.
+    printf 'device,ip\n198.18.1.10,198.18.1.12\n' >"$work/taken.csv"
+    kv apply "$work/taken.csv"
+    expect_status 2 "a new IP held by a device that stays"
+    expect_in "$work/err" "已有另一台设备在用这个地址" "a new IP held by a device that stays"
+}
+
+# The unit of a logged change was replaced by another at the same address:
+# revert names both and writes nothing.
+case_revert_replaced() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    dump_devices "$devices"
+    local mac
+    mac=$(mac_of "$devices" 198.18.1.10)
+    kv write 198.18.1.10 --server-port 9000
+    expect_status 0 "write"
+    kill "${ns_emulator_pid[$devices]}"
+    wait "${ns_emulator_pid[$devices]}" 2>/dev/null
+    local other=02:4B:00:00:00:BB replaced="$work/replaced.json"
+    start_devices "$dev" "$replaced" $(devices_args 10 11) --mac 198.18.1.10=$other || return
+    kv revert "$mac" --yes
+    expect_status 1 "revert after the unit was replaced"
+    expect_in "$work/err" "没有找到这台设备（没有应答），没有写入：$mac；在 198.18.1.10 应答的是另一台设备（MAC $other）" \
+        "revert after the unit was replaced"
+    dump_devices "$replaced"
+    [ "$(writes_of "$replaced" 198.18.1.10)" = "0 0" ] || fail "the other unit was written: $(writes_of "$replaced" 198.18.1.10)"
+    [ "$(jq -s 'length' "$changes")" = 1 ] || fail "the refused revert was recorded: $(tail -1 "$changes")"
+}
+
+# Ctrl-C while a unit is written: the write finishes and is verified, the
+# unit is logged (in the commission log and the change log) and not
+# rebooted, and the run ends with 130.
+case_commission_interrupt() {
+    local factory=198.18.1.250 box="$work/box.json"
+    ip -n "$dev" addr add "$factory/24" dev kcd0
+    printf 'ip,deviceId\n198.18.1.21,SITE-21\n198.18.1.22,SITE-22\n' >"$work/plan.csv"
+    start_devices "$dev" "$box" --device "$factory/24" --mac "$factory=02:4B:00:00:00:01" --write-loss 0.3 --seed 3 || return
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    for _ in $(seq 1 200); do
+        kill -USR1 "${ns_emulator_pid[$box]}"
+        sleep 0.05
+        written=$(jq '[.devices[].writes[]] | length' "$box" 2>/dev/null || echo 0)
+        [ "${written:-0}" -gt 0 ] && break
+    done
+    [ "${written:-0}" -gt 0 ] || fail "the unit was never written"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "commission interrupted during a write"
+    expect_in "$work/err" "已中断：正在写入的设备 02:4B:00:00:00:01 会写完、核对并记入日志" "commission interrupted"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1-4)" = "02:4B:00:00:00:01,$factory,SITE-21,written-not-rebooted" ] \
+        || fail "log of the interrupted commission: $(cat "$work/log.csv")"
+    jq -e -s '.[-1] | select(.action == "write" and .mac == "02:4B:00:00:00:01" and .verdict == "confirmed"
+            and .fields.ip.after == "198.18.1.21" and .fields.deviceId.after == "SITE-21")' "$changes" >/dev/null \
+        || fail "change log of the commission: $(cat "$changes" 2>&1)"
+    dump_devices "$box"
+    [ "$(jq -r '.devices[0] | [(.commands | length), .deviceId // empty] | join(" ")' "$box")" = "0" ] \
+        || fail "the unit was rebooted: $(jq -c '.devices[0].commands' "$box")"
+    kv read "$factory" --json
+    [ "$(jq -r '.[0] | [.ip, .deviceId] | join(" ")' "$work/out")" = "198.18.1.21 SITE-21" ] \
+        || fail "the interrupted unit holds $(jq -c '.[0] | [.ip, .deviceId]' "$work/out")"
+}
