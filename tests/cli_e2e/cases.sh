@@ -1319,3 +1319,85 @@ case_commission_interrupt() {
     [ "$(jq -r '.[0] | [.ip, .deviceId] | join(" ")' "$work/out")" = "198.18.1.21 SITE-21" ] \
         || fail "the interrupted unit holds $(jq -c '.[0] | [.ip, .deviceId]' "$work/out")"
 }
+
+# Two units on one address, each on a link of its own: a unicast reaches
+# the one the tool's neighbour entry points at. read and write see both by
+# their broadcast pre-read, name the conflict and send the address nothing.
+case_own_link_conflict() {
+    local shared=198.18.1.60
+    start_devices "$dev" "$devices" $(own_link_args) --device "$shared" --shared "$shared=1" || return
+    dump_devices "$devices"
+    local macs
+    macs=$(jq -r '[.devices[].mac] | join(" ")' "$devices")
+    kv read "$shared" --json
+    expect_status 1 "read of two units on one address"
+    expect_in "$work/err" "地址冲突：$shared" "read of two units on one address"
+    for mac in $macs; do expect_in "$work/err" "$mac" "read names both MACs"; done
+    kv write "$shared" --server-port 9999
+    expect_status 1 "write to two units on one address"
+    expect_in "$work/err" "地址冲突：$shared" "write to two units on one address"
+    expect_not_in() {  # FILE TEXT WHAT
+        ! grep -qF -- "$2" "$1" || fail "$3: '$2' in $(basename "$1")"
+    }
+    expect_not_in "$work/out" "已写入并核对" "write to two units on one address"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" "$shared")" = "0 0" ] || fail "the shared address was sent $(writes_of "$devices" "$shared")"
+    [ "$(jq '[.devices[].replies[] | select(.delivery == "unicast")] | length' "$devices")" = 0 ] \
+        || fail "the shared address was read by unicast"
+}
+
+# commission on one switch with two units at the factory address: the
+# broadcast polls hear both, and neither is written.
+case_own_link_commission() {
+    local factory=198.18.1.250
+    printf 'ip,deviceId\n198.18.1.21,SITE-21\n' >"$work/plan.csv"
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=1" || return
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    local pid=$!
+    sleep 4
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "commission of two units on one switch"
+    expect_in "$work/err" "2 台设备同时从 $factory 应答" "commission of two units on one switch"
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" "$factory")" = "0 0" ] || fail "a unit was written: $(writes_of "$devices" "$factory")"
+    [ "$(cat "$work/log.csv")" = "mac,ip,deviceId,result,time" ] || fail "log: $(cat "$work/log.csv")"
+}
+
+# A second unit plugged into the switch while the first is written, which
+# announces itself (ARP) at the factory address: the first unit is stopped,
+# neither is rebooted, and the log names both.
+case_own_link_commission_disturbed() {
+    local factory=198.18.1.250 first=02:4B:00:00:00:01 second=02:4B:00:00:00:02
+    printf 'ip,deviceId\n198.18.1.21,SITE-21\n' >"$work/plan.csv"
+    # The second unit waits elsewhere on the switch until it is plugged in.
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --mac "$factory=$first" \
+        --device 198.18.1.251 --mac "198.18.1.251=$second" || return
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    for _ in $(seq 1 200); do
+        dump_devices "$devices"
+        written=$(jq --arg m "$first" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")
+        [ "${written:-0}" -gt 0 ] && break
+        sleep 0.02
+    done
+    if [ "${written:-0}" = 0 ]; then
+        fail "the first unit was never written"
+        cat "$work/err" >&2
+        kill "$pid"
+        return
+    fi
+    device_command "$devices" "move $second $factory/24"
+    device_command "$devices" "announce $second"
+    wait "$pid"
+    status=$?
+    expect_status 1 "commission disturbed by a second unit"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,4)" = "$first,conflict:$second" ] || fail "log: $(cat "$work/log.csv")"
+    expect_in "$work/err" "$second" "the second unit named"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].commands[]] | length' "$devices")" = 0 ] || fail "a unit was rebooted: $(jq -c '[.devices[] | {mac, commands}]' "$devices")"
+    jq -e -s --arg m "$first" '.[-1] | select(.action == "write" and .mac == $m and .verdict == "unconfirmed")' "$changes" >/dev/null \
+        || fail "change log: $(cat "$changes" 2>&1)"
+}
