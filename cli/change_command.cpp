@@ -450,9 +450,8 @@ void ChangeCommand::checkAll()
     // device of this run leaves is free for another (swaps, rotations).
     std::vector<PlannedDevice> planned;
     for (const Checked& device : checked) {
-        const WriteParameters& next = device.change.plan.parameters;
-        const bool leaves = !device.change.differences.empty()
-                         && (next.dhcp || QString::fromStdString(Ipv4{next.ip}.toString()) != device.device);
+        const auto after = addressAfterBoot(device.change.plan.parameters);
+        const bool leaves = !device.change.differences.empty() && after != device.device.toStdString();
         planned.push_back({device.device.toStdString(), leaves});
     }
     for (Checked& device : checked) {
