@@ -123,7 +123,8 @@ const QList<CommandSpec>& commands()
         {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC... [--yes]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
          QT_TRANSLATE_NOOP("CommandLine", "向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；"
          "没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。"
-         "广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。"),
+         "广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。"
+         "读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。只发送命令，不跟随设备。"),
          {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要重启广播地址上的所有设备")}}},
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),

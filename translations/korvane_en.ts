@@ -791,8 +791,8 @@ Options:
         <translation>ADDRESS|MAC... [--yes]</translation>
     </message>
     <message>
-        <source>向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。</source>
-        <translation>Sends one reboot command to every device given. A device given by its MAC is first found by a broadcast read, at the address it answers from now; a MAC not found is listed and sent nothing (exit code 1), and nothing is sent either when more than one device answers from the address of the MAC. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes.</translation>
+        <source>向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。只发送命令，不跟随设备。</source>
+        <translation>Sends one reboot command to every device given. A device given by its MAC is first found by a broadcast read, at the address it answers from now; a MAC not found is listed and sent nothing (exit code 1), and nothing is sent either when more than one device answers from the address of the MAC. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes. So does an address that devices answer the read from other addresses than itself (a directed broadcast). An address where nothing answers the read is sent the command all the same, with exit code 1. The command is only sent; the device is not followed.</translation>
     </message>
     <message>
         <source>没有找到这台设备（没有应答），没有发送重启命令：%1</source>
