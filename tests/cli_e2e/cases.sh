@@ -949,15 +949,24 @@ case_own_link_arp() {
     [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
         || fail "the broadcast heard $(cat "$work/out")"
 
-    # One read of block 0, sent by unicast from the tool's namespace.
+    unicast_replies() {  # MAC: unicast replies that device sent (every device without MAC)
+        jq --arg m "${1:-}" '[.devices[] | select($m == "" or .mac == $m) | .replies[] | select(.delivery == "unicast" and .outcome == "sent")] | length' "$devices"
+    }
+    # One read of block 0, sent by unicast from the tool's namespace, and the
+    # dump once its reply is out.
     unicast_read() {
+        dump_devices "$devices"
+        local before
+        before=$(unicast_replies)
         # dd makes the four bytes one write, so one datagram.
         ip netns exec "$prog" bash -c "printf '\\x01\\x0a\\x00\\x00' | dd bs=4 count=1 iflag=fullblock status=none >/dev/udp/$factory/8888"
-        sleep 0.3
+        for _ in $(seq 1 30); do
+            sleep 0.1
+            dump_devices "$devices"
+            [ "$(unicast_replies)" -gt "$before" ] && break
+        done
+        sleep 0.2  # a second reply, if one came, would be out by now
         dump_devices "$devices"
-    }
-    unicast_replies() {  # MAC: unicast replies that device sent
-        jq --arg m "$1" '[.devices[] | select(.mac == $m) | .replies[] | select(.delivery == "unicast" and .outcome == "sent")] | length' "$devices"
     }
     unicast_read
     local first other
@@ -975,6 +984,14 @@ case_own_link_arp() {
         || fail "after $other announced itself: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
     # Replies leave from the shared address on each device's own link.
     [ "$(jq -c '[.devices[].address] | unique' "$devices")" = "[\"$factory\"]" ] || fail "addresses $(jq -c '[.devices[].address]' "$devices")"
+    # One ARP request from the first, as a device sends before a reply, and
+    # the tool's entry points back at it.
+    device_command "$devices" "ask $first 198.18.1.1"
+    sleep 0.2
+    [ "$(ns_neighbour "$prog" "$factory")" = "$first" ] || fail "after $first asked for the tool the entry is $(ns_neighbour "$prog" "$factory")"
+    unicast_read
+    [ "$(unicast_replies "$first")/$(unicast_replies "$other")" = 2/1 ] \
+        || fail "after $first asked: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
 }
 
 # memory_image IP DEVICE_ID_HEX SERVER_HEX: a device's 768 bytes in hex, with
