@@ -992,6 +992,14 @@ case_own_link_arp() {
     unicast_read
     [ "$(unicast_replies "$first")/$(unicast_replies "$other")" = 2/1 ] \
         || fail "after $first asked: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
+    # The other takes over in the middle of a sequence: once the first has
+    # heard two more datagrams, the third goes to the other.
+    device_command "$devices" "after $first 2 announce $other"
+    unicast_read
+    unicast_read
+    unicast_read
+    [ "$(unicast_replies "$first")/$(unicast_replies "$other")" = 4/2 ] \
+        || fail "a takeover after two datagrams: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
 }
 
 # memory_image IP DEVICE_ID_HEX SERVER_HEX: a device's 768 bytes in hex, with

@@ -313,6 +313,13 @@ void EmulatorProcessTest::consoleCommands()
     QCOMPARE(emulator_->command("mac " + address(10) + " 02:4B:00:00:00:09"), QStringLiteral("ok 1"));
     QCOMPARE(emulator_->command("never-pause all"), QStringLiteral("ok 2"));
     QCOMPARE(emulator_->command("power-cycle " + address(11)), QStringLiteral("ok 1"));
+    QVERIFY(emulator_->command("after all 1 silence all").startsWith("error: after needs one device"));
+    QCOMPARE(emulator_->command("after " + address(10) + " 2 silence " + address(10)), QStringLiteral("ok 1"));
+    for (int i = 0; i < 2; ++i)
+        asker_->writeDatagram(qbytes(korvane::encodeReadBlockRequest(0)), QHostAddress(address(10)), 8888);
+    QCOMPARE(receive(2).size(), 2);
+    asker_->writeDatagram(qbytes(korvane::encodeReadBlockRequest(0)), QHostAddress(address(10)), 8888);
+    QVERIFY(QTest::qWaitFor([&] { const auto s = emulator_->state(); return s && s->devices[0].silent; }, kWaitMs));
     const auto after = emulator_->state();
     QVERIFY(after);
     QCOMPARE(after->devices[0].mac, QStringLiteral("02:4B:00:00:00:09"));

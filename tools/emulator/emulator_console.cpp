@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -72,7 +73,7 @@ const std::vector<DeviceCommand>& deviceCommands()
 
 QString usage()
 {
-    QStringList forms{QStringLiteral("dump"), QStringLiteral("quit")};
+    QStringList forms{QStringLiteral("dump"), QStringLiteral("quit"), QStringLiteral("after DEVICE N COMMAND")};
     for (const auto& command : deviceCommands())
         forms << QStringLiteral("%1 DEVICE%2").arg(command.verb, command.arguments);
     return forms.join(QStringLiteral(", ")) + QStringLiteral("; DEVICE is an address, a MAC or all");
@@ -89,6 +90,22 @@ ConsoleReply runConsoleCommand(EmulatorServer& server, const QString& line)
         return {QString::fromUtf8(QJsonDocument(server.dump()).toJson(QJsonDocument::Compact))};
     if (verb == QLatin1String("quit") && words.size() == 1)
         return {QStringLiteral("ok"), true};
+    if (verb == QLatin1String("after") && words.size() >= 4) {
+        const auto chosen = server.select(words[1]);
+        bool number = false;
+        const auto count = words[2].toULongLong(&number);
+        if (chosen.size() != 1)
+            return {QStringLiteral("error: after needs one device, and %1 names %2").arg(words[1]).arg(chosen.size())};
+        if (!number || count == 0)
+            return {QStringLiteral("error: after: '%1' is not a number of datagrams from 1").arg(words[2])};
+        const QString later = words.mid(3).join(QLatin1Char(' '));
+        // Its answer goes to standard error: standard output answers one line per command.
+        server.whenHeard(chosen[0], count, [&server, later] {
+            const ConsoleReply reply = runConsoleCommand(server, later);
+            std::fprintf(stderr, "korvane-device-emulator: after: %s: %s\n", qPrintable(later), qPrintable(reply.line));
+        });
+        return {QStringLiteral("ok 1")};
+    }
     for (const auto& command : deviceCommands()) {
         const qsizetype wanted = 2 + (command.arguments.isEmpty() ? 0 : 1);
         if (verb != command.verb || words.size() != wanted)

@@ -538,6 +538,10 @@ Inspection:
     move DEVICE ADDRESS[/PREFIX]
                               one device answers at once from a new address,
                               which its memory now holds (--own-link)
+    after DEVICE N COMMAND    once that one device has heard N more
+                              datagrams, COMMAND runs (its answer goes to
+                              standard error), as when a second unit
+                              announces itself in the middle of a write
     quit                      stop
   DEVICE is an address, a MAC, or all; each command answers "ok N" (the
   number of devices) or "error: ..."

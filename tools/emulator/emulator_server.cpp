@@ -323,6 +323,8 @@ void EmulatorServer::deliver(std::size_t device, std::span<const std::uint8_t> d
     const auto reply = devices_[device].receive(datagram, delivery);
     if (devices_[device].takeRebootRequest())
         reboot(device);
+    if (!triggers_.empty())
+        fireTriggers(device);
     if (!reply)
         return;
     if (reply->delay.count() == 0) {
@@ -352,6 +354,27 @@ void EmulatorServer::send(std::size_t device, const PlannedReply& reply, std::ui
     // Replies go to the device port of the asker, whatever port it sent from.
     socket->second->writeDatagram(datagram, to, kDevicePort);
     devices_[device].markSent(reply.entry, ++sent_);
+}
+
+void EmulatorServer::whenHeard(std::size_t device, std::uint64_t count, std::function<void()> action)
+{
+    triggers_.push_back(Trigger{device, devices_[device].heard() + count, std::move(action)});
+}
+
+void EmulatorServer::fireTriggers(std::size_t device)
+{
+    // Taken out first: an action may arm another trigger.
+    std::vector<std::function<void()>> due;
+    for (auto trigger = triggers_.begin(); trigger != triggers_.end();) {
+        if (trigger->device == device && devices_[device].heard() >= trigger->heard) {
+            due.push_back(std::move(trigger->action));
+            trigger = triggers_.erase(trigger);
+        } else {
+            ++trigger;
+        }
+    }
+    for (const auto& action : due)
+        action();
 }
 
 void EmulatorServer::powerCycle(std::size_t device)

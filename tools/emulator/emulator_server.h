@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ public:
     // Boots the device as after a reboot command, without one (its power
     // cycled); nothing while it boots already.
     void powerCycle(std::size_t device);
+    // Runs the action once the device has heard count more datagrams (at
+    // once after handling the one that makes the count, before its reply).
+    void whenHeard(std::size_t device, std::uint64_t count, std::function<void()> action);
     // Each gives the reason when it cannot be done; announce, ask and move
     // need own links.
     std::optional<QString> announce(std::size_t device);
@@ -88,6 +92,7 @@ private:
     // Closes the address's socket once no device on the network is there.
     void releaseAddress(std::uint32_t address);
     void reboot(std::size_t device);
+    void fireTriggers(std::size_t device);
     void finishBoot(std::size_t device);
     void takePlace(std::size_t device, const Ipv4Interface& place);
     void addAddressThenTake(std::size_t device, const Ipv4Interface& place);
@@ -99,6 +104,12 @@ private:
     std::unique_ptr<OwnLinkTransport> ownLink_;
     std::map<std::uint32_t, QUdpSocket*> addressSockets_;  // devices sharing an address share one
     std::vector<BroadcastListener> broadcastListeners_;
+    struct Trigger {
+        std::size_t device = 0;
+        std::uint64_t heard = 0;  // the device's count that fires it
+        std::function<void()> action;
+    };
+    std::vector<Trigger> triggers_;
     std::uint64_t sent_ = 0;
 };
 
