@@ -120,6 +120,7 @@ private slots:
     void deviceIgnoringWritesIsReported();
     void deviceFallingSilentAfterTheWriteIsReported();
     void sharedAddressIsSaidAndNotWritten();
+    void unitsOnTheirOwnLinksAreSaidAsOnASwitch();
 
 private:
     // Starts the emulator in the devices' namespace with these devices.
@@ -1000,6 +1001,32 @@ void WindowEndToEndTest::sharedAddressIsSaidAndNotWritten()
     QVERIFY(after);
     for (const auto& device : after->devices)
         QVERIFY2(device.writes.isEmpty() && device.commands.isEmpty(), qPrintable(device.address));
+}
+
+void WindowEndToEndTest::unitsOnTheirOwnLinksAreSaidAsOnASwitch()
+{
+    // Each unit with an Ethernet link of its own on kvd0, two of them on one
+    // address, as on a switch: the broadcast read hears both.
+    const QStringList ownLink = qEnvironmentVariable("KORVANE_E2E_OWN_LINK").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY2(ownLink.contains("--own-link"), "run_in_namespaces.sh sets KORVANE_E2E_OWN_LINK");
+    QVERIFY(startDevices({net1(250), net1(60)}, ownLink + QStringList{"--shared", net1(250) + "=1"}));
+    const auto before = emulator_->state();
+    QVERIFY(before && before->devices.size() == 3);
+    QStringList links;
+    for (const auto& device : before->devices)
+        links << device.link;
+    links.removeDuplicates();
+    QCOMPARE(links.size(), 3);
+
+    control<QPushButton>("btnRead")->click();
+    QVERIFY2(QTest::qWaitFor([this] { return !messages_.isEmpty(); }, kWaitMs), "nothing was said after the read");
+    QCOMPARE(messages_, QStringList{QStringLiteral("地址冲突：%1\n同一地址有多台设备应答，请逐台接入后再修改。").arg(net1(250))});
+    QVERIFY(QTest::qWaitFor([this] { return rows().size() == 2; }, kWaitMs));
+    QCOMPARE(row(net1(250))->macs().size(), std::size_t{2});
+    QVERIFY(!row(net1(60))->conflict());
+    const auto* single = row(net1(60));
+    QVERIFY(single && single->record);
+    QCOMPARE(single->record->mac->toString(), before->devices[2].mac.toStdString());
 }
 
 QTEST_MAIN(WindowEndToEndTest)
