@@ -15,8 +15,9 @@
 #           millisecond)
 #   window  the real window doing the same read (CPU, kernel drops, complete
 #           records, pop-up timings, memory, where the time goes per
-#           datagram); receivers and window alternate, nine rounds per
-#           size, medians shown
+#           datagram), offscreen and on a display (Xvfb in the program's
+#           namespace, Qt's xcb platform); receivers and windows alternate,
+#           nine rounds per size, medians shown
 #   startup the window shown against an empty Qt window drawing the same
 #           fonts, alternating, medians: as whole processes, and as each
 #           process times itself from main()
@@ -32,6 +33,7 @@
 #   --build    the build folder with the benchmarks (default build-rel)
 # Exit status: 0 when every run heard every device whole, 1 otherwise; 77
 # (skipped) without root or ip, except under CI=true, where that is a failure.
+# Without Xvfb the read on a display is left out (a failure under CI=true).
 
 set -u
 
@@ -97,9 +99,11 @@ prog=${run}-prog
 dev=${run}-dev
 work=$(mktemp -d)
 emulator_pid=
+xvfb_pid=
 
 stop_and_remove_work() {
     stop_emulator
+    stop_display
     rm -rf "$work"
 }
 ns_trap stop_and_remove_work
@@ -171,6 +175,41 @@ stop_emulator() {
     fi
 }
 
+# A display for the window's read as users run it: Xvfb inside the program's
+# namespace, listening on no network, on a display number it finds free.
+display=
+display_note=
+start_display() {
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        [ "${CI:-}" = true ] && { echo "run_scale: Xvfb is not installed; CI=true, so this is a failure" >&2; exit 1; }
+        display_note="Xvfb is not installed: the read on a display was left out"
+        return
+    fi
+    : >"$work/display"
+    ip netns exec "$prog" Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$work/display" ]; then
+        echo "run_scale: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    display=:$(head -n 1 "$work/display")
+}
+
+stop_display() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+    fi
+}
+
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -178,6 +217,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (
 failed=0
 declare -a rows
 breakdown=
+paints=
+start_display
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for profile in "${profiles[@]}"; do
     n=${profile%%:*}
@@ -185,6 +226,7 @@ for profile in "${profiles[@]}"; do
     expect=$((n * 37))
     start_emulator "$n" $options
     floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
+    xcb_cpus=() xcb_ratios=() w= x=
     # Rounds in which a bare receiver missed replies: they are left out of
     # its medians and said under the table, but say nothing of the window.
     receiver_missed=0
@@ -208,12 +250,22 @@ for profile in "${profiles[@]}"; do
 
         popup_flag="--no-popup --no-breakdown"
         [ "$pair" = "$pairs" ] && popup_flag=
-        d0=$(udp_drops)
-        w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$window" --devices "$n" --quiet-ms 1000 $popup_flag 2>"$work/window.err")
-        status=$?
-        d1=$(udp_drops)
-        drops=$((drops + d1 - d0))
-        [ $status = 0 ] || { complete=no; echo "run_scale: window: $w" >&2; tail -5 "$work/window.err" >&2; }
+        # Offscreen and on the display take turns at going first.
+        for platform in $( ((pair % 2)) && echo offscreen xcb || echo xcb offscreen); do
+            [ "$platform" = xcb ] && [ -z "$display" ] && continue
+            d0=$(udp_drops)
+            if [ "$platform" = offscreen ]; then
+                w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$window" --devices "$n" --quiet-ms 1000 $popup_flag 2>"$work/window.err")
+            else
+                w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$window" --devices "$n" --quiet-ms 1000 --no-popup --no-breakdown 2>"$work/window.err")
+            fi
+            status=$?
+            d1=$(udp_drops)
+            drops=$((drops + d1 - d0))
+            [ "$platform" = xcb ] && x=$w || window_out=$w
+            [ $status = 0 ] || { complete=no; echo "run_scale: window ($platform): $w" >&2; tail -5 "$work/window.err" >&2; }
+        done
+        w=$window_out
         fc=$(field cpu_ms "$f")
         gc=$(field cpu_ms "$g")
         wc=$(field cpu_ms "$w")
@@ -228,6 +280,12 @@ for profile in "${profiles[@]}"; do
             gathered_cpus+=("$gc")
             gathered_ratios+=("$(awk -v a="$wc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
         fi
+        if [ -n "$x" ]; then
+            xc=$(field cpu_ms "$x")
+            xcb_cpus+=("$xc")
+            [ "$(field datagrams "$g")" -ge "$expect" ] 2>/dev/null \
+                && xcb_ratios+=("$(awk -v a="$xc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
+        fi
         # Taken before the pop-up opens, so every round's counts alike.
         rss_idles+=("$(awk -v k="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')")
         rss_growths+=("$(awk -v a="$(field rss_kb "$w")" -v b="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.1f", (a - b) / 1024 }')")
@@ -235,14 +293,16 @@ for profile in "${profiles[@]}"; do
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")
             breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
+            paints+="  $n devices ($options): offscreen $(field paint_events "$w"), xcb $([ -n "$x" ] && field paint_events "$x" || echo -)"$'\n'
         fi
-        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, window drops $((d1 - d0)), complete $(field complete "$w")/$n, RSS growth ${rss_growths[-1]} MB" >&2
+        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, on the display $([ -n "$x" ] && field cpu_ms "$x" || echo -) ms, complete $(field complete "$w")/$n $([ -n "$x" ] && field complete "$x" || echo -)/$n, RSS growth ${rss_growths[-1]} MB" >&2
     done
     stop_emulator
     [ "$complete" = yes ] || failed=1
-    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %4s | %5s |' "$n" "$options" \
+    rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %6s | %5s | %5s | %5s | %5s | %3s | %8s | %6s | %6s | %4s | %5s |' "$n" "$options" \
         "$(printf '%s\n' "${floor_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_cpus[@]}" | median)" \
-        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${gathered_ratios[@]}" | median)" \
+        "$(printf '%s\n' "${window_cpus[@]}" | median)" "$(printf '%s\n' "${xcb_cpus[@]}" | median)" \
+        "$(printf '%s\n' "${gathered_ratios[@]}" | median)" "$(printf '%s\n' "${xcb_ratios[@]}" | median)" \
         "$(printf '%s\n' "${ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
         "$popup_open" "$popup_choose" "$(printf '%s\n' "${rss_idles[@]}" | median)" \
         "+$(printf '%s\n' "${rss_growths[@]}" | median | awk '{ printf "%.1f", $1 }')")")
@@ -379,14 +439,19 @@ echo "bench/run_scale.sh$($smoke && echo ' --smoke'): load average $load_before 
 echo
 echo "Read of N devices over real UDP: CPU of the whole read in ms (user+system), medians of $pairs alternating rounds."
 echo "At once: bare C recvmmsg receiver draining as soon as a datagram arrives; waiting: the same waiting 1 ms after each drain."
+echo "Window: offscreen; xcb: on a display (Xvfb, Qt's xcb platform)."
 echo "Ratios are medians of the per-round ratios; RSS: before the read, and growth by the read, medians of the rounds."
+[ -n "$display_note" ] && echo "$display_note."
 echo
-echo "| Devices | Emulator | At once | Waiting | Window | Window/waiting | Window/at once | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS idle MB | RSS growth MB |"
-echo "|---:|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"
+echo "| Devices | Emulator | At once | Waiting | Window | Window xcb | Window/waiting | xcb/waiting | Window/at once | Drops | Whole | Burst ms | Pop-up open ms | Choose last ms | RSS idle MB | RSS growth MB |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = batch hand-over + list + rows, replayed in process):"
 printf '%s' "$breakdown"
+echo
+echo "Paint events during the read (last round):"
+printf '%s' "$paints"
 if [ "${#startup_rows[@]}" -gt 0 ]; then
     echo
     echo "Startup in ms (offscreen), medians of $startups alternating rounds; the target is judged on whole processes:"

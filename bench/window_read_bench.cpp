@@ -19,7 +19,12 @@
 // other_threads_ms, other_threads_runs).
 // --perf-control writes "enable" and "disable" to that FIFO at the read's
 // start and end, for `perf record --control=fifo:FIFO -D -1`, so that a
-// profile shows the read alone.
+// profile shows the read alone. paint_events counts the paint events the
+// GUI thread handled during the read (one per widget painted).
+//
+// The window is made the active one, as a user's is when they press the
+// button: the offscreen platform does so by itself, a display with no window
+// manager (Xvfb) does not.
 
 #include "app/app.h"
 #include "app/device_address_model.h"
@@ -31,6 +36,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -179,6 +185,21 @@ std::size_t completeRecords(const korvane::DeviceList& devices)
     return count;
 }
 
+// Counts the paint events of the GUI thread while it is on.
+class PaintCounter : public QObject {
+public:
+    bool on = false;
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Replies are replayed in batches of this many, about what the receiving
 // thread takes in one pause while thousands of devices answer.
 constexpr std::size_t kReplayBatch = 256;
@@ -275,6 +296,9 @@ int main(int argc, char** argv)
     App app(argc, argv);
     frmMain& window = app.mainWindow();
     window.show();
+    window.activateWindow();
+    PaintCounter paintCounter;
+    app.installEventFilter(&paintCounter);
     auto* btnRead = window.findChild<QPushButton*>(QStringLiteral("btnRead"));
     auto* popup = window.findChild<QComboBox*>(QStringLiteral("pmuBoxAddr"));
     auto* txtIPaddr = window.findChild<QLineEdit*>(QStringLiteral("txtIPaddr"));
@@ -310,15 +334,18 @@ int main(int argc, char** argv)
             (tid == ::getpid() ? guiRuns : otherRuns) += now.runs - before.runs;
         }
         perfControl(perfFifo, "disable");
+        paintCounter.on = false;
         const std::size_t whole = completeRecords(window.devices());
         long datagrams = 0;
         for (const auto& row : window.devices().rows())
             if (row.record)
                 datagrams += 5 + long(row.record->cardList ? row.record->cardList->size() / 4 : 0);
         std::printf("devices=%zu complete=%zu cpu_ms=%.1f user_ms=%.1f sys_ms=%.1f wall_ms=%lld rss_idle_kb=%ld rss_kb=%ld"
-                    " page_faults=%ld gui_thread_ms=%.1f other_threads_ms=%.1f gui_thread_runs=%llu other_threads_runs=%llu",
+                    " page_faults=%ld gui_thread_ms=%.1f other_threads_ms=%.1f gui_thread_runs=%llu other_threads_runs=%llu"
+                    " paint_events=%ld",
                     window.devices().size(), whole, cpu, user, cpu - user, wall.elapsed(), idleRss, rssKb(), faults, guiMs,
-                    otherMs, static_cast<unsigned long long>(guiRuns), static_cast<unsigned long long>(otherRuns));
+                    otherMs, static_cast<unsigned long long>(guiRuns), static_cast<unsigned long long>(otherRuns),
+                    paintCounter.paints);
         if (instructions.available())
             std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
                         static_cast<unsigned long long>(instrKernel));
@@ -392,6 +419,7 @@ int main(int argc, char** argv)
         userStart = userMs();
         faultsStart = minorFaults();
         wall.start();
+        paintCounter.on = true;
         btnRead->click();
         quiet.start();
     });
