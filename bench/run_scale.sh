@@ -226,7 +226,7 @@ for profile in "${profiles[@]}"; do
     expect=$((n * 37))
     start_emulator "$n" $options
     floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
-    xcb_cpus=() xcb_ratios=() w= x=
+    xcb_cpus=() xcb_ratios=() w='' x=''
     # Rounds in which a bare receiver missed replies: they are left out of
     # its medians and said under the table, but say nothing of the window.
     receiver_missed=0
