@@ -526,7 +526,7 @@ void ChangeCommand::checkAll()
     writeAll(checked);
 }
 
-void ChangeCommand::report(DevicePipeline& device, const DevicePipeline::Outcome& outcome)
+void ChangeCommand::show(DevicePipeline& device, const DevicePipeline::Outcome& outcome)
 {
     DeviceResult& result = resultOf(device.device());
     if (outcome.ok) {
@@ -587,7 +587,7 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
                                 if (!json())
                                     printOut((outcome.line + QLatin1Char('\n')).toUtf8());
                             } else {
-                                report(*pipeline, outcome);
+                                show(*pipeline, outcome);
                             }
                         }
                     finishIfDone();
@@ -597,7 +597,7 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
             [this](const QString& device, const WriteVerdict& verdict) {
                 DevicePipeline& pipeline = *byDevice_.value(device);
                 const auto outcome = pipeline.written(verdict, log_);
-                report(pipeline, outcome);
+                show(pipeline, outcome);
                 if (outcome.ok)
                     rebootAndFollow(pipeline);
             });

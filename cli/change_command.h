@@ -43,6 +43,9 @@ struct ChangeTarget {
 // everything before the first write; a device that does not answer the read,
 // answers from an address in conflict, or (apply, restore) holds values that
 // cannot be written back is named and not written, and the others are.
+// Before the first unicast to a local address a broadcast block-0 read on its
+// adapter proves who answers there; each device written then goes through
+// its own DevicePipeline (write, read-back identity, reboot, one result).
 class ChangeCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -70,8 +73,8 @@ private:
         QString device;
         CheckedChange change;
         QString mac;  // from the read, to find the device after a reboot
-        DeviceResult* report = nullptr;
-        QString origin;
+        DeviceResult* report = nullptr;  // in results_, made before the check; nullptr once refused
+        QString origin;                  // "plan.csv:3: ", or empty
         const ChangeTarget* target = nullptr;
     };
 
@@ -97,7 +100,8 @@ private:
     void checkAll();
     void writeAll(QList<Checked>& checked);
     void rebootAndFollow(DevicePipeline& device);
-    void report(DevicePipeline& device, const DevicePipeline::Outcome& outcome);
+    // One device's outcome: its result, and its line on standard output or error.
+    void show(DevicePipeline& device, const DevicePipeline::Outcome& outcome);
     void finishIfDone();
     QString progressText() const;
     // The new IPs of the targets that no target answers from now: a device
