@@ -161,7 +161,10 @@ void DeviceReader::onTick()
             broadcastDeadline_ = now + options_.wait;
         if (broadcastDeadline_ && now >= *broadcastDeadline_) {
             broadcastPhase_ = false;
-            retryDeadline_ = now + options_.retryTime.value_or(options_.retryRounds * (options_.wait + std::chrono::milliseconds(500)));
+            const auto budget = options_.retryTime.value_or(options_.retryRounds * (options_.wait + std::chrono::milliseconds(500)));
+            retryDeadline_ = now + budget;
+            // Timed on its own, so that the budget ends on time, not at a tick.
+            broadcastWait_.start(budget);
             if (options_.retryRounds > 0) {
                 std::vector<std::pair<std::size_t, std::size_t>> owing;  // blocks heard, row
                 for (std::size_t row = 0; row < list_.size(); ++row) {

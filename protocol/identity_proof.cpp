@@ -7,6 +7,7 @@
 #include "memory_map.h"
 
 #include <algorithm>
+#include <map>
 
 namespace korvane {
 
@@ -62,13 +63,20 @@ ReadBackIdentity readBackIdentity(std::string_view expectedMac, std::span<const 
 std::vector<MacAtSeveralAddresses> macsAtSeveralAddresses(std::span<const HeardAddress> heard)
 {
     std::vector<MacAtSeveralAddresses> all;
+    // Found by value: hosts forging a reply each bring thousands of MACs,
+    // and comparing every one with every other took most of a second.
+    std::map<Mac, std::size_t> seen;
     for (const HeardAddress& address : heard)
         for (const std::string& mac : address.macs) {
-            auto found = std::find_if(all.begin(), all.end(), [&](const auto& m) { return sameMacText(m.mac, mac); });
-            if (found == all.end()) {
+            const auto parsed = Mac::parse(mac);
+            const auto known = parsed ? seen.find(*parsed) : seen.end();
+            if (known == seen.end()) {
+                if (parsed)
+                    seen.emplace(*parsed, all.size());
                 all.push_back({mac, {address.address}});
                 continue;
             }
+            const auto found = all.begin() + static_cast<std::ptrdiff_t>(known->second);
             if (std::find(found->addresses.begin(), found->addresses.end(), address.address) == found->addresses.end())
                 found->addresses.push_back(address.address);
         }

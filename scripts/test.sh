@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the whole suite (unit, window and end-to-end tests) in a normal build;
 #   2. a quick run of the site-scale benchmark script (200 emulated devices,
-#      inside namespaces of its own) to check that it still works end to end;
+#      inside namespaces of its own) to check that it still works end to end,
+#      and one round of the scan among 2000 forged replies;
 #   3. the core and window suites again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   4. the fuzzers of the datagram, plan and backup readers, sharing one
@@ -28,6 +29,9 @@ echo "== site-scale smoke"
 stage_start=$SECONDS
 ./bench/run_scale.sh --smoke --build build
 echo "== site-scale smoke: $((SECONDS - stage_start)) s"
+stage_start=$SECONDS
+./bench/forged_scan.sh --rounds 1 --build build
+echo "== forged-reply scan: $((SECONDS - stage_start)) s"
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF

@@ -148,8 +148,9 @@ TEST(DeviceText, Utf8AndBytePrefixes)
     for (const Case& c : cases) {
         EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.name;
         EXPECT_EQ(bytePrefix(c.bytes, c.max), c.prefix) << c.name;
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_EQ(bytePrefix(c.bytes, c.max), utf8Prefix(c.bytes, c.max)) << c.name;
+        }
     }
 }
 

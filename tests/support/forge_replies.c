@@ -6,6 +6,7 @@
  * 198.18.16.0/20 dev lo) makes the program's re-asks arrive somewhere.
  *
  * Usage: forge_replies FIRST COUNT DESTINATION [OFFSET]   (OFFSET default 0)
+ * Replies leave from port 8888 where it is free, from another port otherwise.
  * Block 0 carries a MAC made from the source, so every source looks like a
  * device of its own. Exit status 0 when every reply went out. */
 
@@ -42,9 +43,17 @@ int main(int argc, char** argv)
         const int s = socket(AF_INET, SOCK_DGRAM, 0);
         const int on = 1;
         struct sockaddr_in from = {.sin_family = AF_INET, .sin_port = htons(8888), .sin_addr = {htonl(source)}};
-        if (s < 0 || setsockopt(s, IPPROTO_IP, IP_FREEBIND, &on, sizeof on) != 0
-            || setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
-            || bind(s, (struct sockaddr*)&from, sizeof from) != 0) {
+        int bound = s >= 0 && setsockopt(s, IPPROTO_IP, IP_FREEBIND, &on, sizeof on) == 0
+                 && setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
+                 && bind(s, (struct sockaddr*)&from, sizeof from) == 0;
+        /* An emulator bound to every address of the namespace holds port
+         * 8888: then the reply comes from another port, as from a host that
+         * does not care which. */
+        if (!bound && s >= 0) {
+            from.sin_port = 0;
+            bound = bind(s, (struct sockaddr*)&from, sizeof from) == 0;
+        }
+        if (!bound) {
             perror("forge_replies: socket");
             if (s >= 0)
                 close(s);
