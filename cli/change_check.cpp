@@ -40,7 +40,9 @@ FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
     return settings;
 }
 
-std::vector<FieldDifference> differences(const FieldChanges& before, const FieldChanges& after)
+} // namespace
+
+std::vector<FieldDifference> valueDifferences(const FieldChanges& before, const FieldChanges& after)
 {
     std::vector<FieldDifference> found;
     for (const FieldInfo& info : kFields) {
@@ -54,6 +56,8 @@ std::vector<FieldDifference> differences(const FieldChanges& before, const Field
     return found;
 }
 
+namespace {
+
 // The refusal of a present value of the device, said whole: the field's
 // message, the device, and what is wrong with the value.
 Refusal presentRefusal(Refusal refused, std::string_view device, const std::string& detail)
@@ -65,9 +69,19 @@ Refusal presentRefusal(Refusal refused, std::string_view device, const std::stri
 
 } // namespace
 
+FieldChanges heldValues(const DeviceRecord& current)
+{
+    return merged(current, {});
+}
+
+std::vector<FieldDifference> fieldDifferences(const DeviceRecord& current, const FieldChanges& changes)
+{
+    return valueDifferences(merged(current, {}), merged(current, changes));
+}
+
 bool holdsChanges(std::string_view, const DeviceRecord& current, const FieldChanges& changes)
 {
-    return differences(merged(current, {}), merged(current, changes)).empty();
+    return fieldDifferences(current, changes).empty();
 }
 
 std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const DeviceRecord& current,
@@ -123,7 +137,7 @@ std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const 
     p.dns = after.dns->bytes;
     p.serverAddr = *after.serverAddr;
     p.deviceId = std::string(trimWhiteSpace(*after.deviceId));
-    change.differences = differences(before, after);
+    change.differences = fieldDifferences(current, changes);
     return change;
 }
 

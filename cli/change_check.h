@@ -23,6 +23,20 @@ struct CheckedChange {
     std::vector<FieldDifference> differences;  // empty: the device holds these values already
 };
 
+// The values a write of the device would send if nothing changed: what the
+// window shows for each field, an address or card never reported absent.
+FieldChanges heldValues(const DeviceRecord& current);
+
+// Each field (with a column of its own) whose text differs between two sets
+// of values, in the fields table's order.
+std::vector<FieldDifference> valueDifferences(const FieldChanges& before, const FieldChanges& after);
+
+// Each field (with a column of its own) whose value the changes would change
+// on this device, as it holds it (before) and as the changes leave it
+// (after); empty when it holds them all. restore --dry-run and diff compare
+// a saved device with what answers now through this alone.
+std::vector<FieldDifference> fieldDifferences(const DeviceRecord& current, const FieldChanges& changes);
+
 // Whether the device holds every value the changes give already: then there
 // is nothing to write, whatever its values are (a card of 0 included).
 bool holdsChanges(std::string_view device, const DeviceRecord& current, const FieldChanges& changes);

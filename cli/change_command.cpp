@@ -9,32 +9,16 @@
 #include "cli/plan.h"
 #include "cli/read_report.h"
 #include "cli/reboot_report.h"
+#include "cli/site_file.h"
 #include "form/messages.h"
 #include "platform/local_interface.h"
 #include "protocol/identity_proof.h"
 #include "protocol/memory_map.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <QCoreApplication>
 
 namespace korvane {
-
-namespace {
-
-// The whole file, or nothing when it cannot be read (said on standard error).
-std::optional<QByteArray> readInputFile(const QString& path, const QString& what)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(QCoreApplication::translate("CommandLine", "无法读取%1：%2（%3）").arg(what, path, file.errorString()));
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-} // namespace
 
 std::optional<int> ChangeCommand::prepare()
 {
@@ -78,15 +62,10 @@ std::optional<int> ChangeCommand::takePlan()
 
 std::optional<int> ChangeCommand::takeBackup()
 {
-    const auto text = readInputFile(invocation_.file, QCoreApplication::translate("CommandLine", "备份文件"));
-    if (!text)
+    const auto read = readSiteFile(invocation_.file);
+    if (!read)
         return kExitBadInput;
-    const auto parsed = parseSavedDevices(*text);
-    if (const auto* failure = std::get_if<QString>(&parsed)) {
-        printError(QCoreApplication::translate("CommandLine", "%1：%2").arg(invocation_.file, *failure));
-        return kExitBadInput;
-    }
-    const auto& saved = std::get<QList<SavedDevice>>(parsed);
+    const QList<SavedDevice>& saved = *read;
     for (const QString& wanted : invocation_.addresses) {
         const bool found = std::any_of(saved.begin(), saved.end(), [&](const SavedDevice& d) { return d.source == wanted; });
         if (!found) {
@@ -551,6 +530,8 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
     for (Checked& device : checked) {
         auto pipeline = std::make_unique<DevicePipeline>(link_, device.device, device.mac, std::move(device.change),
                                                          device.report->fields);
+        if (device.target)
+            pipeline->setReplaces(device.target->replaces);
         byDevice_.insert(pipeline->device(), pipeline.get());
         // The device holds these values already: writing them again would
         // only cost time, and it is not rebooted either.

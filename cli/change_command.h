@@ -29,6 +29,7 @@ struct ChangeTarget {
     QStringList macAddresses;  // the MAC answered from all of these in the scan: not written
     QString refusal;           // why the target is not written, found before any read (restore)
     QString lastAt;            // revert: where the change log last saw the MAC
+    QString replaces = {};     // replace: the MAC of the unit whose settings this one takes
 };
 
 // korvane write, apply and restore: the devices and their new values come

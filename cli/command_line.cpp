@@ -69,6 +69,11 @@ const OptionSpec kLog{"log", QT_TRANSLATE_NOOP("CommandLine", "文件"), QT_TRAN
 const OptionSpec kKeepGoing{"keep-going", "", QT_TRANSLATE_NOOP("CommandLine", "一台设备失败后继续用下一行")};
 const OptionSpec kJsonReport{"json", "", QT_TRANSLATE_NOOP("CommandLine", "输出 JSON 数组：每台设备一个对象（address, mac, result, fields, message）")};
 const OptionSpec kYes{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认执行")};
+const OptionSpec kPrometheus{"prometheus", QT_TRANSLATE_NOOP("CommandLine", "文件"), QT_TRANSLATE_NOOP("CommandLine", "每次扫描后把指标写成 Prometheus 文本格式（供 node_exporter 的 textfile 收集器，先写临时文件再改名）")};
+const OptionSpec kSite{"site", QT_TRANSLATE_NOOP("CommandLine", "备份.json"), QT_TRANSLATE_NOOP("CommandLine", "指标里按 MAC 与这个备份比较（korvane_drift_fields，没有应答的备份设备 korvane_device_up 为 0）")};
+const OptionSpec kInterval{"interval", QT_TRANSLATE_NOOP("CommandLine", "秒"), QT_TRANSLATE_NOOP("CommandLine", "两次扫描开始之间的秒数（默认 60）")};
+const OptionSpec kFrom{"from", QT_TRANSLATE_NOOP("CommandLine", "备份.json"), QT_TRANSLATE_NOOP("CommandLine", "从这个备份取旧设备的参数（默认取修改记录里它最后确认的状态）")};
+const OptionSpec kJsonLines{"json", "", QT_TRANSLATE_NOOP("CommandLine", "每个事件输出一行 JSON 对象（event, mac, address, …）")};
 
 QList<OptionSpec> fieldOptions()
 {
@@ -94,10 +99,10 @@ QString planColumns()
 const QList<CommandSpec>& commands()
 {
     static const QList<CommandSpec> list{
-        {Command::Scan, "scan", QT_TRANSLATE_NOOP("CommandLine", "[--wait 秒] [--broadcast 地址]... [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取网络上所有设备的参数"),
+        {Command::Scan, "scan", QT_TRANSLATE_NOOP("CommandLine", "[--wait 秒] [--broadcast 地址]... [--json | --csv] [--prometheus 文件 [--site 备份.json]]"), QT_TRANSLATE_NOOP("CommandLine", "读取网络上所有设备的参数"),
          QT_TRANSLATE_NOOP("CommandLine", "向本机所在的每个 IPv4 网络（或只向 --broadcast 给出的广播地址）广播 37 个读取请求，"
          "再等 --wait 秒，然后按应答顺序列出每台应答的设备。缺块的设备会再单播补读。"),
-         {kWait, kBroadcast, kJson, kCsv}},
+         {kWait, kBroadcast, kJson, kCsv, kPrometheus, kSite}},
         {Command::Read, "read", QT_TRANSLATE_NOOP("CommandLine", "地址 [--wait 秒] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "读取一台设备的参数"),
          QT_TRANSLATE_NOOP("CommandLine", "向一台设备单播 37 个读取请求（可以跨路由器），输出格式同 scan。"), {kWait, kJson, kCsv}},
         {Command::Write, "write", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC [选项]..."), QT_TRANSLATE_NOOP("CommandLine", "修改一台设备的参数并核对"),
@@ -145,6 +150,21 @@ const QList<CommandSpec>& commands()
          QT_TRANSLATE_NOOP("CommandLine", "在修改记录里找这台设备最近一次已确认的下发，把改动过的参数写回修改前的值，并回读核对、记录。"
          "没有 --yes 时只列出会写回的值，不下发。"),
          {kYes, kWait, kJsonReport}},
+        {Command::Diff, "diff", QT_TRANSLATE_NOOP("CommandLine", "备份.json [--wait 秒] [--broadcast 地址]... [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "比较网络上的设备与备份"),
+         QT_TRANSLATE_NOOP("CommandLine", "广播读取网络上的设备，按 MAC 找到备份中的每台设备，像 restore --dry-run 一样比较它的可写参数，"
+         "逐台逐项列出不同之处（备份 → 现在），以及没有应答的备份设备和备份里没有的设备。"
+         "退出码：0 没有差异；1 有差异；2 备份文件错误。"),
+         {kWait, kBroadcast, kJson, kCsv}},
+        {Command::Watch, "watch", QT_TRANSLATE_NOOP("CommandLine", "[--interval 秒] [--json] [--prometheus 文件 [--site 备份.json]]"), QT_TRANSLATE_NOOP("CommandLine", "持续扫描，报告设备的出现、消失和改变"),
+         QT_TRANSLATE_NOOP("CommandLine", "每 --interval 秒广播读取一次，按 MAC 比较前后两次扫描：设备出现、消失（连续两次扫描没有应答）、"
+         "参数改变（改前 → 改后）、换了地址、地址冲突开始或结束时各输出一行，并记入修改记录（action: observed）。"
+         "第一次扫描列出每台设备。按 Ctrl-C 结束（退出码 130）。"),
+         {kInterval, kWait, kBroadcast, kJsonLines, kPrometheus, kSite}},
+        {Command::Replace, "replace", QT_TRANSLATE_NOOP("CommandLine", "旧MAC 新地址|新MAC [--from 备份.json] [--dry-run] [--json]"), QT_TRANSLATE_NOOP("CommandLine", "让新设备接替旧设备的参数"),
+         QT_TRANSLATE_NOOP("CommandLine", "新设备（按它现在应答的地址，如出厂地址，或按它的 MAC）写入旧设备的参数：取自 --from 给出的备份，"
+         "或修改记录里旧 MAC 最后确认的状态。先广播读取：旧设备仍在应答时拒绝（两台设备会用同一个地址，退出码 1）。"
+         "然后按 write 的规则检查、下发并回读核对，重启新设备，在新地址找到它并读回核对；修改记录里这一行同时记下新旧两个 MAC（replaces）。"),
+         {kFrom, kDryRun, kWait, kForce, kRebootWait, kJsonReport}},
     };
     return list;
 }
@@ -335,6 +355,41 @@ UsageProblem interpretOptions(const CommandSpec& spec, const QCommandLineParser&
             return QCoreApplication::translate("CommandLine", "缺少日志文件名：--log");
         invocation.log = log.value_or(QString());
     }
+    if (has(kPrometheus)) {
+        std::optional<QString> prometheus;
+        if (auto refusal = single(parser, kPrometheus.name, prometheus))
+            return refusal;
+        std::optional<QString> site;
+        if (auto refusal = single(parser, kSite.name, site))
+            return refusal;
+        if ((prometheus && prometheus->isEmpty()) || (site && site->isEmpty()))
+            return QCoreApplication::translate("CommandLine", "缺少文件名：--%1").arg(prometheus && prometheus->isEmpty() ? kPrometheus.name : kSite.name);
+        if (site && !prometheus)
+            return QCoreApplication::translate("CommandLine", "--site 只与 --prometheus 一起用");
+        invocation.prometheus = prometheus.value_or(QString());
+        invocation.site = site.value_or(QString());
+    }
+    if (has(kFrom)) {
+        std::optional<QString> from;
+        if (auto refusal = single(parser, kFrom.name, from))
+            return refusal;
+        if (from && from->isEmpty())
+            return QCoreApplication::translate("CommandLine", "缺少文件名：--%1").arg(kFrom.name);
+        invocation.file = from.value_or(QString());
+        // The new unit starts from what the old one held.
+        invocation.reboot = true;
+    }
+    if (has(kInterval)) {
+        std::optional<QString> interval;
+        if (auto refusal = single(parser, kInterval.name, interval))
+            return refusal;
+        bool ok = false;
+        const double seconds = interval ? interval->toDouble(&ok) : 0;
+        if (interval && (!ok || !std::isfinite(seconds) || seconds < 1 || seconds > 86400))
+            return QCoreApplication::translate("CommandLine", "间隔错误：--interval %1（1 到 86400 秒）").arg(*interval);
+        if (interval)
+            invocation.interval = std::chrono::milliseconds(std::llround(seconds * 1000));
+    }
     if (spec.command == Command::History) {
         std::optional<QString> device;
         if (auto refusal = single(parser, QStringLiteral("device"), device))
@@ -441,6 +496,25 @@ UsageProblem interpret(const CommandSpec& spec, const QCommandLineParser& parser
         refusal = takeFile(QCoreApplication::translate("CommandLine", "计划文件"));
         break;
     case Command::History:
+    case Command::Watch:
+        break;
+    case Command::Diff:
+        refusal = takeFile(QCoreApplication::translate("CommandLine", "备份文件"));
+        break;
+    case Command::Replace:
+        if (positional.size() < 2) {
+            refusal = QCoreApplication::translate("CommandLine", "要给出旧设备的 MAC 和新设备的地址或 MAC");
+            break;
+        }
+        if (const auto old = normalizedMac(positional.front())) {
+            invocation.replaced = *old;
+            positional.removeFirst();
+            refusal = checkedDevice(positional.takeFirst(), QString(), invocation.device);
+            if (!refusal && invocation.device == invocation.replaced)
+                refusal = QCoreApplication::translate("CommandLine", "新设备和旧设备是同一个 MAC：%1").arg(invocation.replaced);
+        } else {
+            refusal = QCoreApplication::translate("CommandLine", "旧设备要用 MAC 给出：%1").arg(positional.front());
+        }
         break;
     case Command::Revert:
         if (positional.isEmpty())

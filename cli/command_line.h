@@ -13,7 +13,7 @@
 
 namespace korvane {
 
-enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission, History, Revert };
+enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission, History, Revert, Diff, Watch, Replace };
 
 // What the user asked for, every value already checked.
 struct Invocation {
@@ -37,6 +37,10 @@ struct Invocation {
     QString at;                                  // commission: the factory address
     QString log;                                 // commission: the log file; empty: a name with the time
     bool keepGoing = false;                      // commission: on with the next row after a failure
+    QString replaced;                            // replace: the old unit's MAC
+    QString site;                                // scan, watch: the site file to count drift against
+    QString prometheus;                          // scan, watch: the metrics file for node_exporter
+    std::chrono::milliseconds interval{60000};   // watch: from the start of one scan to the next
 };
 
 // Text for standard output and exit status 0 (--help, --version).

@@ -3,8 +3,11 @@
 #include "cli/change_command.h"
 #include "cli/commission_command.h"
 #include "cli/device_commands.h"
+#include "cli/diff_command.h"
 #include "cli/read_commands.h"
+#include "cli/replace_command.h"
 #include "cli/revert_command.h"
+#include "cli/watch_command.h"
 
 namespace korvane {
 
@@ -27,6 +30,12 @@ std::unique_ptr<CommandRun> makeCommandRun(const Invocation& invocation, DeviceL
         return std::make_unique<CommissionCommand>(invocation, link);
     case Command::Revert:
         return std::make_unique<RevertCommand>(invocation, link);
+    case Command::Diff:
+        return std::make_unique<DiffCommand>(invocation, link);
+    case Command::Watch:
+        return std::make_unique<WatchCommand>(invocation, link);
+    case Command::Replace:
+        return std::make_unique<ReplaceCommand>(invocation, link);
     case Command::History:
         break;  // sends nothing: runHistory, before any link is made
     }

@@ -16,4 +16,15 @@ const DeviceReading* readingWithMac(const QList<DeviceReading>& readings, std::s
     return found != readings.end() ? &*found : nullptr;
 }
 
+std::vector<QString> macsHeard(const DeviceReading& reading)
+{
+    std::vector<std::string> macs = reading.macs;
+    if (macs.empty() && reading.record.mac)
+        macs.push_back(reading.record.mac->toString());
+    std::vector<QString> heard;
+    for (const std::string& mac : macs)
+        heard.push_back(QString::fromStdString(normalizedMacText(mac).value_or(mac)));
+    return heard;
+}
+
 } // namespace korvane

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -13,5 +14,9 @@ namespace korvane {
 // one of the address's MACs and that reading is returned, for the caller to
 // refuse. Nothing when no device gave this MAC.
 const DeviceReading* readingWithMac(const QList<DeviceReading>& readings, std::string_view mac);
+
+// Every MAC heard from the reading's address, normalised ("02:4B:56:12:01:0A"):
+// more than one at an address in conflict, none when block 0 never came.
+std::vector<QString> macsHeard(const DeviceReading& reading);
 
 } // namespace korvane

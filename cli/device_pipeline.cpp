@@ -96,7 +96,7 @@ void DevicePipeline::take(const QString& source, std::span<const std::uint8_t> b
 DevicePipeline::Outcome DevicePipeline::written(const WriteVerdict& verdict, ChangeLog& log)
 {
     stage_ = Stage::Done;
-    const LoggedWrite logged{device_, mac_, fields_};
+    const LoggedWrite logged{device_, mac_, fields_, replaces_};
     if (!otherMac_.isEmpty()) {
         const QString line = otherDeviceText(otherAt_);
         WriteVerdict unconfirmed = verdict;

@@ -58,6 +58,8 @@ public:
     const QString& mac() const { return mac_; }
     const WriteParameters& parameters() const { return change_.plan.parameters; }
     const CheckedChange& change() const { return change_; }
+    // korvane replace: the MAC of the unit this one takes over from, for its log line.
+    void setReplaces(const QString& mac) { replaces_ = mac; }
     // Whether there is anything to write: a device that holds the values
     // already is neither written nor rebooted.
     bool writes() const { return !change_.differences.empty(); }
@@ -100,6 +102,7 @@ private:
     QSet<QString> ownSince_;  // while followed: where its own MAC answered since the reboot
     QString otherMac_;
     QString otherAt_;
+    QString replaces_;
 };
 
 } // namespace korvane

@@ -115,7 +115,8 @@ QByteArray formatChanges(const QList<QJsonObject>& entries, OutputFormat format)
                                  QStringLiteral("MAC"), heading(QT_TRANSLATE_NOOP("Table", "操作")),
                                  heading(QT_TRANSLATE_NOOP("Table", "结果")), heading(QT_TRANSLATE_NOOP("Table", "修改"))}};
         for (const QJsonObject& entry : entries) {
-            QString verdict = textOf(entry, "verdict");
+            // What watch observed stands where a write's verdict would.
+            QString verdict = entry.contains(QLatin1String("verdict")) ? textOf(entry, "verdict") : textOf(entry, "event");
             if (const QString message = textOf(entry, "message"); !message.isEmpty())
                 verdict += QCoreApplication::translate("CommandLine", "（%1）").arg(message.section(QLatin1Char('\n'), 1).trimmed());
             const QString mac = textOf(entry, "mac");

@@ -8,6 +8,8 @@
 #include "platform/private_files.h"
 #include "platform/local_interface.h"
 #include "protocol/memory_map.h"
+#include "cli/site_file.h"
+#include "cli/site_metrics.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -19,6 +21,11 @@ namespace korvane {
 
 std::optional<int> ReadCommand::prepare()
 {
+    if (!invocation_.site.isEmpty()) {
+        site_ = readSiteFile(invocation_.site);
+        if (!site_)
+            return kExitBadInput;
+    }
     if (invocation_.command != Command::Backup)
         return std::nullopt;
     // Opened aside and dropped: the file itself is not touched yet.
@@ -56,12 +63,16 @@ void ReadCommand::start()
         case Command::Read:
             emit done(printDevice());
             return;
-        default:
-            emit done(printScan(reader_->readings()));
+        default: {
+            const bool saved = saveMetrics(reader_->readings());
+            const int status = printScan(reader_->readings());
+            emit done(saved ? status : kExitUnconfirmed);
             return;
+        }
         }
     });
     progress_->start();
+    started_.start();
     if (broadcasts()) {
         reader_->scan(invocation_.broadcasts);
         return;
@@ -106,6 +117,23 @@ int ReadCommand::printScan(const QList<DeviceReading>& readings) const
     const int conflicts = reportConflicts(readings);
     const int same = reportSameMac(readings);
     return incomplete + conflicts + same > 0 ? kExitUnconfirmed : kExitDone;
+}
+
+bool ReadCommand::saveMetrics(const QList<DeviceReading>& readings) const
+{
+    if (invocation_.prometheus.isEmpty())
+        return true;
+    const auto heardAll = [this](const QString& address) { return reader_->hasWanted(address); };
+    SiteMetrics metrics = scanMetrics(readings, heardAll, QDateTime::currentDateTimeUtc(),
+                                      static_cast<double>(started_.nsecsElapsed()) / 1e9);
+    if (site_)
+        addSiteDrift(metrics, compareSite(*site_, readings, heardAll));
+    if (const auto failure = writeMetricsFile(invocation_.prometheus, prometheusText(metrics)))
+    {
+        printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(invocation_.prometheus, *failure));
+        return false;
+    }
+    return true;
 }
 
 int ReadCommand::printDevice() const

@@ -2,7 +2,10 @@
 
 #include "cli/command_run.h"
 #include "cli/console.h"
+#include "cli/device_output.h"
 #include "platform/device_reader.h"
+
+#include <QElapsedTimer>
 
 #include <memory>
 
@@ -36,6 +39,12 @@ private:
     // read: after the broadcast block-0 read on the device's adapter, the
     // unicast read, unless the pre-read found the address in conflict.
     void readDevice();
+
+    // scan --prometheus: the metrics of the scan, in their file.
+    bool saveMetrics(const QList<DeviceReading>& readings) const;
+
+    std::optional<QList<SavedDevice>> site_;  // scan --site
+    QElapsedTimer started_;
 
     std::unique_ptr<DeviceReader> proof_;
     std::unique_ptr<DeviceReader> reader_;

@@ -53,6 +53,8 @@ _korvane()
             --dhcp) COMPREPLY=($(compgen -W 'on off' -- "$cur")) ;;
             --at | --device) COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur")) ;;
             --log) _filedir csv ;;
+            --site | --from) _filedir json ;;
+            --prometheus) _filedir prom ;;
         esac
         return
     fi
@@ -75,7 +77,7 @@ _korvane()
         apply | commission)
             ((positional == 0)) && _filedir csv
             ;;
-        backup)
+        backup | diff)
             ((positional == 0)) && _filedir json
             ;;
         restore)
@@ -85,10 +87,13 @@ _korvane()
                 COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
             fi
             ;;
+        replace)
+            ((positional < 2)) && COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
+            ;;
         revert)
             ((positional == 0)) && COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
             ;;
-        scan | dhcp-on | history) ;;
+        scan | dhcp-on | history | watch) ;;
         *)
             COMPREPLY=($(compgen -W "$(_korvane_addresses)" -- "$cur"))
             ;;

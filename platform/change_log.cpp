@@ -127,6 +127,8 @@ void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdic
                       {QStringLiteral("device"), write.device},
                       {QStringLiteral("mac"), orNull(write.mac)},
                       {QStringLiteral("fields"), fields}};
+    if (!write.replaces.isEmpty())
+        entry.insert(QStringLiteral("replaces"), write.replaces);
     if (verdict.confirmed) {
         entry.insert(QStringLiteral("verdict"), QStringLiteral("confirmed"));
     } else if (verdict.superseded) {

@@ -19,6 +19,7 @@ struct LoggedWrite {
     QString device;  // dotted IPv4
     QString mac;     // empty when the device never reported it
     std::vector<WrittenField> fields;
+    QString replaces = {};  // korvane replace: the MAC of the unit whose settings this one took
 };
 
 // The record of every change made to a device, shared by the window and the
@@ -30,7 +31,8 @@ struct LoggedWrite {
 // Each line: time (ISO 8601 with the offset from UTC), program, user, host,
 // action ("write", "reboot", "dhcp-on"), device, mac, then for a write the
 // changed fields as {"key": {"before": ..., "after": ...}} and the verdict
-// ("confirmed", "unconfirmed" with its message, "superseded"); a command is
+// ("confirmed", "unconfirmed" with its message, "superseded"), and for a
+// unit replacing another the other's MAC ("replaces"); a command is
 // recorded as "sent". Ports are numbers, DHCP is a boolean, a value never
 // read is null.
 //

@@ -16,6 +16,9 @@ packages=(
   bash-completion zsh fish
   # The Ansible collection's end-to-end test.
   ansible-core
+  # The Prometheus metrics' test: the real scraper, exporter and rule checker
+  # (their services stopped again below), and curl for Prometheus' API.
+  prometheus prometheus-node-exporter curl
   # The Debian package and its checks; the Windows cross build of the core and
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db
@@ -33,3 +36,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The packages start Prometheus and node_exporter as services of this host:
+# the tests run their own inside network namespaces, so none is left running
+# here (and none starts at the next boot).
+for service in prometheus prometheus-node-exporter; do
+  if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+    systemctl disable --now "$service" >/dev/null 2>&1 || true
+  elif [ -x "/etc/init.d/$service" ]; then
+    "/etc/init.d/$service" stop >/dev/null 2>&1 || true
+    update-rc.d "$service" disable >/dev/null 2>&1 || true
+  fi
+done

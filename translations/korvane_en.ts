@@ -99,10 +99,6 @@
         <translation>only read and list the parameters that would change; write nothing</translation>
     </message>
     <message>
-        <source>[--wait 秒] [--broadcast 地址]... [--json | --csv]</source>
-        <translation>[--wait SECONDS] [--broadcast ADDRESS]... [--json | --csv]</translation>
-    </message>
-    <message>
         <source>读取网络上所有设备的参数</source>
         <translation>read the parameters of every device on the network</translation>
     </message>
@@ -877,6 +873,180 @@ Options:
     <message>
         <source>没有看到重启：%1 一直在应答，没有停顿（MAC %2，重启命令发送了 %3 次）</source>
         <translation>Reboot not seen: %1 kept answering without a pause (MAC %2, reboot command sent %3 times)</translation>
+    </message>
+    <message>
+        <source>每次扫描后把指标写成 Prometheus 文本格式（供 node_exporter 的 textfile 收集器，先写临时文件再改名）</source>
+        <translation>after every scan, write the metrics in Prometheus&apos; text format (for node_exporter&apos;s textfile collector; written aside, then renamed)</translation>
+    </message>
+    <message>
+        <source>备份.json</source>
+        <translation>SITE.json</translation>
+    </message>
+    <message>
+        <source>指标里按 MAC 与这个备份比较（korvane_drift_fields，没有应答的备份设备 korvane_device_up 为 0）</source>
+        <translation>compare the metrics with this backup by MAC (korvane_drift_fields; a saved device that does not answer has korvane_device_up 0)</translation>
+    </message>
+    <message>
+        <source>两次扫描开始之间的秒数（默认 60）</source>
+        <translation>seconds from the start of one scan to the start of the next (default 60)</translation>
+    </message>
+    <message>
+        <source>从这个备份取旧设备的参数（默认取修改记录里它最后确认的状态）</source>
+        <translation>take the old unit&apos;s settings from this backup (default: its last confirmed state in the change log)</translation>
+    </message>
+    <message>
+        <source>每个事件输出一行 JSON 对象（event, mac, address, …）</source>
+        <translation>one JSON object per event, one per line (event, mac, address, …)</translation>
+    </message>
+    <message>
+        <source>[--wait 秒] [--broadcast 地址]... [--json | --csv] [--prometheus 文件 [--site 备份.json]]</source>
+        <translation>[--wait SECONDS] [--broadcast ADDRESS]... [--json | --csv] [--prometheus FILE [--site SITE.json]]</translation>
+    </message>
+    <message>
+        <source>备份.json [--wait 秒] [--broadcast 地址]... [--json | --csv]</source>
+        <translation>SITE.json [--wait SECONDS] [--broadcast ADDRESS]... [--json | --csv]</translation>
+    </message>
+    <message>
+        <source>比较网络上的设备与备份</source>
+        <translation>compare the devices on the network with a backup</translation>
+    </message>
+    <message>
+        <source>广播读取网络上的设备，按 MAC 找到备份中的每台设备，像 restore --dry-run 一样比较它的可写参数，逐台逐项列出不同之处（备份 → 现在），以及没有应答的备份设备和备份里没有的设备。退出码：0 没有差异；1 有差异；2 备份文件错误。</source>
+        <translation>Reads the devices on the network by broadcast, finds each device of the backup by its MAC, compares its writable settings as restore --dry-run does, and lists what differs, device by device and field by field (saved → now), the saved devices that do not answer and the devices the backup lacks. Exit status: 0 nothing differs; 1 something differs; 2 a bad backup file.</translation>
+    </message>
+    <message>
+        <source>[--interval 秒] [--json] [--prometheus 文件 [--site 备份.json]]</source>
+        <translation>[--interval SECONDS] [--json] [--prometheus FILE [--site SITE.json]]</translation>
+    </message>
+    <message>
+        <source>持续扫描，报告设备的出现、消失和改变</source>
+        <translation>scan again and again; report devices appearing, vanishing and changing</translation>
+    </message>
+    <message>
+        <source>每 --interval 秒广播读取一次，按 MAC 比较前后两次扫描：设备出现、消失（连续两次扫描没有应答）、参数改变（改前 → 改后）、换了地址、地址冲突开始或结束时各输出一行，并记入修改记录（action: observed）。第一次扫描列出每台设备。按 Ctrl-C 结束（退出码 130）。</source>
+        <translation>Reads the devices by broadcast every --interval seconds and compares each scan with the one before, by MAC: one line when a device appears, vanishes (no answer in two scans in a row), changes a setting (before → after), moves to another address, or when an address conflict starts or ends; each is also recorded in the change log (action: observed). The first scan lists every device. Ctrl-C ends it (exit status 130).</translation>
+    </message>
+    <message>
+        <source>旧MAC 新地址|新MAC [--from 备份.json] [--dry-run] [--json]</source>
+        <translation>OLD-MAC NEW-ADDRESS|NEW-MAC [--from SITE.json] [--dry-run] [--json]</translation>
+    </message>
+    <message>
+        <source>让新设备接替旧设备的参数</source>
+        <translation>give a new unit the settings of the one it replaces</translation>
+    </message>
+    <message>
+        <source>新设备（按它现在应答的地址，如出厂地址，或按它的 MAC）写入旧设备的参数：取自 --from 给出的备份，或修改记录里旧 MAC 最后确认的状态。先广播读取：旧设备仍在应答时拒绝（两台设备会用同一个地址，退出码 1）。然后按 write 的规则检查、下发并回读核对，重启新设备，在新地址找到它并读回核对；修改记录里这一行同时记下新旧两个 MAC（replaces）。</source>
+        <translation>Writes the old unit&apos;s settings into the new one (named by the address it answers from now, such as the factory address, or by its MAC): from the backup given with --from, or else the old MAC&apos;s last confirmed state in the change log. A broadcast read comes first: while the old unit still answers, this is refused (the two would hold one address; exit status 1). Then the settings are checked as write checks them, written and read back, the new unit is rebooted, found at its new address and read back there; its line in the change log names both MACs (replaces).</translation>
+    </message>
+    <message>
+        <source>缺少文件名：--%1</source>
+        <translation>missing file name: --%1</translation>
+    </message>
+    <message>
+        <source>--site 只与 --prometheus 一起用</source>
+        <translation>--site goes only with --prometheus</translation>
+    </message>
+    <message>
+        <source>间隔错误：--interval %1（1 到 86400 秒）</source>
+        <translation>bad interval: --interval %1 (1 to 86400 seconds)</translation>
+    </message>
+    <message>
+        <source>要给出旧设备的 MAC 和新设备的地址或 MAC</source>
+        <translation>give the old unit&apos;s MAC and the new unit&apos;s address or MAC</translation>
+    </message>
+    <message>
+        <source>新设备和旧设备是同一个 MAC：%1</source>
+        <translation>the new unit and the old one are one MAC: %1</translation>
+    </message>
+    <message>
+        <source>旧设备要用 MAC 给出：%1</source>
+        <translation>the old unit must be given by its MAC: %1</translation>
+    </message>
+    <message>
+        <source>（无 MAC）</source>
+        <translation>(no MAC)</translation>
+    </message>
+    <message>
+        <source>没有应答（备份里的设备）</source>
+        <translation>no answer (a saved device)</translation>
+    </message>
+    <message>
+        <source>地址冲突，没有比较</source>
+        <translation>address conflict, not compared</translation>
+    </message>
+    <message>
+        <source>同一 MAC 从多个地址应答，没有比较</source>
+        <translation>one MAC answering from several addresses, not compared</translation>
+    </message>
+    <message>
+        <source>备份时地址冲突，没有比较</source>
+        <translation>address conflict when saved, not compared</translation>
+    </message>
+    <message>
+        <source>应答不完整，没有比较</source>
+        <translation>incomplete answer, not compared</translation>
+    </message>
+    <message>
+        <source>备份里没有 MAC，没有比较</source>
+        <translation>no MAC in the backup, not compared</translation>
+    </message>
+    <message>
+        <source>备份里没有这台设备</source>
+        <translation>not in the backup</translation>
+    </message>
+    <message>
+        <source>备份里 %1 台设备：%2 台相同，%3 台有差异，%4 台没有应答，%5 台没有比较；另有 %6 台备份里没有的设备
+</source>
+        <translation>%1 devices in the backup: %2 the same, %3 different, %4 not answering, %5 not compared; %6 more devices not in the backup
+</translation>
+    </message>
+    <message>
+        <source>无法写入指标文件：%1（%2）</source>
+        <translation>cannot write the metrics file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>修改记录里没有这台设备已确认的状态：%1（请用 --from 备份.json）</source>
+        <translation>the change log holds no confirmed state of this device: %1 (use --from SITE.json)</translation>
+    </message>
+    <message>
+        <source>%1：备份里没有这台设备：%2</source>
+        <translation>%1: this device is not in the backup: %2</translation>
+    </message>
+    <message>
+        <source>%1：备份时这个地址有多台设备应答（地址冲突：%2，%3），没有写入</source>
+        <translation>%1: more than one device answered from this address when the backup was made (address conflict: %2, %3); not written</translation>
+    </message>
+    <message>
+        <source>%1 的记录</source>
+        <translation>the log of %1</translation>
+    </message>
+    <message>
+        <source>旧设备 %1 仍在 %2 应答，没有写入：两台设备会用同一个地址</source>
+        <translation>the old unit %1 still answers at %2; not written: two units would hold one address</translation>
+    </message>
+    <message>
+        <source>出现  %1  %2</source>
+        <translation>appeared  %1  %2</translation>
+    </message>
+    <message>
+        <source>消失  %1  %2（两次扫描都没有应答）</source>
+        <translation>vanished  %1  %2 (no answer in two scans)</translation>
+    </message>
+    <message>
+        <source>移动  %1  %2（原来在 %3）</source>
+        <translation>moved  %1  %2 (was at %3)</translation>
+    </message>
+    <message>
+        <source>地址冲突  %1  %2</source>
+        <translation>conflict  %1  %2</translation>
+    </message>
+    <message>
+        <source>冲突结束  %1  现在应答：%2</source>
+        <translation>conflict ended  %1  answering now: %2</translation>
+    </message>
+    <message>
+        <source>改变  %1  %2  %3</source>
+        <translation>changed  %1  %2  %3</translation>
     </message>
 </context>
 <context>

@@ -287,8 +287,8 @@ case_backup_half_lost() {
     # The device answers whole again, from the same memory.
     dump_devices "$devices"
     jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/memory.hex"
-    kill "${emulator_pid[$devices]}"
-    wait "${emulator_pid[$devices]}" 2>/dev/null
+    kill "${ns_emulator_pid[$devices]}"
+    wait "${ns_emulator_pid[$devices]}" 2>/dev/null
     local again="$work/again.json" before
     start_devices "$dev" "$again" $(devices_args 10 11) --memory 198.18.1.10="$work/memory.hex" || return
     before=$(jq -r '.devices[] | select(.address == "198.18.1.10") | .memory[128:192]' "$devices")
@@ -840,8 +840,8 @@ case_restore_by_mac() {
     mac_b=$(mac_of "$devices" 198.18.1.11)
     jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/a.hex"
     jq -r '.devices[] | select(.address == "198.18.1.11") | .memory' "$devices" >"$work/b.hex"
-    kill "${emulator_pid[$devices]}"
-    wait "${emulator_pid[$devices]}" 2>/dev/null
+    kill "${ns_emulator_pid[$devices]}"
+    wait "${ns_emulator_pid[$devices]}" 2>/dev/null
     # The same two devices, each at the other's address.
     local swapped="$work/swapped.json"
     start_devices "$dev" "$swapped" $(devices_args 10 12) --memory 198.18.1.10="$work/b.hex" --memory 198.18.1.11="$work/a.hex" || return
@@ -1425,4 +1425,195 @@ case_own_link_commission_disturbed() {
     [ "$(jq '[.devices[].commands[]] | length' "$devices")" = 0 ] || fail "a unit was rebooted: $(jq -c '[.devices[] | {mac, commands}]' "$devices")"
     jq -e -s --arg m "$first" '.[-1] | select(.action == "write" and .mac == $m and .verdict == "unconfirmed")' "$changes" >/dev/null \
         || fail "change log: $(cat "$changes" 2>&1)"
+}
+
+# stop_devices DUMPFILE: that emulator ended.
+stop_devices() {
+    kill "${ns_emulator_pid[$1]}" 2>/dev/null
+    wait "${ns_emulator_pid[$1]}" 2>/dev/null
+}
+
+# diff_fields FILE: "address field" of each field that differs, from diff --csv.
+diff_fields() {
+    tail -n +2 "$1" | awk -F, '$4 == "changed" { print $2 " " $5 }' | sort
+}
+
+# diff against a backup: nothing differs; a changed field; a saved device
+# not heard; a device the file lacks. restore --dry-run names the same
+# devices and fields.
+case_diff() {
+    start_devices "$dev" "$devices" $(devices_args 10 12) || return
+    kv backup "$work/site.json"
+    expect_status 0 "backup"
+    kv diff "$work/site.json"
+    expect_status 0 "diff, nothing differs"
+    expect_in "$work/out" "备份里 3 台设备：3 台相同，0 台有差异，0 台没有应答" "diff, nothing differs"
+    kv restore "$work/site.json" --dry-run
+    [ "$(grep -c '无需修改' "$work/out")" = 3 ] || fail "restore --dry-run of an unchanged site: $(cat "$work/out")"
+
+    kv write 198.18.1.11 --server-port 9011 --device-id NEW-11
+    expect_status 0 "write"
+    local saved_port
+    saved_port=$(jq '.devices[] | select(.source == "198.18.1.11") | .serverPort' "$work/site.json")
+    kv diff "$work/site.json" --json
+    expect_status 1 "diff, a changed field"
+    [ "$(jq -c --arg a 198.18.1.11 '.[] | select(.address == $a) | [.status, .fields.serverPort.saved, .fields.serverPort.now, .fields.deviceId.now]' "$work/out")" \
+        = "[\"changed\",$saved_port,9011,\"NEW-11\"]" ] || fail "diff --json of a changed field: $(cat "$work/out")"
+    [ "$(jq -c '[.[] | select(.status == "same") | .address] | sort' "$work/out")" = '["198.18.1.10","198.18.1.12"]' ] \
+        || fail "diff --json names as the same $(jq -c '[.[] | select(.status == "same")]' "$work/out")"
+    kv diff "$work/site.json"
+    expect_in "$work/out" "198.18.1.11  serverPort: $saved_port → 9011" "diff (table)"
+
+    # Device .12 gone, a device at .13 that the file lacks, .10 changed too.
+    stop_devices "$devices"
+    local later="$work/later.json"
+    start_devices "$dev" "$later" $(devices_args 10 11) --device 198.18.1.13/24 || return
+    kv write 198.18.1.10 --gateway 198.18.1.254
+    kv write 198.18.1.11 --server-port 9011 --device-id NEW-11
+    kv diff "$work/site.json" --csv
+    expect_status 1 "diff, a device missing and a new one"
+    [ "$(head -1 "$work/out")" = "mac,address,savedAddress,status,field,saved,now" ] || fail "diff --csv header $(head -1 "$work/out")"
+    grep -q ",,198.18.1.12,missing," "$work/out" || fail "diff --csv does not name the missing device: $(cat "$work/out")"
+    grep -q ",198.18.1.13,,new," "$work/out" || fail "diff --csv does not name the new device: $(cat "$work/out")"
+    diff_fields "$work/out" >"$work/diff.fields"
+    [ "$(tr '\n' ' ' <"$work/diff.fields")" = "198.18.1.10 gateway 198.18.1.11 deviceId 198.18.1.11 serverPort " ] \
+        || fail "diff --csv fields: $(cat "$work/diff.fields")"
+    kv restore "$work/site.json" --dry-run
+    expect_status 1 "restore --dry-run with a device missing"
+    sed -n 's/^\(198[.0-9]*\)  \([A-Za-z]*\): .*/\1 \2/p' "$work/out" | sort >"$work/restore.fields"
+    cmp -s "$work/diff.fields" "$work/restore.fields" \
+        || fail "diff and restore --dry-run disagree: $(cat "$work/diff.fields") / $(cat "$work/restore.fields")"
+    kv diff "$work/site.json"
+    expect_in "$work/out" "没有应答（备份里的设备）" "diff (table), a device missing"
+    expect_in "$work/out" "198.18.1.13  备份里没有这台设备" "diff (table), a new device"
+
+    printf '{"devices": [' >"$work/bad.json"
+    kv diff "$work/bad.json"
+    expect_status 2 "diff of a bad file"
+    expect_in "$work/err" "不是 JSON 文件" "diff of a bad file"
+    kv diff "$work/no-such.json"
+    expect_status 2 "diff of a file that is not there"
+}
+
+# wait_for FILE JQ-FILTER WHAT: until a line of FILE matches (10 s at most).
+wait_for() {
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && jq -e -s "[.[] | select($2)] | length > 0" "$1" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "watch: no $3 in $(cat "$1")"
+    return 1
+}
+
+# watch: devices appear, change, move, share an address, stop sharing it and
+# vanish, each an event line and a change-log line; Ctrl-C ends it.
+case_watch() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) || return
+    kv write 198.18.1.10 --server-port 7001
+    dump_devices "$devices"
+    jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/a1.hex"
+    jq -r '.devices[] | select(.address == "198.18.1.11") | .memory' "$devices" >"$work/b.hex"
+    kv write 198.18.1.10 --server-port 7002
+    dump_devices "$devices"
+    jq -r '.devices[] | select(.address == "198.18.1.10") | .memory' "$devices" >"$work/a2.hex"
+    local mac_a mac_b
+    mac_a=$(mac_of "$devices" 198.18.1.10)
+    mac_b=$(mac_of "$devices" 198.18.1.11)
+    stop_devices "$devices"
+
+    local first="$work/first.json" second="$work/second.json" third="$work/third.json" events="$work/events"
+    start_devices "$dev" "$first" $(devices_args 10 11) --memory 198.18.1.10="$work/a1.hex" --memory 198.18.1.11="$work/b.hex" || return
+    ip netns exec "$prog" "$korvane" watch --interval 1 --wait 0.3 --json --prometheus "$work/korvane.prom" >"$events" 2>"$work/err" &
+    local pid=$!
+    wait_for "$events" ".event == \"appeared\" and .mac == \"$mac_b\" and .address == \"198.18.1.11\"" "appeared"
+    wait_for "$events" ".event == \"appeared\" and .mac == \"$mac_a\"" "appeared"
+    grep -q 'korvane_devices 2' "$work/korvane.prom" || fail "watch --prometheus: $(cat "$work/korvane.prom")"
+
+    # A changed, B at another address, a new device C, two devices on one address.
+    stop_devices "$first"
+    start_devices "$dev" "$second" --device 198.18.1.10/24 --device 198.18.1.12/24 --device 198.18.1.13/24 --device 198.18.1.14/24 \
+        --memory 198.18.1.10="$work/a2.hex" --memory 198.18.1.12="$work/b.hex" --shared 198.18.1.14=1 || return
+    wait_for "$events" ".event == \"changed\" and .mac == \"$mac_a\" and .fields.serverPort.before == 7001 and .fields.serverPort.after == 7002" "changed"
+    wait_for "$events" ".event == \"moved\" and .mac == \"$mac_b\" and .address == \"198.18.1.12\" and .from == \"198.18.1.11\"" "moved"
+    wait_for "$events" ".event == \"appeared\" and .address == \"198.18.1.13\"" "appeared (C)"
+    wait_for "$events" ".event == \"conflict\" and .address == \"198.18.1.14\" and (.macs | length) == 2" "conflict"
+    grep -q 'korvane_conflicts 1' "$work/korvane.prom" || sleep 1.5
+    grep -q 'korvane_conflicts 1' "$work/korvane.prom" || fail "watch --prometheus, a conflict: $(cat "$work/korvane.prom")"
+
+    # C and both devices at .14 gone.
+    stop_devices "$second"
+    start_devices "$dev" "$third" --device 198.18.1.10/24 --device 198.18.1.12/24 \
+        --memory 198.18.1.10="$work/a2.hex" --memory 198.18.1.12="$work/b.hex" || return
+    wait_for "$events" ".event == \"conflict-ended\" and .address == \"198.18.1.14\"" "conflict-ended"
+    wait_for "$events" ".event == \"vanished\" and .address == \"198.18.1.13\"" "vanished"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "watch interrupted"
+    [ "$(jq -s '[.[] | select(.event == "moved" or .event == "changed")] | length' "$events")" = 2 ] \
+        || fail "watch: more than one move and one change: $(cat "$events")"
+    [ "$(jq -s '[.[] | select(.event == "vanished")] | length' "$events")" = 3 ] \
+        || fail "watch: not three devices vanished: $(cat "$events")"
+    [ "$(jq -s "[.[] | select(.action == \"observed\" and .event == \"moved\" and .mac == \"$mac_b\" and .device == \"198.18.1.12\")] | length" "$changes")" = 1 ] \
+        || fail "the change log has no observed move: $(cat "$changes")"
+    [ "$(jq -s '[.[] | select(.action == "observed")] | length' "$changes")" = "$(wc -l <"$events")" ] \
+        || fail "not every event in the change log"
+    kv history --device "$mac_a"
+    expect_status 0 "history of watched events"
+    expect_in "$work/out" "observed  changed" "history of watched events"
+}
+
+# replace: a new unit at the factory address takes the settings of a unit
+# that is gone, from a backup or from the change log, and answers at the old
+# unit's address after its reboot; an old unit that still answers is refused.
+case_replace() {
+    start_devices "$dev" "$devices" $(devices_args 10 11) --boot-time 300 || return
+    dump_devices "$devices"
+    local mac_a mac_b
+    mac_a=$(mac_of "$devices" 198.18.1.10)
+    mac_b=$(mac_of "$devices" 198.18.1.11)
+    kv write 198.18.1.10 --device-id KV-OLD --server-port 7100 --dhcp off
+    expect_status 0 "settings of the old unit"
+    kv backup "$work/site.json"
+    stop_devices "$devices"
+
+    local fresh="$work/fresh.json"
+    start_devices "$dev" "$fresh" --device 198.18.1.11/24 --device 198.18.1.49/24 --mac 198.18.1.11="$mac_b" --boot-time 300 || return
+    dump_devices "$fresh"
+    local mac_c
+    mac_c=$(mac_of "$fresh" 198.18.1.49)
+    kv replace "$mac_b" 198.18.1.49 --from "$work/site.json"
+    expect_status 1 "replace of a unit that still answers"
+    expect_in "$work/err" "旧设备 $mac_b 仍在 198.18.1.11 应答" "replace of a unit that still answers"
+    dump_devices "$fresh"
+    [ "$(jq '[.devices[].writes[]] | length' "$fresh")" = 0 ] || fail "a unit was written although the old one answers"
+
+    kv replace "$mac_a" 198.18.1.49 --from "$work/site.json"
+    expect_status 0 "replace from the backup"
+    expect_in "$work/out" "198.18.1.49  已写入并核对" "replace from the backup"
+    kv read 198.18.1.10 --json
+    [ "$(jq -r '.[0] | [.mac, .deviceId, (.serverPort | tostring)] | join(" ")' "$work/out")" = "$mac_c KV-OLD 7100" ] \
+        || fail "after the replace 198.18.1.10 holds $(cat "$work/out")"
+    [ "$(jq -s --arg c "$mac_c" --arg a "$mac_a" '[.[] | select(.action == "write" and .mac == $c and .replaces == $a and .verdict == "confirmed")] | length' "$changes")" = 1 ] \
+        || fail "the change log has no write naming both MACs: $(cat "$changes")"
+    stop_devices "$fresh"
+
+    # Without --from: the change log's last confirmed state of the old unit.
+    local second="$work/second.json"
+    start_devices "$dev" "$second" --device 198.18.1.49/24 --mac 198.18.1.49=02:4B:00:00:00:99 --boot-time 300 || return
+    kv replace "$mac_a" 02:4b:00:00:00:99 --dry-run
+    expect_status 0 "replace --dry-run from the change log"
+    expect_in "$work/out" "198.18.1.49  deviceId: " "replace --dry-run from the change log"
+    expect_in "$work/out" "-> KV-OLD" "replace --dry-run from the change log"
+    expect_in "$work/out" "ip: 198.18.1.49 -> 198.18.1.10" "replace --dry-run from the change log"
+    kv replace "$mac_a" 198.18.1.49
+    expect_status 0 "replace from the change log"
+    kv read 198.18.1.10 --json
+    [ "$(jq -r '.[0] | [.mac, .deviceId, (.serverPort | tostring)] | join(" ")' "$work/out")" = "02:4B:00:00:00:99 KV-OLD 7100" ] \
+        || fail "after the replace from the log 198.18.1.10 holds $(cat "$work/out")"
+    kv replace 02:00:00:00:00:77 198.18.1.10
+    expect_status 2 "replace of a unit the log does not know"
+    expect_in "$work/err" "修改记录里没有这台设备已确认的状态：02:00:00:00:00:77" "replace of a unit the log does not know"
+    kv replace 198.18.1.10 198.18.1.49
+    expect_status 2 "replace naming the old unit by address"
 }

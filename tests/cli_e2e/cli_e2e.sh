@@ -97,7 +97,7 @@ expect_in() {  # FILE TEXT WHAT
 start_devices() {
     local ns=$1 dump=$2
     shift 2
-    ns_emulator_start "$ns" "$dump" "$emulator" "$@"
+    ns_emulator_start "$ns" "$dump" "$emulator" "$@" || { fail "the emulator did not start"; return 1; }
 }
 
 # dump_devices DUMPFILE: makes that emulator write its state, waits for it.

@@ -64,7 +64,7 @@ bash --norc --noprofile -c 'source /usr/share/bash-completion/bash_completion; s
   _ "$source_dir/completions/korvane.bash"
 for shell in bash fish; do
   echo "-- $shell"
-  expect "$shell" "korvane " scan read write apply backup restore reboot dhcp-on commission history revert
+  expect "$shell" "korvane " scan read write apply backup restore reboot dhcp-on commission history revert diff watch replace
   expect "$shell" "korvane --" --help --version
   expect "$shell" "korvane write --" --ip --mask --gateway --dns --server-addr --server-port --card --card10 \
     --device-id --dhcp --dry-run --help
@@ -75,6 +75,19 @@ for shell in bash fish; do
   expect "$shell" "korvane apply " plan.csv
   refuse "$shell" "korvane apply " notes.txt site.json
   expect "$shell" "korvane restore " site.json
+  expect "$shell" "korvane diff " site.json
+  refuse "$shell" "korvane diff " plan.csv 192.168.36.105
+  refuse "$shell" "korvane diff site.json " site.json 192.168.36.105
+  expect "$shell" "korvane diff site.json --" --json --csv --wait
+  expect "$shell" "korvane watch --" --interval --json --prometheus --site
+  refuse "$shell" "korvane watch " 192.168.36.105
+  expect "$shell" "korvane watch --site " site.json
+  expect "$shell" "korvane scan --" --prometheus --site
+  expect "$shell" "korvane replace " 192.168.36.105
+  expect "$shell" "korvane replace 02:4B:56:12:01:0A " 192.168.36.105
+  refuse "$shell" "korvane replace 02:4B:56:12:01:0A 192.168.36.105 " 10.20.0.15
+  expect "$shell" "korvane replace --from " site.json
+  expect "$shell" "korvane replace 02:4B:56:12:01:0A 10.20.0.15 --" --from --dry-run --json
   expect "$shell" "korvane restore site.json " 10.20.0.15
   expect "$shell" "korvane restore site.json --" --by-address --dry-run --reboot
   expect "$shell" "korvane reboot 192.168.36.255 --" --yes
