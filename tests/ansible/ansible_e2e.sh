@@ -166,5 +166,25 @@ expect_success "second run with reboot"
     || fail "second run with reboot: $(write_task)"
 [ "$(reboots)" = 2 ] || fail "the second run with reboot rebooted: $(reboots) reboot commands in all"
 
+# The drift check: korvane_facts with a site file, as korvane diff --json.
+ip netns exec "$prog" env XDG_STATE_HOME="$work/state" "$korvane" backup "$work/site.json" >/dev/null 2>&1
+drift() {
+    rm -f "$work/report.json"
+    ip netns exec "$prog" env PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" \
+        ANSIBLE_COLLECTIONS_PATH="$collections" ANSIBLE_LOCAL_TEMP="$work/ansible-tmp" ANSIBLE_NOCOLOR=1 \
+        ansible-playbook -i "$work/inventory.yml" "$here/drift.yml" -e site="$work/site.json" -e report="$work/report.json" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+}
+drift
+expect_success "drift check of an unchanged site"
+[ "$(jq -c '[.drifted, ([.drift[].status] | unique)]' "$work/report.json")" = '[false,["same"]]' ] \
+    || fail "drift check of an unchanged site: $(cat "$work/report.json")"
+ip netns exec "$prog" env XDG_STATE_HOME="$work/state" "$korvane" write 198.18.1.12 --server-port 9300 >/dev/null 2>&1
+drift
+expect_success "drift check of a changed device"
+[ "$(jq -c '[.drifted, (.drift[] | select(.address == "198.18.1.12") | [.status, .fields.serverPort.now])]' "$work/report.json")" \
+    = '[true,["changed",9300]]' ] || fail "drift check of a changed device: $(cat "$work/report.json")"
+
 [ "$failures" = 0 ] && echo "PASS: ansible" && exit 0
 exit 1

@@ -8,8 +8,16 @@ description:
   - Runs C(korvane scan --json) on the managed host, which must sit on the
     devices' network (the site's laptop or jump host), and returns the devices
     as the fact C(korvane_devices).
+  - With I(site), also compares the devices with that backup (C(korvane diff
+    --json)) and returns the comparison as the fact C(korvane_drift).
   - Reads only; never changes a device.
 options:
+  site:
+    description:
+      - A backup file on the managed host (as C(korvane backup) writes it).
+        Each saved device is found by its MAC and compared as
+        C(korvane restore --dry-run) compares it.
+    type: path
   broadcast:
     description: Broadcast only to these addresses instead of every network of the host.
     type: list
@@ -24,6 +32,15 @@ EXAMPLES = r'''
   korvane.site.korvane_facts:
 - ansible.builtin.debug:
     msg: "{{ korvane_devices | map(attribute='source') | list }}"
+
+- name: Compare the site with its backup
+  korvane.site.korvane_facts:
+    site: /srv/sites/site-12.json
+  register: site
+- name: Nothing drifted
+  ansible.builtin.assert:
+    that: not site.drifted
+    fail_msg: "{{ korvane_drift | rejectattr('status', 'equalto', 'same') | list }}"
 '''
 
 RETURN = r'''
@@ -31,6 +48,19 @@ ansible_facts:
   description: C(korvane_devices), the devices as C(korvane scan --json) lists them.
   returned: always
   type: dict
+  contains:
+    korvane_drift:
+      description:
+        - With I(site), one object per device as C(korvane diff --json) gives it -
+          mac, address, savedAddress, status (same, changed, missing, new,
+          conflict, ambiguous, saved-conflict, incomplete, no-mac) and fields
+          (each with saved and now).
+      returned: when site is given
+      type: list
+drifted:
+  description: With I(site), whether any device is other than the same as saved.
+  returned: when site is given
+  type: bool
 '''
 
 from ansible.module_utils.basic import AnsibleModule
@@ -42,6 +72,7 @@ def main():
     module = AnsibleModule(
         argument_spec=dict(
             broadcast=dict(type='list', elements='str', default=[]),
+            site=dict(type='path'),
             **TOOL_ARGUMENTS
         ),
         supports_check_mode=True,
@@ -53,7 +84,16 @@ def main():
     rc, devices, stdout, stderr = run_korvane(module, arguments)
     if rc != 0 or not isinstance(devices, list):
         module.fail_json(msg=tool_message(stderr, 'korvane scan failed'), rc=rc, stdout=stdout, stderr=stderr)
-    module.exit_json(changed=False, ansible_facts=dict(korvane_devices=devices))
+    facts = dict(korvane_devices=devices)
+    result = dict(changed=False)
+    if module.params['site']:
+        # diff's exit status 1 means that something differs, not that it failed.
+        rc, drift, stdout, stderr = run_korvane(module, ['diff', module.params['site'], '--json'] + wait_arguments(module))
+        if rc not in (0, 1) or not isinstance(drift, list):
+            module.fail_json(msg=tool_message(stderr, 'korvane diff failed'), rc=rc, stdout=stdout, stderr=stderr)
+        facts['korvane_drift'] = drift
+        result['drifted'] = rc == 1
+    module.exit_json(ansible_facts=facts, **result)
 
 
 if __name__ == '__main__':
