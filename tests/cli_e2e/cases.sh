@@ -958,8 +958,7 @@ case_own_link_arp() {
         dump_devices "$devices"
         local before
         before=$(unicast_replies)
-        # dd makes the four bytes one write, so one datagram.
-        ip netns exec "$prog" bash -c "printf '\\x01\\x0a\\x00\\x00' | dd bs=4 count=1 iflag=fullblock status=none >/dev/udp/$factory/8888"
+        ns_send "$prog" "$factory" 8888 010A0000
         for _ in $(seq 1 30); do
             sleep 0.1
             dump_devices "$devices"
@@ -1157,7 +1156,7 @@ case_own_link_routes() {
     kv scan --json
     [ "$(jq -c '[.[].source] | sort' "$work/out")" = '["10.99.0.21","10.99.0.22","10.99.0.23"]' ] \
         || fail "scan with an address in 10.99.0.0/24 heard $(jq -c '[.[].source]' "$work/out")"
-    ip netns exec "$prog" bash -c "printf '\\x01\\x0a\\x00\\x00' | dd bs=4 count=1 iflag=fullblock status=none >/dev/udp/10.99.0.23/8888"
+    ns_send "$prog" 10.99.0.23 8888 010A0000
     sleep 0.3
     dump_devices "$devices"
     outcomes() {  # ADDRESS: that device's replies as delivery-outcome, each kind once
@@ -1172,7 +1171,8 @@ case_own_link_routes() {
 # own MAC, each coming back from a reboot after a boot time of its own.
 case_own_link_box() {
     local factory=198.18.1.250
-    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 300 --boot-jitter 1500 || return
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 300 --boot-jitter 1500 \
+        --announce-on-boot all || return
     dump_devices "$devices"
     local macs
     macs=$(jq -r '[.devices[].mac] | sort | join(" ")' "$devices")
@@ -1180,6 +1180,10 @@ case_own_link_box() {
     kv scan --json
     [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
         || fail "scan heard $(cat "$work/out")"
+    # The tool's neighbour entry of the address, for the units' announcements to move.
+    ns_send "$prog" "$factory" 8888 010A0000
+    sleep 0.2
+    [ -n "$(ns_neighbour "$prog" "$factory")" ] || fail "the tool has no neighbour entry of $factory"
     device_command "$devices" "power-cycle all"
     for _ in $(seq 1 40); do
         sleep 0.1
@@ -1190,6 +1194,9 @@ case_own_link_box() {
     [ "$(jq '[.devices[].reboots[0].bootMs] | unique | length' "$devices")" = 5 ] || fail "boot times $(jq -c '[.devices[].reboots[0].bootMs]' "$devices")"
     [ "$(jq '[.devices[].reboots[0].bootMs | select(. >= 300 and . <= 1800)] | length' "$devices")" = 5 ] \
         || fail "boot times outside 300..1800 ms: $(jq -c '[.devices[].reboots[0].bootMs]' "$devices")"
+    # Each unit announced itself when it came back: the last one back holds the entry.
+    [ "$(ns_neighbour "$prog" "$factory")" = "$(jq -r '[.devices[] | {mac, ms: .reboots[0].bootMs}] | max_by(.ms) | .mac' "$devices")" ] \
+        || fail "the entry of $factory is $(ns_neighbour "$prog" "$factory"), boot times $(jq -c '[.devices[] | [.mac, .reboots[0].bootMs]]' "$devices")"
     kv scan --json
     [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
         || fail "after the reboot scan heard $(cat "$work/out")"

@@ -182,7 +182,7 @@ TEST(EmulatorOptions, OwnLinkSettings)
     const auto parsed = parseEmulatorOptions({"--device", "198.18.1.250", "--device", "198.18.1.251", "--own-link", "kcd0",
                                               "--neighbour", "198.18.1.1=02:00:00:00:00:01", "--reply-route", "198.18.1.251=subnet",
                                               "--never-pause", "198.18.1.250", "--boot-time", "5000", "--boot-time", "198.18.1.251:300",
-                                              "--boot-jitter", "2000"});
+                                              "--boot-jitter", "2000", "--announce-on-boot", "198.18.1.251"});
     ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<OptionError>(parsed).message;
     const auto& options = std::get<EmulatorOptions>(parsed);
     EXPECT_EQ(options.ownLinkParent, std::optional<std::string>("kcd0"));
@@ -198,6 +198,8 @@ TEST(EmulatorOptions, OwnLinkSettings)
     EXPECT_EQ(options.devices[0].behaviour.bootTime, std::nullopt);
     EXPECT_EQ(options.devices[1].behaviour.bootTime, std::optional(300ms));
     EXPECT_EQ(options.devices[0].behaviour.bootJitter, 2000ms);
+    EXPECT_FALSE(options.devices[0].behaviour.announcesOnBoot);
+    EXPECT_TRUE(options.devices[1].behaviour.announcesOnBoot);
 
     struct Case {
         const char* name;

@@ -34,6 +34,8 @@
 #   ns_mac NS IF                  the Ethernet address of an interface
 #   ns_neighbour NS ADDRESS       the MAC that NS's neighbour table holds for
 #                                 ADDRESS (nothing when it holds none)
+#   ns_send NS ADDRESS PORT HEX   one UDP datagram (bytes in hex, "010A0000")
+#                                 from NS to ADDRESS:PORT, by unicast
 #
 # A switch of devices on links of their own, where the program's ARP
 # decides which of several devices on one address a unicast reaches (the
@@ -196,6 +198,13 @@ ns_mac() {  # NS IF
 
 ns_neighbour() {  # NS ADDRESS
     ip -n "$1" neigh show "$2" | awk '{for (i = 1; i < NF; i++) if ($i == "lladdr") print toupper($(i + 1))}' | head -1
+}
+
+ns_send() {  # NS ADDRESS PORT HEX
+    local escaped
+    escaped=$(sed 's/../\\x&/g' <<<"$4")
+    # dd makes the bytes one write, so one datagram.
+    ip netns exec "$1" bash -c "printf '$escaped' | dd bs=$((${#4} / 2)) count=1 iflag=fullblock status=none >/dev/udp/$2/$3"
 }
 
 ns_switch() {  # PROG IF_PROG ADDRESS/PREFIX DEV PORT

@@ -118,6 +118,9 @@ struct DeviceBehaviour {
     // more, drawn per reboot, so that the units of one box come back apart.
     std::optional<std::chrono::milliseconds> bootTime;
     std::chrono::milliseconds bootJitter{0};
+    // Sends a gratuitous ARP once back from a boot (own links), as many
+    // network stacks do when their address comes up.
+    bool announcesOnBoot = false;
 
     bool operator==(const DeviceBehaviour&) const = default;
 };

@@ -246,6 +246,11 @@ const std::vector<OptionSpec>& optionTable()
              const auto ms = parseMilliseconds(option, value);
              c.forDevice(option, address, [ms](DeviceOptions& d) { d.behaviour.bootJitter = ms; });
          }},
+        {{"announce-on-boot"}, "ADDRESS|all",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             const auto address = text == "all" ? std::nullopt : std::optional(parseAddress(option, text));
+             c.forDevice(option, address, [](DeviceOptions& d) { d.behaviour.announcesOnBoot = true; });
+         }},
         {{"never-pause"}, "ADDRESS",
          [](std::string_view option, const std::string& text, Collected& c) {
              c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.neverPauses = true; });
@@ -477,6 +482,11 @@ Devices on links of their own (ARP decides who hears a unicast):
                               outside hears it only through an address in
                               that network), none (no route back: only a
                               broadcast read is answered, to 255.255.255.255)
+  --announce-on-boot ADDRESS|all
+                              that device (every device) sends a gratuitous
+                              ARP when it is back from a boot, so the asker's
+                              entry of its address points at the unit that
+                              booted last
   --never-pause ADDRESS       that device takes reboot commands without
                               falling silent; it moves after the boot time
 

@@ -205,11 +205,19 @@ void EmulatorServer::finishBoot(std::size_t device)
         goOffNetwork(device, QStringLiteral("%1 rebooted with no usable address in its memory").arg(from));
         return;
     }
-    if (*place == devices_[device].interface()) {
+    if (*place == devices_[device].interface())
         devices_[device].finishBoot(place);
+    else
+        takePlace(device, *place);
+    announceBack(device);
+}
+
+void EmulatorServer::announceBack(std::size_t device)
+{
+    if (!ownLink_ || !devices_[device].behaviour().announcesOnBoot || devices_[device].offNetwork())
         return;
-    }
-    takePlace(device, *place);
+    if (const auto failure = ownLink_->announce(device))
+        std::fprintf(stderr, "korvane-device-emulator: %s\n", qPrintable(*failure));
 }
 
 void EmulatorServer::takePlace(std::size_t device, const Ipv4Interface& place)

@@ -93,6 +93,8 @@ private:
     void releaseAddress(std::uint32_t address);
     void reboot(std::size_t device);
     void fireTriggers(std::size_t device);
+    // A gratuitous ARP from a device back from its boot, if it sends one.
+    void announceBack(std::size_t device);
     void finishBoot(std::size_t device);
     void takePlace(std::size_t device, const Ipv4Interface& place);
     void addAddressThenTake(std::size_t device, const Ipv4Interface& place);
