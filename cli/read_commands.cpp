@@ -8,7 +8,6 @@
 #include "platform/private_files.h"
 #include "platform/local_interface.h"
 #include "protocol/memory_map.h"
-#include "cli/site_file.h"
 #include "cli/site_metrics.h"
 
 #include <QDateTime>
@@ -21,11 +20,8 @@ namespace korvane {
 
 std::optional<int> ReadCommand::prepare()
 {
-    if (!invocation_.site.isEmpty()) {
-        site_ = readSiteFile(invocation_.site);
-        if (!site_)
-            return kExitBadInput;
-    }
+    if (const auto status = prepareMetrics(invocation_.prometheus, invocation_.site, site_))
+        return status;
     if (invocation_.command != Command::Backup)
         return std::nullopt;
     // Opened aside and dropped: the file itself is not touched yet.

@@ -1,7 +1,12 @@
 #include "site_metrics.h"
 
 #include "cli/device_by_mac.h"
+#include "cli/console.h"
+#include "cli/exit_status.h"
 #include "cli/mac_text.h"
+#include "cli/site_file.h"
+
+#include <QCoreApplication>
 
 #include <QSaveFile>
 
@@ -116,6 +121,25 @@ std::optional<QString> writeMetricsFile(const QString& path, const QByteArray& t
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<int> prepareMetrics(const QString& metricsPath, const QString& sitePath,
+                                  std::optional<QList<SavedDevice>>& site)
+{
+    if (!sitePath.isEmpty()) {
+        site = readSiteFile(sitePath);
+        if (!site)
+            return kExitBadInput;
+    }
+    if (metricsPath.isEmpty())
+        return std::nullopt;
+    QSaveFile file(metricsPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(metricsPath, file.errorString()));
+        return kExitNoNetwork;
+    }
+    file.cancelWriting();
     return std::nullopt;
 }
 

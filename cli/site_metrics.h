@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/device_output.h"
 #include "cli/site_drift.h"
 #include "platform/device_reader.h"
 
@@ -46,5 +47,12 @@ QByteArray prometheusText(const SiteMetrics& metrics);
 // so that node_exporter's textfile collector never reads half a file. The
 // reason when it could not be written.
 std::optional<QString> writeMetricsFile(const QString& path, const QByteArray& text);
+
+// --prometheus and --site before the first scan: the site file read into
+// site, and the metrics file found writable (the file itself not touched).
+// An exit status, said on standard error, when either is not: 2 for a bad
+// site file, 3 for a metrics file that cannot be written.
+std::optional<int> prepareMetrics(const QString& metricsPath, const QString& sitePath,
+                                  std::optional<QList<SavedDevice>>& site);
 
 } // namespace korvane

@@ -3,7 +3,6 @@
 #include "cli/console.h"
 #include "cli/drift_output.h"
 #include "cli/exit_status.h"
-#include "cli/site_file.h"
 #include "cli/site_metrics.h"
 
 #include <QCoreApplication>
@@ -64,12 +63,7 @@ QString eventText(const SiteEvent& event)
 
 std::optional<int> WatchCommand::prepare()
 {
-    if (!invocation_.site.isEmpty()) {
-        site_ = readSiteFile(invocation_.site);
-        if (!site_)
-            return kExitBadInput;
-    }
-    return std::nullopt;
+    return prepareMetrics(invocation_.prometheus, invocation_.site, site_);
 }
 
 void WatchCommand::start()

@@ -1493,6 +1493,21 @@ case_diff() {
     kv diff "$work/site.json"
     expect_in "$work/out" "没有应答（备份里的设备）" "diff (table), a device missing"
     expect_in "$work/out" "198.18.1.13  备份里没有这台设备" "diff (table), a new device"
+    # The same drift as metrics of one scan.
+    local mac_10 mac_12
+    mac_10=$(jq -r '.devices[] | select(.source == "198.18.1.10") | .mac' "$work/site.json")
+    mac_12=$(jq -r '.devices[] | select(.source == "198.18.1.12") | .mac' "$work/site.json")
+    kv scan --prometheus "$work/site.prom" --site "$work/site.json"
+    expect_status 0 "scan --prometheus --site"
+    expect_in "$work/site.prom" "korvane_drift_fields{mac=\"$mac_10\",field=\"gateway\"} 1" "scan --prometheus --site"
+    expect_in "$work/site.prom" "korvane_device_up{mac=\"$mac_12\",address=\"198.18.1.12\"} 0" "scan --prometheus --site"
+    expect_in "$work/site.prom" "korvane_devices 3" "scan --prometheus --site"
+    [ "$(grep -c '^korvane_drift_fields' "$work/site.prom")" = 3 ] || fail "scan --prometheus drift: $(cat "$work/site.prom")"
+    ls "$work" | grep -q 'site.prom.' && fail "a temporary metrics file was left: $(ls "$work")"
+    kv scan --prometheus "$work/no/such/folder/site.prom"
+    expect_status 3 "scan --prometheus to a folder that does not exist"
+    kv scan --site "$work/site.json"
+    expect_status 2 "scan --site without --prometheus"
 
     printf '{"devices": [' >"$work/bad.json"
     kv diff "$work/bad.json"
