@@ -35,7 +35,8 @@ std::optional<Refusal> checkAddressWrite(const AddressCheck& check)
             other = mac->empty() ? ip.toStdString() : *mac;
 
     const auto networks = localNetworks(systemInterfaces());
-    const AddressSurroundings around{other.has_value(), networks, !unreachableReason(ip).has_value()};
+    const bool staysOnLink = check.onLinkOutside && !onLocalNetwork(plan.ip, networks);
+    const AddressSurroundings around{other.has_value(), networks, staysOnLink || !unreachableReason(ip).has_value()};
     const auto problem = checkNewAddress(plan, around, check.force);
     if (!problem)
         return std::nullopt;

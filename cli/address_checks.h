@@ -30,6 +30,10 @@ struct AddressCheck {
     // Where a field's value came from: "--ip", or the plan column "ip".
     std::function<std::string(Field)> where;
     bool force = false;
+    // The device answers on one of the machine's links from outside every
+    // network of the machine: a new address outside them stays on that link,
+    // where the tool reaches it the same way.
+    bool onLinkOutside = false;
 };
 
 // The refusal of the new address (addressRefusal()), or nothing when it

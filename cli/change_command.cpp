@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/mac_text.h"
 #include "cli/network_check.h"
+#include "cli/other_subnet.h"
 #include "cli/plan.h"
 #include "cli/read_report.h"
 #include "cli/reboot_report.h"
@@ -221,9 +222,9 @@ void ChangeCommand::proveAddresses()
     QStringList broadcasts;
     const auto interfaces = systemInterfaces();
     for (const QString& address : unicastDestinations() + probeAddresses()) {
-        const QHostAddress broadcast = adapterBroadcast(interfaces, QHostAddress(address));
-        if (!broadcast.isNull() && !broadcasts.contains(broadcast.toString()))
-            broadcasts.append(broadcast.toString());
+        for (const QString& broadcast : proofBroadcasts(interfaces, QHostAddress(address)))
+            if (!broadcasts.contains(broadcast))
+                broadcasts.append(broadcast);
     }
     if (broadcasts.isEmpty()) {
         readDevices();
@@ -256,6 +257,11 @@ void ChangeCommand::findByMac()
 
 void ChangeCommand::readDevices()
 {
+    if (const auto unreachable = firstUnreachableAfterProof(unicastDestinations() + probeAddresses(), link_)) {
+        printError(*unreachable);
+        finish(kExitNoNetwork);
+        return;
+    }
     for (const ChangeTarget& target : targets_)
         resultOf(resultKey(target));
     QStringList addresses;
@@ -453,7 +459,7 @@ void ChangeCommand::checkAll()
                 const FieldInfo& info = fieldInfo(field);
                 return fromPlan ? std::string(info.key) : "--" + std::string(info.option);
             },
-            invocation_.force};
+            invocation_.force, link_.outsideAdapter(target.device).has_value()};
         if (const auto refusal = checkAddressWrite(check)) {
             refusals.append(device.origin + QString::fromStdString(refusal->message));
             device.report->result = QStringLiteral("refused");

@@ -54,6 +54,7 @@ public:
 
     std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
+    bool provesOutsideAddresses() const override { return true; }
     bool broadcastsEverywhere() const override { return needsScan(); }
     void start() override;
     void interrupt() override;

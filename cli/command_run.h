@@ -26,6 +26,9 @@ public:
     // whether it broadcasts to every network the machine is on.
     virtual QStringList unicastDestinations() const { return {}; }
     virtual bool broadcastsEverywhere() const { return false; }
+    // Whether the run's broadcast pre-read finds an address outside every
+    // network of the machine first, and checks its route itself after.
+    virtual bool provesOutsideAddresses() const { return false; }
 
     virtual void start() = 0;
 

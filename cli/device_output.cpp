@@ -63,6 +63,9 @@ struct Column {
     // reading where making the value first costs too much (the 128 cards of
     // every device); none: the value's JSON.
     std::function<std::optional<QByteArray>(const DeviceReading&)> jsonText = {};
+    // In the table only when some device has a value: a rare mark need not
+    // widen every table.
+    bool inTableWhenUsed = false;
 };
 
 std::optional<std::string> notUtf8(std::optional<std::string> bytes)
@@ -222,6 +225,16 @@ const QList<Column>& columns()
                              return bytes ? QJsonValue(text(hexEncode(asBytes(*bytes)))) : QJsonValue(QJsonValue::Undefined);
                          },
                          {}, {}, false, false});
+        // A device outside every network of the machine: the adapter it
+        // answered on, which the tool sends to it through.
+        Column otherSubnet{QStringLiteral("otherSubnet"), QCoreApplication::translate("Table", "其他子网（网卡）"),
+                           [](const DeviceReading& r) { return r.otherSubnet.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(r.otherSubnet); },
+                           {}};
+        // The CSV's columns are what a plan or a spreadsheet reads back.
+        otherSubnet.inTable = false;
+        otherSubnet.inCsv = false;
+        otherSubnet.inTableWhenUsed = true;
+        list.append(otherSubnet);
         list.append({QStringLiteral("macs"), QStringLiteral("MAC"),
                      [](const DeviceReading& r) {
                          return r.conflict ? QJsonValue(QJsonArray::fromStringList(macTexts(r))) : QJsonValue(QJsonValue::Undefined);
@@ -467,17 +480,23 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
         return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     }
     case OutputFormat::Table: {
+        QList<const Column*> shown;
+        for (const Column& column : columns()) {
+            const bool used = column.inTableWhenUsed && std::any_of(readings.begin(), readings.end(), [&](const DeviceReading& r) {
+                return !column.value(r).isUndefined();
+            });
+            if (column.inTable || used)
+                shown.append(&column);
+        }
         QList<QStringList> rows;
         QStringList header;
-        for (const Column& column : columns())
-            if (column.inTable)
-                header.append(column.heading);
+        for (const Column* column : shown)
+            header.append(column->heading);
         rows.append(header);
         for (const DeviceReading& reading : readings) {
             QStringList cells;
-            for (const Column& column : columns())
-                if (column.inTable)
-                    cells.append(terminalText(tableCell(column, reading)));
+            for (const Column* column : shown)
+                cells.append(terminalText(tableCell(*column, reading)));
             rows.append(cells);
         }
         QString out;

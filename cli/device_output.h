@@ -20,7 +20,9 @@ enum class OutputFormat { Table, Json, Csv };
 // A device as JSON: source, mac, ip, mask, gateway, dns, serverAddr,
 // serverPort (number), deviceId, card (8 hex digits), dhcp (boolean),
 // cardList (array of 8-hex-digit strings), complete; for an address more than
-// one device answers from, conflict (true) and macs (every MAC heard). A key
+// one device answers from, conflict (true) and macs (every MAC heard); for a
+// device outside every network of the machine, otherSubnet (the adapter it
+// answered on, which the tool sends to it through). A key
 // is absent when the block that carries it never arrived; serverAddr is
 // absent unless both of its halves arrived.
 QJsonObject readingToJson(const DeviceReading& reading);

@@ -6,6 +6,7 @@
 #include "cli/history_command.h"
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
+#include "cli/other_subnet.h"
 #include "cli/program_version.h"
 #include "form/messages.h"
 #include "platform/translation.h"
@@ -46,7 +47,10 @@ int runCommand(const Invocation& invocation)
         printError(QCoreApplication::translate("CommandLine", "没有可用的 IPv4 网络"));
         return kExitNoNetwork;
     }
-    if (const auto unreachable = firstUnreachable(run->unicastDestinations())) {
+    QStringList destinations = run->unicastDestinations();
+    if (run->provesOutsideAddresses())
+        destinations.removeIf([](const QString& address) { return outsideLocalNetworks(address); });
+    if (const auto unreachable = firstUnreachable(destinations)) {
         printError(*unreachable);
         return kExitNoNetwork;
     }

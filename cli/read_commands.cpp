@@ -6,6 +6,7 @@
 #include "cli/program_version.h"
 #include "cli/read_report.h"
 #include "platform/private_files.h"
+#include "cli/other_subnet.h"
 #include "platform/local_interface.h"
 #include "protocol/memory_map.h"
 #include "cli/site_metrics.h"
@@ -73,8 +74,8 @@ void ReadCommand::start()
         reader_->scan(invocation_.broadcasts);
         return;
     }
-    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.addresses.front()));
-    if (broadcast.isNull()) {
+    const QStringList broadcasts = proofBroadcasts(systemInterfaces(), QHostAddress(invocation_.addresses.front()));
+    if (broadcasts.isEmpty()) {
         readDevice();
         return;
     }
@@ -84,12 +85,18 @@ void ReadCommand::start()
     proof.retryRounds = 0;
     proof_ = std::make_unique<DeviceReader>(link_, proof);
     connect(proof_.get(), &DeviceReader::finished, this, &ReadCommand::readDevice);
-    proof_->scan({broadcast.toString()});
+    proof_->scan(broadcasts);
 }
 
 void ReadCommand::readDevice()
 {
     const QString device = invocation_.addresses.front();
+    if (const auto unreachable = firstUnreachableAfterProof({device}, link_)) {
+        progress_->stop();
+        printError(*unreachable);
+        emit done(kExitNoNetwork);
+        return;
+    }
     if (proof_)
         if (const auto heard = proof_->reading(device); heard && heard->conflict) {
             progress_->stop();
@@ -109,6 +116,7 @@ int ReadCommand::printScan(const QList<DeviceReading>& readings) const
     }
     rememberAddresses(readings);
     printOut(formatReadings(readings, invocation_.format));
+    reportOtherSubnets(readings);
     const int incomplete = reportIncomplete(readings);
     const int conflicts = reportConflicts(readings);
     const int same = reportSameMac(readings);
@@ -154,6 +162,7 @@ int ReadCommand::printDevice() const
     around.removeIf([&](const DeviceReading& r) { return r.source == device; });
     around.append(shown);
     printOut(formatReadings({shown}, invocation_.format));
+    reportOtherSubnets({shown});
     const int incomplete = reportIncomplete({shown});
     const int conflicts = reportConflicts({shown});
     const int same = shown.record.mac ? reportSameMac(around, QString::fromStdString(shown.record.mac->toString())) : 0;

@@ -26,6 +26,7 @@ public:
     // backup: a file that cannot be written is found before the scan.
     std::optional<int> prepare() override;
     QStringList unicastDestinations() const override;
+    bool provesOutsideAddresses() const override { return true; }
     bool broadcastsEverywhere() const override;
     void start() override;
 

@@ -33,6 +33,26 @@ int reportIncomplete(const QList<DeviceReading>& readings)
     return incomplete;
 }
 
+int reportOtherSubnets(const QList<DeviceReading>& readings)
+{
+    // A flood of forged sources must not flood the terminal: a few named.
+    constexpr qsizetype kNamed = 10;
+    QStringList devices;
+    qsizetype count = 0;
+    for (const DeviceReading& reading : readings) {
+        if (reading.otherSubnet.isEmpty())
+            continue;
+        if (++count <= kNamed)
+            devices.append(QCoreApplication::translate("CommandLine", "%1（网卡 %2）").arg(reading.source, reading.otherSubnet));
+    }
+    if (count > kNamed)
+        devices.append(QCoreApplication::translate("CommandLine", "另有 %1 台").arg(count - kNamed));
+    if (!devices.isEmpty())
+        printError(QCoreApplication::translate("CommandLine", "不在本机任何网络中的设备，经由其应答的网卡直接发送：%1")
+                       .arg(devices.join(QStringLiteral("，"))));
+    return int(count);
+}
+
 QString conflictText(const DeviceReading& reading)
 {
     QStringList macs;

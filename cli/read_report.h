@@ -31,6 +31,10 @@ int reportSameMac(const QList<DeviceReading>& readings, const QString& onlyFor =
 // "同一 MAC 从多个地址应答：02:4B:56:12:01:0A（198.18.1.10 198.18.1.11）".
 QString sameMacText(const QString& mac, const QStringList& addresses);
 
+// One line on standard error naming the devices outside every network of
+// the machine and the adapter each is sent to through; gives how many.
+int reportOtherSubnets(const QList<DeviceReading>& readings);
+
 // "地址冲突：198.18.1.10（02:4B:56:12:01:0A 02:4B:57:12:01:0A）".
 QString conflictText(const DeviceReading& reading);
 

@@ -9,8 +9,16 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 namespace korvane {
+
+// The adapter a device outside every network of the machine answered on,
+// which the link sends to it through.
+struct OutsideAdapter {
+    int index = 0;
+    QString name;
+};
 
 // The window's only way to the devices. Production uses the UDP link; the
 // window tests use an in-memory link that records what is sent.
@@ -49,6 +57,16 @@ public:
     }
     // Sends nothing more of the run; what it kept is handed on.
     virtual void stopPaced(quint64 run) { (void)run; }
+
+    // Where a device whose address lies outside every network of the
+    // machine was last heard: the link sends to it out of that adapter, as
+    // to a neighbour. Nothing for an address on one of the networks, or one
+    // not heard from.
+    virtual std::optional<OutsideAdapter> outsideAdapter(const QString& address) const
+    {
+        (void)address;
+        return std::nullopt;
+    }
 
 signals:
     // One per batch of datagrams from other hosts (the machine's own never

@@ -232,8 +232,9 @@ QList<DeviceReading> DeviceReader::readings() const
         if (blocks_[row].heardCount() == 0)
             continue;
         const DeviceRow& heard = list_.at(row);
-        result.append({QString::fromStdString(heard.address), blocks_[row].record(), blocks_[row].complete(),
-                       heard.conflict(), heard.macs()});
+        const QString source = QString::fromStdString(heard.address);
+        result.append({source, blocks_[row].record(), blocks_[row].complete(), heard.conflict(), heard.macs(),
+                       otherSubnetOf(source)});
     }
     return result;
 }
@@ -244,7 +245,14 @@ std::optional<DeviceReading> DeviceReader::reading(const QString& device) const
     if (!row || blocks_[*row].heardCount() == 0)
         return std::nullopt;
     const DeviceRow& heard = list_.at(*row);
-    return DeviceReading{device, blocks_[*row].record(), blocks_[*row].complete(), heard.conflict(), heard.macs()};
+    return DeviceReading{device, blocks_[*row].record(), blocks_[*row].complete(), heard.conflict(), heard.macs(),
+                         otherSubnetOf(device)};
+}
+
+QString DeviceReader::otherSubnetOf(const QString& device) const
+{
+    const auto adapter = link_.outsideAdapter(device);
+    return adapter ? adapter->name : QString();
 }
 
 DeviceReader::Progress DeviceReader::progress() const

@@ -29,6 +29,9 @@ struct DeviceReading {
     // More than one device answers from the address: the record mixes them.
     bool conflict = false;
     std::vector<std::string> macs;  // every MAC heard from the address, in order
+    // The adapter it answered on when its address lies outside every
+    // network of the machine (sent to out of that adapter); empty otherwise.
+    QString otherSubnet;
 };
 
 // Reads devices with the read requests of a read cycle, 40 ms apart, either
@@ -98,6 +101,7 @@ private:
     void startJobs();
     void startRound(Job& job, const QList<quint16>& offsets);
     QList<quint16> missing(const QString& device) const;
+    QString otherSubnetOf(const QString& device) const;
     void retire(std::unique_ptr<DatagramSequence> sequence);
     void finishIfDone();
 

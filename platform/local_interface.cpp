@@ -18,6 +18,8 @@ QList<LocalInterface> systemInterfaces()
     for (const QNetworkInterface& adapter : all) {
         const auto flags = adapter.flags();
         LocalInterface info;
+        info.index = adapter.index();
+        info.name = adapter.name();
         info.up = flags.testFlag(QNetworkInterface::IsUp);
         info.running = flags.testFlag(QNetworkInterface::IsRunning);
         info.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
@@ -28,6 +30,14 @@ QList<LocalInterface> systemInterfaces()
         result.append(info);
     }
     return result;
+}
+
+QString adapterName(const QList<LocalInterface>& interfaces, int index)
+{
+    for (const LocalInterface& adapter : interfaces)
+        if (adapter.index == index && !adapter.name.isEmpty())
+            return adapter.name;
+    return QString::number(index);
 }
 
 QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces)
@@ -67,6 +77,21 @@ QHostAddress adapterBroadcast(const QList<LocalInterface>& interfaces, const QHo
         }
     }
     return {};
+}
+
+QStringList proofBroadcasts(const QList<LocalInterface>& interfaces, const QHostAddress& device)
+{
+    const QHostAddress ip = plainIpv4(device);
+    if (ip.isNull())
+        return {};
+    if (const QHostAddress broadcast = adapterBroadcast(interfaces, ip); !broadcast.isNull())
+        return {broadcast.toString()};
+    if (onLocalNetwork(Ipv4::fromNumber(ip.toIPv4Address()), localNetworks(interfaces)))
+        return {};
+    QStringList all;
+    for (const QHostAddress& broadcast : broadcastAddresses(interfaces))
+        all.append(broadcast.toString());
+    return all;
 }
 
 std::vector<Ipv4Network> localNetworks(const QList<LocalInterface>& interfaces)

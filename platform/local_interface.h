@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QStringList>
 
 #include "protocol/address_change.h"
 
@@ -24,11 +25,17 @@ struct LocalInterface {
     bool loopback = false;
     bool canBroadcast = false;
     QList<Entry> entries;
+    int index = 0;  // the system's number for it; 0: not known
+    QString name;
 };
 
 // The plain IPv4 form of an address (an IPv4-mapped IPv6 address included),
 // or a null address when it has none.
 QHostAddress plainIpv4(const QHostAddress& address);
+
+// The name of the adapter with this index, or the index as text when none
+// of these has it.
+QString adapterName(const QList<LocalInterface>& interfaces, int index);
 
 // The machine's adapters as the system reports them right now.
 QList<LocalInterface> systemInterfaces();
@@ -41,6 +48,12 @@ QList<QHostAddress> broadcastAddresses(const QList<LocalInterface>& interfaces);
 // the device's address (where one broadcast reaches every device that could
 // answer from it), or a null address when no adapter's network does.
 QHostAddress adapterBroadcast(const QList<LocalInterface>& interfaces, const QHostAddress& device);
+
+// Where a broadcast read reaches whatever answers from the device's address:
+// the adapter's network that holds it, or, for an address outside every
+// network of the machine, every network (a device in another subnet on one
+// of the links hears it there, and answers through it); each as dotted text.
+QStringList proofBroadcasts(const QList<LocalInterface>& interfaces, const QHostAddress& device);
 
 // The IPv4 network of every address of an up, non-loopback adapter: where a
 // device can be reached without a router.

@@ -1,5 +1,7 @@
 #include "receiving_thread.h"
 
+#include "platform/on_link_send.h"
+
 #if defined(Q_OS_LINUX)
 #include <netinet/in.h>
 #include <poll.h>
@@ -150,6 +152,11 @@ std::optional<std::chrono::steady_clock::time_point> ReceivingThread::sendDue()
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(destination);
+        if (datagram.adapter != 0) {
+            if (const int error = sendOnLink(descriptor_, destination, port, datagram.adapter, datagram.bytes))
+                failures.push_back({destination, error});
+            continue;
+        }
         if (::sendto(int(descriptor_), datagram.bytes.data(), datagram.bytes.size(), 0,
                      reinterpret_cast<const sockaddr*>(&to), sizeof to)
             < 0)
@@ -213,6 +220,13 @@ void ReceivingThread::loop()
     std::array<mmsghdr, kBatch> headers{};
     std::array<std::array<iovec, 2>, kBatch> vectors{};
     std::array<sockaddr_in, kBatch> senders{};
+    // Where each arrived (IP_PKTINFO): a device outside every network of the
+    // machine is answered out of the adapter it was heard on.
+    constexpr std::size_t kControl = CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(int));
+    struct alignas(cmsghdr) Control {
+        std::array<char, kControl> bytes;
+    };
+    std::array<Control, kBatch> controls{};
     const timespec gather{static_cast<time_t>(gatherTime_.count() / 1000000), static_cast<long>(gatherTime_.count() % 1000000) * 1000};
     // Filled here, then handed over whole; the taker's buffers come back in
     // its place.
@@ -230,6 +244,8 @@ void ReceivingThread::loop()
             headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
             headers[i].msg_hdr.msg_iov = vectors[i].data();
             headers[i].msg_hdr.msg_iovlen = vectors[i].size();
+            headers[i].msg_hdr.msg_control = controls[i].bytes.data();
+            headers[i].msg_hdr.msg_controllen = kControl;
         }
         const int count = ::recvmmsg(int(descriptor_), headers.data(), kBatch, MSG_DONTWAIT, nullptr);
         filling.bytes.resize(base + std::size_t(std::max(count, 0)) * kSlot);
@@ -239,15 +255,29 @@ void ReceivingThread::loop()
             const quint32 source = ntohl(senders[i].sin_addr.s_addr);
             const std::size_t size = headers[i].msg_len;
             const std::size_t slot = base + std::size_t(i) * kSlot;
+            int adapter = 0;
+            int ttl = -1;
+            for (cmsghdr* control = CMSG_FIRSTHDR(&headers[i].msg_hdr); control;
+                 control = CMSG_NXTHDR(&headers[i].msg_hdr, control)) {
+                if (control->cmsg_level != IPPROTO_IP)
+                    continue;
+                if (control->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info;
+                    std::memcpy(&info, CMSG_DATA(control), sizeof info);
+                    adapter = info.ipi_ifindex;
+                } else if (control->cmsg_type == IP_TTL) {
+                    std::memcpy(&ttl, CMSG_DATA(control), sizeof ttl);
+                }
+            }
             if (size <= kSlot) {
-                filling.entries.push_back({source, std::uint32_t(slot), std::uint32_t(size)});
+                filling.entries.push_back({source, std::uint32_t(slot), std::uint32_t(size), adapter, ttl});
                 continue;
             }
             const std::size_t joined = filling.bytes.size();
             filling.bytes.resize(joined + size);
             std::memcpy(filling.bytes.data() + joined, filling.bytes.data() + slot, kSlot);
             std::memcpy(filling.bytes.data() + joined + kSlot, overflow.get() + std::size_t(i) * kOverflow, size - kSlot);
-            filling.entries.push_back({source, std::uint32_t(joined), std::uint32_t(size)});
+            filling.entries.push_back({source, std::uint32_t(joined), std::uint32_t(size), adapter, ttl});
         }
         return count;
     };

@@ -27,13 +27,15 @@ struct ReceivedDatagrams {
         quint32 source = 0;  // the sender's plain IPv4 address
         std::uint32_t offset = 0;
         std::uint32_t size = 0;
+        int adapter = 0;  // index of the adapter it arrived on; 0: not known
+        int ttl = -1;     // its time to live on arrival; -1: not known
     };
     std::vector<Entry> entries;
     std::vector<std::uint8_t> bytes;
 
-    void append(quint32 source, std::span<const std::uint8_t> datagram)
+    void append(quint32 source, std::span<const std::uint8_t> datagram, int adapter = 0, int ttl = -1)
     {
-        entries.push_back({source, std::uint32_t(bytes.size()), std::uint32_t(datagram.size())});
+        entries.push_back({source, std::uint32_t(bytes.size()), std::uint32_t(datagram.size()), adapter, ttl});
         bytes.insert(bytes.end(), datagram.begin(), datagram.end());
     }
     // Valid until the next append.
@@ -44,7 +46,7 @@ struct ReceivedDatagrams {
         const auto base = std::uint32_t(bytes.size());
         bytes.insert(bytes.end(), more.bytes.begin(), more.bytes.end());
         for (const Entry& entry : more.entries)
-            entries.push_back({entry.source, base + entry.offset, entry.size});
+            entries.push_back({entry.source, base + entry.offset, entry.size, entry.adapter, entry.ttl});
     }
     void clear()
     {
@@ -91,6 +93,9 @@ public:
     struct PacedDatagram {
         std::vector<std::uint8_t> bytes;
         std::vector<quint32> destinations;
+        // Sent out of this adapter as to a neighbour (sendOnLink); 0: as
+        // the routes say.
+        int adapter = 0;
     };
     struct SendFailure {
         quint32 destination = 0;

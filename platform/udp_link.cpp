@@ -1,12 +1,14 @@
 #include "udp_link.h"
 
 #include "platform/byte_array_bridge.h"
+#include "platform/on_link_send.h"
 #include "platform/own_address_filter.h"
 #include "platform/text_bridge.h"
 #include "protocol/ipv4.h"
 #include "protocol/prefetch.h"
 
 #include <QDebug>
+#include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
@@ -31,7 +33,7 @@ constexpr qsizetype kMostSenders = 65536;
 UdpLink::UdpLink(QObject* parent) : UdpLink(Options{}, parent) {}
 
 UdpLink::UdpLink(Options options, QObject* parent)
-    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this)), buffer_(kLargestDatagram, '\0')
+    : DeviceLink(parent), options_(std::move(options)), socket_(new QUdpSocket(this))
 {
     // Devices are on the networks the machine is on: no proxy can carry
     // their broadcasts, and asking the system for one starts a thread of
@@ -79,6 +81,7 @@ void UdpLink::tryBind()
         return;
     }
     socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(options_.receiveBufferBytes));
+    askArrivalAdapter(socket_->socketDescriptor());
     filterOwnAddresses();
     if (options_.receiveThread && ReceivingThread::available()) {
         receiver_ = std::make_unique<ReceivingThread>(
@@ -168,6 +171,7 @@ quint64 UdpLink::sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono
                 out.destinations.push_back(destination.toIPv4Address());
         } else if (const auto destination = destinationOf(*datagram.destination)) {
             out.destinations.push_back(*destination);
+            out.adapter = adapterOutside(*destination);
         }
     }
     const quint64 run = lastRun_ + 1;
@@ -216,8 +220,43 @@ void UdpLink::reportPaced()
 
 void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
 {
+    if (const int adapter = adapterOutside(destination.toIPv4Address())) {
+        if (const int error = sendOnLink(socket_->socketDescriptor(), destination.toIPv4Address(), options_.port, adapter, asBytes(datagram)))
+            reportSendFailure(destination, QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
     if (socket_->writeDatagram(datagram, destination, options_.port) < 0)
         reportSendFailure(destination, socket_->errorString());
+}
+
+int UdpLink::adapterOutside(quint32 destination) const
+{
+    return outside_.value(destination, 0);
+}
+
+std::optional<OutsideAdapter> UdpLink::outsideAdapter(const QString& address) const
+{
+    const auto ipv4 = Ipv4::parse(toStdUtf8(address));
+    const int index = ipv4 ? adapterOutside(ipv4->toNumber()) : 0;
+    if (index == 0)
+        return std::nullopt;
+    return OutsideAdapter{index, adapterName(interfaces_, index)};
+}
+
+void UdpLink::noteArrival(const ReceivedDatagrams::Entry& entry)
+{
+    // Loopback's are the machine's own; on a network of the machine the
+    // routes find the device, and one behind a router is reached through it.
+    if (entry.adapter == 0 || (entry.source >> 24) == 127 || onLocalNetwork(Ipv4::fromNumber(entry.source), networks_))
+        return;
+    if (!arrivedUnrouted(entry.ttl)) {
+        outside_.remove(entry.source);
+        return;
+    }
+    // A flood from made-up addresses cannot grow it without end.
+    if (outside_.size() >= kMostSenders && !outside_.contains(entry.source))
+        outside_.clear();
+    outside_.insert(entry.source, entry.adapter);
 }
 
 void UdpLink::reportSendFailure(const QHostAddress& destination, const QString& reason)
@@ -240,6 +279,7 @@ const QList<LocalInterface>& UdpLink::currentInterfaces()
     if (isBound())
         filterOwnAddresses();
     broadcasts_ = broadcastAddresses(interfaces_);
+    networks_ = localNetworks(interfaces_);
     return interfaces_;
 }
 
@@ -282,15 +322,15 @@ void UdpLink::drain()
     // One system call per datagram and one more at the end; asking first
     // whether a datagram waits and how large it is would cost two more each
     // time.
-    QHostAddress sender;
+    // Qt's whole datagram, since it tells the adapter each arrived on.
     for (;;) {
-        const qint64 size = socket_->readDatagram(buffer_.data(), kLargestDatagram, &sender);
-        if (size < 0)
+        const QNetworkDatagram datagram = socket_->receiveDatagram(kLargestDatagram);
+        if (!datagram.isValid())
             break;
         bool ok = false;
-        const quint32 ipv4 = sender.toIPv4Address(&ok);
+        const quint32 ipv4 = datagram.senderAddress().toIPv4Address(&ok);
         if (ok)
-            received_.append(ipv4, asBytes(buffer_).first(std::size_t(size)));
+            received_.append(ipv4, asBytes(datagram.data()), int(datagram.interfaceIndex()), datagram.hopLimit());
     }
     deliverReceived();
 }
@@ -354,6 +394,7 @@ void UdpLink::deliverReceived()
             // Our own broadcasts come back to the socket that sent them.
             if (own_.contains(entry.source))
                 continue;
+            noteArrival(entry);
             batch_.append(found[i] ? *found[i] : senders_.of(entry.source), received_.bytesOf(entry));
         }
     }

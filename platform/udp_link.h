@@ -7,6 +7,7 @@
 #include "protocol/memory_map.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QUdpSocket;
 
@@ -77,6 +79,8 @@ public:
     quint64 sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval) override;
     void stopPaced(quint64 run) override;
 
+    std::optional<OutsideAdapter> outsideAdapter(const QString& address) const override;
+
     bool isBound() const;
     quint16 port() const { return options_.port; }
 
@@ -90,6 +94,11 @@ private:
     // The plain IPv4 number of a dotted address; warns of any other text.
     static std::optional<quint32> destinationOf(const QString& address);
     void write(const QByteArray& datagram, const QHostAddress& destination);
+    // The adapter a device outside the machine's networks answered on; 0:
+    // none (the routes decide).
+    int adapterOutside(quint32 destination) const;
+    // Remembers where a datagram from outside every network arrived.
+    void noteArrival(const ReceivedDatagrams::Entry& entry);
     // Nothing on the wire is acknowledged, so this is the only trace of a
     // datagram that never left.
     void reportSendFailure(const QHostAddress& destination, const QString& reason);
@@ -119,12 +128,13 @@ private:
     QList<LocalInterface> interfaces_;
     std::optional<std::chrono::steady_clock::time_point> interfacesAsked_;
     QList<quint32> own_;  // plain IPv4
+    std::vector<Ipv4Network> networks_;
+    // Devices outside every network: plain IPv4 to the index of the adapter
+    // they were last heard on.
+    QHash<quint32, int> outside_;
     QList<QHostAddress> broadcasts_;
     QTimer gathering_;
     bool waiting_ = false;  // datagrams arrived while gathering
-    // One buffer for every read: a device reply is 20 bytes, but nothing that
-    // fits in a UDP datagram is cut short.
-    QByteArray buffer_;
     // A batch points at these.
     SenderTexts senders_;
     // The last batch's buffers, kept for the next one.

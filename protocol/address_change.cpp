@@ -58,10 +58,19 @@ std::optional<AddressProblem> checkNewAddress(const AddressPlan& plan, const Add
     return std::nullopt;
 }
 
+bool onLocalNetwork(Ipv4 ip, std::span<const Ipv4Network> networks)
+{
+    return std::any_of(networks.begin(), networks.end(), [&](const Ipv4Network& network) { return network.contains(ip); });
+}
+
+bool arrivedUnrouted(int ttl)
+{
+    return ttl == 32 || ttl == 64 || ttl == 128 || ttl == 255;
+}
+
 bool isReachable(Ipv4 ip, const AddressSurroundings& around)
 {
-    return around.routeFound || std::any_of(around.localNetworks.begin(), around.localNetworks.end(),
-                                            [&](const Ipv4Network& network) { return network.contains(ip); });
+    return around.routeFound || onLocalNetwork(ip, around.localNetworks);
 }
 
 } // namespace korvane

@@ -60,6 +60,16 @@ struct AddressSurroundings {
     bool routeFound = false;  // a route of this machine other than those networks reaches it
 };
 
+// Whether one of these networks holds the IP. A device that answers from an
+// address none holds lies in another subnet: it is reached only by sending
+// out of the adapter it answered on.
+bool onLocalNetwork(Ipv4 ip, std::span<const Ipv4Network> networks);
+
+// Whether a datagram that arrived with this time to live came straight from
+// its sender, through no router: systems start it at 32, 64, 128 or 255 and
+// every router takes one off. An unknown one (negative) counts as routed.
+bool arrivedUnrouted(int ttl);
+
 // Whether this machine reaches the IP: one of its networks holds it, or a
 // route does.
 bool isReachable(Ipv4 ip, const AddressSurroundings& around);

@@ -1001,6 +1001,38 @@ case_own_link_arp() {
         || fail "a takeover after two datagrams: $first $(unicast_replies "$first"), $other $(unicast_replies "$other")"
 }
 
+# A device whose address lies outside every network of the tool's machine,
+# on the tool's link (a factory default, a unit from another site): scan and
+# read mark it, and a write, its read-back, a reboot and the follow-up reach
+# it out of the adapter it answered on, with no privilege and no route.
+case_other_subnet() {
+    start_devices "$dev" "$devices" $(own_link_args) --device 198.18.1.10/24 --device 198.18.5.10/24 || return
+    kv scan --json
+    expect_status 0 "scan"
+    [ "$(jq -c '[.[] | [.source, .otherSubnet]] | sort' "$work/out")" = '[["198.18.1.10",null],["198.18.5.10","kcp0"]]' ] \
+        || fail "scan marked $(jq -c '[.[] | [.source, .otherSubnet]]' "$work/out")"
+    expect_in "$work/err" "198.18.5.10（网卡 kcp0）" "scan"
+    kv scan
+    expect_in "$work/out" "其他子网（网卡）" "scan table"
+    kv read 198.18.5.10 --json
+    expect_status 0 "read"
+    [ "$(jq -r '.[0].otherSubnet' "$work/out")" = kcp0 ] || fail "read did not mark it: $(cat "$work/out")"
+    kv write 198.18.5.10 --server-port 9999
+    expect_status 0 "write"
+    expect_in "$work/out" "198.18.5.10  已写入并核对" "write"
+    kv write 198.18.5.10 --ip 198.18.5.20 --dhcp off --reboot
+    expect_status 0 "write and follow"
+    expect_in "$work/out" "198.18.5.20  已重启，在新地址应答并核对" "write and follow"
+    kv read 198.18.5.20 --json
+    expect_status 0 "read at the new address"
+    [ "$(jq -c '.[0] | [.serverPort, .ip, .otherSubnet]' "$work/out")" = '[9999,"198.18.5.20","kcp0"]' ] \
+        || fail "read at the new address gave $(cat "$work/out")"
+    # Nothing answers there on any link, and no route leads there.
+    kv read 198.18.6.10
+    expect_status 3 "read of an address nothing reaches"
+    expect_in "$work/err" "198.18.6.10" "read of an address nothing reaches"
+}
+
 # memory_image IP DEVICE_ID_HEX SERVER_HEX: a device's 768 bytes in hex, with
 # the device ID and the server address given as bytes (any encoding).
 memory_image() {

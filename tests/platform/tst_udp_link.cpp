@@ -25,7 +25,7 @@ using Addresses = QList<QHostAddress>;
 LocalInterface adapter(bool up, bool running, bool loopback, bool canBroadcast,
                        QList<std::pair<const char*, const char*>> entries)
 {
-    LocalInterface result{up, running, loopback, canBroadcast, {}};
+    LocalInterface result{up, running, loopback, canBroadcast, {}, 0, {}};
     for (const auto& [address, broadcast] : entries)
         result.entries.append({QHostAddress(QString::fromLatin1(address)),
                                broadcast ? QHostAddress(QString::fromLatin1(broadcast)) : QHostAddress(), QHostAddress()});
@@ -35,6 +35,15 @@ LocalInterface adapter(bool up, bool running, bool loopback, bool canBroadcast,
 LocalInterface ethernet(const char* address, const char* broadcast)
 {
     return adapter(true, true, false, true, {{address, broadcast}});
+}
+
+// An up, running Ethernet adapter with one network given in full.
+LocalInterface network(const char* address, const char* mask, const char* broadcast)
+{
+    LocalInterface result{true, true, false, true, {}, 0, {}};
+    result.entries.append({QHostAddress(QString::fromLatin1(address)), QHostAddress(QString::fromLatin1(broadcast)),
+                           QHostAddress(QString::fromLatin1(mask))});
+    return result;
 }
 
 LocalInterface loopbackAdapter()
@@ -175,6 +184,30 @@ private slots:
         QFETCH(Interfaces, interfaces);
         QFETCH(Addresses, expected);
         QCOMPARE(korvane::broadcastAddresses(interfaces), expected);
+    }
+
+    void proofBroadcasts_data()
+    {
+        QTest::addColumn<Interfaces>("interfaces");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("expected");
+        const Interfaces two{network("198.18.1.1", "255.255.255.0", "198.18.1.255"),
+                             network("198.18.3.1", "255.255.255.0", "198.18.3.255")};
+        QTest::addRow("on a network: that network's alone") << two << "198.18.3.40" << QStringList{"198.18.3.255"};
+        QTest::addRow("outside every network: every network")
+            << two << "198.18.5.10" << QStringList{"198.18.1.255", "198.18.3.255"};
+        QTest::addRow("on a network of an adapter that cannot broadcast: none")
+            << Interfaces{adapter(true, true, false, false, {{"10.8.0.2", nullptr}}), two[0]} << "198.18.9.9"
+            << QStringList{"198.18.1.255"};
+        QTest::addRow("not an address") << two << "nowhere" << QStringList{};
+    }
+
+    void proofBroadcasts()
+    {
+        QFETCH(Interfaces, interfaces);
+        QFETCH(QString, device);
+        QFETCH(QStringList, expected);
+        QCOMPARE(korvane::proofBroadcasts(interfaces, QHostAddress(device)), expected);
     }
 
     void ownAddresses_data()

@@ -101,6 +101,31 @@ TEST(AddressChange, ChecksInOrderFirstFailureDecides)
     }
 }
 
+TEST(OtherSubnet, OnANetworkOrOutsideAll)
+{
+    const std::vector<Ipv4Network> networks{{ip("198.18.1.1"), ip("255.255.255.0")}, {ip("10.0.0.7"), ip("255.0.0.0")}};
+    struct Case {
+        const char* address;
+        bool onNetwork;
+    };
+    const Case cases[] = {{"198.18.1.200", true}, {"10.200.3.4", true}, {"198.18.5.10", false}, {"192.168.1.250", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(onLocalNetwork(ip(c.address), networks), c.onNetwork) << c.address;
+    EXPECT_FALSE(onLocalNetwork(ip("198.18.1.200"), {}));
+}
+
+TEST(OtherSubnet, ReplyStraightFromItsSenderOnlyAtAStartingTimeToLive)
+{
+    struct Case {
+        int ttl;
+        bool unrouted;
+    };
+    const Case cases[] = {{64, true}, {128, true}, {255, true}, {32, true}, {63, false},
+                          {127, false}, {254, false}, {1, false}, {-1, false}, {0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(arrivedUnrouted(c.ttl), c.unrouted) << c.ttl;
+}
+
 TEST(AddressChange, NoLocalNetworkAtAll)
 {
     const AddressPlan plan{ip("198.18.1.40"), ip("255.255.255.0"), ip("0.0.0.0")};

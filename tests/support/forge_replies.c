@@ -8,7 +8,10 @@
  * Usage: forge_replies FIRST COUNT DESTINATION [OFFSET]   (OFFSET default 0)
  * Replies leave from port 8888 where it is free, from another port otherwise.
  * Block 0 carries a MAC made from the source, so every source looks like a
- * device of its own. Exit status 0 when every reply went out. */
+ * device of its own. Replies leave with a time to live of 63, as from hosts
+ * one router away, so the program's re-asks follow its routes (a host on its
+ * link with an address outside its networks would be asked on that link).
+ * Exit status 0 when every reply went out. */
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
         const int on = 1;
         struct sockaddr_in from = {.sin_family = AF_INET, .sin_port = htons(8888), .sin_addr = {htonl(source)}};
         int bound = s >= 0 && setsockopt(s, IPPROTO_IP, IP_FREEBIND, &on, sizeof on) == 0
+                 && setsockopt(s, IPPROTO_IP, IP_TTL, &(int){63}, sizeof(int)) == 0
                  && setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
                  && bind(s, (struct sockaddr*)&from, sizeof from) == 0;
         /* An emulator bound to every address of the namespace holds port
