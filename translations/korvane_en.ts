@@ -1048,6 +1048,18 @@ Options:
         <source>改变  %1  %2  %3</source>
         <translation>changed  %1  %2  %3</translation>
     </message>
+    <message>
+        <source>%1（网卡 %2）</source>
+        <translation>%1 (adapter %2)</translation>
+    </message>
+    <message>
+        <source>另有 %1 台</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>不在本机任何网络中的设备，经由其应答的网卡直接发送：%1</source>
+        <translation>Devices outside every network of this machine, sent to directly through the adapter they answered on: %1</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
@@ -1165,6 +1177,10 @@ Options:
     <message>
         <source>修改</source>
         <translation>Changes</translation>
+    </message>
+    <message>
+        <source>其他子网（网卡）</source>
+        <translation>Other subnet (adapter)</translation>
     </message>
 </context>
 <context>
