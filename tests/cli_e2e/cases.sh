@@ -1006,10 +1006,10 @@ case_own_link_arp() {
 # read mark it, and a write, its read-back, a reboot and the follow-up reach
 # it out of the adapter it answered on, with no privilege and no route.
 case_other_subnet() {
-    start_devices "$dev" "$devices" $(own_link_args) --device 198.18.1.10/24 --device 198.18.5.10/24 || return
+    start_devices "$dev" "$devices" $(own_link_args) --device 198.18.1.60/24 --device 198.18.5.10/24 || return
     kv scan --json
     expect_status 0 "scan"
-    [ "$(jq -c '[.[] | [.source, .otherSubnet]] | sort' "$work/out")" = '[["198.18.1.10",null],["198.18.5.10","kcp0"]]' ] \
+    [ "$(jq -c '[.[] | [.source, .otherSubnet]] | sort' "$work/out")" = '[["198.18.1.60",null],["198.18.5.10","kcp0"]]' ] \
         || fail "scan marked $(jq -c '[.[] | [.source, .otherSubnet]]' "$work/out")"
     expect_in "$work/err" "198.18.5.10（网卡 kcp0）" "scan"
     kv scan
