@@ -57,6 +57,12 @@ std::string linkNameFor(const MacBytes& mac)
     return name;
 }
 
+// The links of this emulator, told apart from another's in the namespace.
+unsigned linkGroup()
+{
+    return static_cast<unsigned>(::getpid());
+}
+
 QString placeText(const Ipv4Interface& place)
 {
     return QStringLiteral("%1/%2").arg(addressText(place.address)).arg(place.prefix);
@@ -140,7 +146,9 @@ std::optional<QString> OwnLinkTransport::start(std::uint16_t port)
         if (added) {
             links_.push_back(Link{linkNameFor(mac)});
             const QString name = QString::fromStdString(links_.back().name);
-            create << QStringLiteral("link add link %1 name %2 address %3 type macvlan mode bridge").arg(parent, name, macText(mac));
+            create << QStringLiteral("link add link %1 name %2 address %3 group %4 type macvlan mode bridge")
+                          .arg(parent, name, macText(mac))
+                          .arg(linkGroup());
         }
         linkOf_.push_back(found->second);
         create << addAddressLine(links_[found->second].name, devices_[i].interface());
@@ -362,19 +370,20 @@ void OwnLinkTransport::stop()
         ::close(socket.socket);
     }
     sockets_.clear();
-    QStringList lines;
+    bool made = false;
     for (auto& link : links_) {
         delete link.notifier;
         link.notifier = nullptr;
         if (link.packetSocket >= 0)
             ::close(link.packetSocket);
         link.packetSocket = -1;
-        if (::if_nametoindex(link.name.c_str()) != 0)
-            lines << QStringLiteral("link del %1").arg(QString::fromStdString(link.name));
+        made = made || ::if_nametoindex(link.name.c_str()) != 0;
     }
     links_.clear();
     linkOf_.clear();
-    runIpBatch(lines);
+    // One deletion of the whole group waits for the system once, not once a link.
+    if (made)
+        runIpBatch({QStringLiteral("link del group %1").arg(linkGroup())});
 }
 
 } // namespace korvane::emulator
