@@ -1,10 +1,10 @@
 #include "address_cache.h"
 
 #include "platform/private_files.h"
+#include "platform/user_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -14,7 +14,7 @@ namespace korvane {
 
 QString addressCachePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/korvane/addresses");
+    return userFolder(UserFolder::Cache) + QStringLiteral("/addresses");
 }
 
 void rememberAddresses(const QList<DeviceReading>& readings)
@@ -26,18 +26,26 @@ void rememberAddresses(const QList<DeviceReading>& readings)
     // half of it; but not forced to disk first (as QSaveFile does): that
     // waits for the disk, which on a busy machine took longer than the scan,
     // and a list lost in a crash only costs typing.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        return;
-    QByteArray text;
-    for (const DeviceReading& reading : readings)
-        text += reading.source.toUtf8() + '\n';
-    if (file.write(text) != text.size() || !file.flush())
-        return;
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(), error);
-    if (!error)
+    QString written;
+    {
+        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+        if (!file.open())
+            return;
+        QByteArray text;
+        for (const DeviceReading& reading : readings)
+            text += reading.source.toUtf8() + '\n';
+        if (file.write(text) != text.size() || !file.flush())
+            return;
+        // Windows renames no file that is open, and a temporary file keeps
+        // its handle until it is destroyed, close() or not.
         file.setAutoRemove(false);
+        written = file.fileName();
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(written.toStdU16String()), std::filesystem::path(path.toStdU16String()),
+                            error);
+    if (error)
+        QFile::remove(written);
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "change_log.h"
 
+#include "platform/user_folder.h"
+
 #include "form/fields.h"
 #include "platform/private_files.h"
 
@@ -81,10 +83,7 @@ ChangeLog::ChangeLog(QString program, QString path)
 
 QString ChangeLog::defaultPath()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/korvane/changes.jsonl");
+    return userFolder(UserFolder::State) + QStringLiteral("/changes.jsonl");
 }
 
 QJsonValue ChangeLog::fieldValue(std::string_view key, const std::optional<std::string>& text)

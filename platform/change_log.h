@@ -45,8 +45,9 @@ public:
     // program: "window" or "korvane". path: empty for defaultPath().
     explicit ChangeLog(QString program, QString path = {});
 
-    // $XDG_STATE_HOME/korvane/changes.jsonl, or ~/.local/state/korvane/
-    // changes.jsonl when XDG_STATE_HOME is unset or not an absolute path.
+    // changes.jsonl in the user's state folder (platform/user_folder.h):
+    // $XDG_STATE_HOME/korvane/, or when XDG_STATE_HOME is unset or not an
+    // absolute path ~/.local/state/korvane/ (%LOCALAPPDATA%\korvane\ on Windows).
     static QString defaultPath();
 
     const QString& path() const { return path_; }

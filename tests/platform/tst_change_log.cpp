@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,10 +49,16 @@ private slots:
     void defaultPathFollowsXdgStateHome()
     {
         QCOMPARE(ChangeLog::defaultPath(), state->path() + "/korvane/changes.jsonl");
+#ifdef Q_OS_WIN
+        const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/korvane/changes.jsonl";
+        QVERIFY2(fallback.endsWith("/AppData/Local/korvane/changes.jsonl"), qPrintable(fallback));
+#else
+        const QString fallback = QDir::homePath() + "/.local/state/korvane/changes.jsonl";
+#endif
         qputenv("XDG_STATE_HOME", "relative/dir");
-        QCOMPARE(ChangeLog::defaultPath(), QDir::homePath() + "/.local/state/korvane/changes.jsonl");
+        QCOMPARE(ChangeLog::defaultPath(), fallback);
         qunsetenv("XDG_STATE_HOME");
-        QCOMPARE(ChangeLog::defaultPath(), QDir::homePath() + "/.local/state/korvane/changes.jsonl");
+        QCOMPARE(ChangeLog::defaultPath(), fallback);
     }
 
     void aWriteIsOneLineWithTypedBeforeAndAfter()
