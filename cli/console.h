@@ -10,6 +10,12 @@
 
 namespace korvane {
 
+// Makes a Windows console read what the tool prints: the UTF-8 code page
+// (given back at exit), escape sequences for the progress line, and the
+// output byte for byte, lines ending in \n as on Linux (which the console,
+// PowerShell and scripts read alike). Does nothing elsewhere.
+void prepareConsole();
+
 // Results go to standard output; messages (in the window's words) and the
 // progress line to standard error.
 void printOut(const QByteArray& text);

@@ -7,6 +7,13 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+
+#include <windows.h>
 #endif
 
 namespace korvane {
@@ -24,6 +31,26 @@ void onSignal(int number)
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
+}
+
+} // namespace
+#elif defined(Q_OS_WIN)
+namespace {
+
+QPointer<InterruptSignal> listener;
+std::atomic<bool> caught{false};
+
+// Called on a thread of its own that the console starts; TRUE keeps the
+// program running, so the run ends in order on its own thread.
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    // The next one is not caught: a user who presses twice means it.
+    if (caught.exchange(true) || !listener)
+        return FALSE;
+    QMetaObject::invokeMethod(listener.data(), &InterruptSignal::interrupted, Qt::QueuedConnection);
+    return TRUE;
 }
 
 } // namespace
@@ -47,6 +74,10 @@ InterruptSignal::InterruptSignal(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGINT, SIGTERM})
         ::sigaction(number, &action, nullptr);
+#elif defined(Q_OS_WIN)
+    listener = this;
+    caught = false;
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #endif
 }
 
@@ -55,6 +86,8 @@ InterruptSignal::~InterruptSignal()
 #ifdef Q_OS_UNIX
     for (const int number : {SIGINT, SIGTERM})
         std::signal(number, SIG_DFL);
+#elif defined(Q_OS_WIN)
+    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
 #endif
 }
 

@@ -6,9 +6,9 @@ class QSocketNotifier;
 
 namespace korvane {
 
-// Ctrl-C (or SIGTERM) as a Qt signal, so that a run can end in order instead
-// of dying between two write datagrams. A second one ends the program at
-// once, as usual. Does nothing where there are no POSIX signals.
+// Ctrl-C (or SIGTERM; on Windows Ctrl-C or Ctrl-Break in the console) as a
+// Qt signal, so that a run can end in order instead of dying between two
+// write datagrams. A second one ends the program at once, as usual.
 class InterruptSignal : public QObject {
     Q_OBJECT
 public:

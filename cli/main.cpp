@@ -75,6 +75,7 @@ int runCommand(const Invocation& invocation)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    korvane::prepareConsole();
     korvane::installTranslation(application);
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationVersion(korvane::programVersion());
