@@ -3,6 +3,7 @@
 #include "app/app_style.h"
 #include "app/frm_main.h"
 #include "app/main_menu_bar.h"
+#include "app/window_font.h"
 #include "platform/translation.h"
 
 namespace korvane {
@@ -10,7 +11,7 @@ namespace korvane {
 App::App(int& argc, char** argv, UdpLink::Options linkOptions)
     : QApplication(argc, argv), linkOptions_(std::move(linkOptions))
 {
-    installTranslation(*this);
+    chooseWindowFont(installTranslation(*this));
     setApplicationName(tr("Korvane 设置"));
     setApplicationVersion(QString::fromLatin1(kVersion));
     setProperty("releaseStage", QString::fromLatin1(kReleaseStage));

@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace korvane {
 
 bool localeAsksForEnglish(std::string_view lcAll, std::string_view lcMessages, std::string_view lang)
@@ -24,6 +28,12 @@ bool environmentAsksForEnglish()
         const char* value = std::getenv(name);
         return value ? value : "";
     };
+#ifdef _WIN32
+    // Windows sets none of them: there the user's display language decides,
+    // unless one is set (as in a shell from Git or MSYS2).
+    if (variable("LC_ALL").empty() && variable("LC_MESSAGES").empty() && variable("LANG").empty())
+        return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_ENGLISH;
+#endif
     return localeAsksForEnglish(variable("LC_ALL"), variable("LC_MESSAGES"), variable("LANG"));
 }
 

@@ -12,7 +12,8 @@ namespace korvane {
 // POSIX, Chinese and nothing at all keep the program's own Chinese.
 bool localeAsksForEnglish(std::string_view lcAll, std::string_view lcMessages, std::string_view lang);
 
-// The same question asked of this process's environment.
+// The same question asked of this process's environment; on Windows, where
+// none of the three is set, of the user's display language.
 bool environmentAsksForEnglish();
 
 // When the environment asks for English, installs the English translation
