@@ -17,6 +17,9 @@
 # removed on exit, namespaces left by a killed earlier run first.
 #
 # Usage: cli_e2e.sh KORVANE EMULATOR CASE
+# KORVANE may be the Windows build (korvane.exe with its DLLs beside it): it
+# then runs under wine, with a wine prefix for each namespace it runs in
+# (tests/support/wine_run.sh), and keeps its files in that prefix.
 # Exit status: the case's; 77 (skipped) without root or ip, except under
 # CI=true, where that is a failure.
 
@@ -45,7 +48,17 @@ export LC_ALL=C.UTF-8 XDG_CACHE_HOME="$work/cache"
 export XDG_STATE_HOME="$work/state"
 changes="$XDG_STATE_HOME/korvane/changes.jsonl"
 
+wine_run=$(realpath "$(dirname "$0")/../support/wine_run.sh")
+if [[ $korvane == *.exe ]]; then
+    export KORVANE_WINE_ROOT="$work/wine"
+    # Without the XDG variables: where Windows keeps them by default.
+    printf '#!/bin/bash\nexec env -u XDG_CACHE_HOME -u XDG_STATE_HOME bash %q %q "$@"\n' "$wine_run" "$korvane" >"$work/korvane"
+    chmod +x "$work/korvane"
+    korvane="$work/korvane"
+fi
+
 remove_work() {
+    [ -n "${KORVANE_WINE_ROOT:-}" ] && bash "$wine_run" --stop-all
     rm -rf "$work"
 }
 ns_trap remove_work
@@ -64,6 +77,12 @@ ns_addresses "$far" kcf0 198.18.4 10 19
 ns_forward "$rtr"
 ns_route "$prog" 198.18.4.0/24 via 198.18.3.254
 ns_route "$far" default via 198.18.4.254
+if [ -n "${KORVANE_WINE_ROOT:-}" ]; then
+    # Windows keeps both the addresses and the change log in AppData\Local.
+    local_data="$KORVANE_WINE_ROOT/ns-$(ip netns exec "$prog" stat -L -c %i /proc/self/ns/net)/drive_c/users/$(id -un)/AppData/Local"
+    export XDG_CACHE_HOME="$local_data" XDG_STATE_HOME="$local_data"
+    changes="$XDG_STATE_HOME/korvane/changes.jsonl"
+fi
 set +e
 
 # Helpers for the cases ------------------------------------------------------

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and their packages (scripts/build-windows.sh)
+# and tests them under wine, each stage timed:
+#   - the cross-built tests (the core's, the window's on the offscreen
+#     platform, the tool's), in a network namespace of their own;
+#   - the tool's end-to-end cases (tests/cli_e2e) with korvane.exe against
+#     the Linux device emulator, each in namespaces of its own;
+#   - the window under wine on Xvfb reading emulated devices and writing one;
+#   - the installer, silently into a fresh wine prefix, in Chinese and in
+#     English: shortcuts, PATH, the window started, then uninstalled.
+# Every wine prefix has its wineserver started inside the namespace that its
+# programs use (tests/support/wine_run.sh). As root on Debian 12, after
+# scripts/install-deps.sh and the native build (for the emulator).
+#
+#   scripts/test-windows.sh [NATIVE_BUILD] [WINDOWS_BUILD]   # build, build-win
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native="$(realpath "${1:-build}")"
+build="${2:-build-win}"
+jobs="${KORVANE_JOBS:-$(nproc)}"
+wine_run="$PWD/tests/support/wine_run.sh"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+stage_start=$SECONDS
+stage() {
+  [ -z "${stage_name:-}" ] || echo "== $stage_name: $((SECONDS - stage_start)) s"
+  stage_name="$*"
+  stage_start=$SECONDS
+  [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+stage "Windows build and packages"
+scripts/build-windows.sh "$build"
+build="$(realpath "$build")"
+version="$(sed -n 's/.*kProgramVersion\[\] = "\(.*\)";/\1/p' "$build/generated/korvane_version.h")"
+folder="$build/windows/korvane-$version-windows-x64"
+installer="$folder-installer.exe"
+
+# make_prefix DIR: a new wine prefix, made in an empty network namespace so
+# that nothing of it could reach the network. The window's Chinese font,
+# which wine does not have, is Noto Sans CJK there (fonts-noto-cjk).
+make_prefix() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  WINEPREFIX="$1" unshare -n sh -c '
+    wine wineboot --init </dev/null >/dev/null 2>&1
+    for font in "Microsoft YaHei UI" "Microsoft YaHei" "SimSun"; do
+      wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f </dev/null >/dev/null 2>&1
+    done
+    wineserver -w'
+}
+
+stage "wine prefix"
+export KORVANE_WINE_TEMPLATE="$build/wine-template"
+make_prefix "$KORVANE_WINE_TEMPLATE"
+
+stage "Windows tests under wine"
+rm -rf "$build/wine"
+# Qt's offscreen platform on Windows draws with the fonts of one folder
+# (else every glyph is a box as wide as the font is high): those the Linux
+# tests draw with.
+fonts="$build/wine-fonts"
+mkdir -p "$fonts"
+ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+  /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc "$fonts/"
+# In a namespace with nothing but loopback; the wine prefix and server of
+# that namespace are made by the first test. The UDP link's own test is not
+# run: wine binds no loopback address but 127.0.0.1 (README, "Windows").
+QT_QPA_FONTDIR="Z:$fonts" KORVANE_WINE_ROOT="$build/wine" unshare -n bash -c '
+  ip link set lo up
+  ctest --test-dir "$1" --output-on-failure -j"$2" --timeout 300 -E "^platform_tst_udp_link$"
+  status=$?
+  bash "$3" --stop-all
+  exit $status' _ "$build" "$jobs" "$wine_run"
+
+stage "korvane.exe end to end under wine"
+# The cases that need nothing wine lacks (see the README's "Windows").
+wine_cli_cases=(
+  scan read_routed write apply_plan apply_bad_row dhcp_on reboot conflict
+  backup_half_lost network_unusable backup_restore write_loss interrupt
+  reboot_follow address_checks commission change_reports history_revert
+  restore_by_mac plan_by_mac
+)
+results="$build/wine-cli-e2e"
+rm -rf "$results"
+mkdir -p "$results"
+printf '%s\n' "${wine_cli_cases[@]}" | xargs -P "$(( jobs < 6 ? jobs : 6 ))" -I{} sh -c \
+  'bash tests/cli_e2e/cli_e2e.sh "$1" "$2" {} >"$3/{}.log" 2>&1; echo $? >"$3/{}.status"' _ \
+  "$folder/korvane.exe" "$native/tools/korvane-device-emulator" "$results"
+passed=0 failed=0
+for case in "${wine_cli_cases[@]}"; do
+  if [ "$(cat "$results/$case.status")" = 0 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "--- korvane.exe $case failed:"
+    cat "$results/$case.log"
+  fi
+done
+echo "korvane.exe end to end: $passed passed, $failed failed"
+[ "$failed" = 0 ]
+
+stage "the window under wine on Xvfb"
+bash tests/windows/window_e2e.sh "$folder" "$native/tools/korvane-device-emulator" "$build/wine-window"
+
+stage "installer under wine"
+bash tests/windows/installer_test.sh "$installer"
+
+stage ""
