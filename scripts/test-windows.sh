@@ -74,13 +74,8 @@ QT_QPA_FONTDIR="Z:$fonts" KORVANE_WINE_ROOT="$build/wine" unshare -n bash -c '
   exit $status' _ "$build" "$jobs" "$wine_run"
 
 stage "korvane.exe end to end under wine"
-# The cases that need nothing wine lacks (see the README's "Windows").
-wine_cli_cases=(
-  scan read_routed write apply_plan apply_bad_row dhcp_on reboot conflict
-  backup_half_lost network_unusable backup_restore write_loss interrupt
-  reboot_follow address_checks commission change_reports history_revert
-  restore_by_mac plan_by_mac
-)
+# Every case of the Linux tool's (tests/cli/CMakeLists.txt).
+mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ')
 results="$build/wine-cli-e2e"
 rm -rf "$results"
 mkdir -p "$results"
