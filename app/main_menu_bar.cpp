@@ -51,10 +51,11 @@ MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent)
 
     // The state of a field can change without a signal (read-only switched
     // on), so the items are checked again whenever the menu opens.
-    connect(editMenu, &QMenu::aboutToShow, this, &MainMenuBar::updateEditItems);
+    connect(editMenu, &QMenu::aboutToShow, this, &MainMenuBar::takeClipboard);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainMenuBar::updateEditItems);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainMenuBar::takeClipboard);
 
+    clipboardText_ = !QGuiApplication::clipboard()->text().isEmpty();
     followFocus(QApplication::focusWidget());
 }
 
@@ -111,6 +112,12 @@ void MainMenuBar::followFocus(QWidget* now)
     updateEditItems();
 }
 
+void MainMenuBar::takeClipboard()
+{
+    clipboardText_ = !QGuiApplication::clipboard()->text().isEmpty();
+    updateEditItems();
+}
+
 void MainMenuBar::updateEditItems()
 {
     QLineEdit* field = field_;
@@ -118,7 +125,7 @@ void MainMenuBar::updateEditItems()
     // Nothing of a password field may reach the clipboard.
     const bool revealable = field && field->echoMode() == QLineEdit::Normal;
     const bool selection = field && field->hasSelectedText();
-    const bool clipboardText = !QGuiApplication::clipboard()->text().isEmpty();
+    const bool clipboardText = clipboardText_;
 
     editUndo_->setEnabled(writable && field->isUndoAvailable());
     editCut_->setEnabled(writable && revealable && selection);

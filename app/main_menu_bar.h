@@ -33,6 +33,8 @@ private:
     QAction* addNamedSeparator(QMenu* menu, const QString& name);
 
     void followFocus(QWidget* now);
+    // Asks the clipboard again whether it holds text, then updates the items.
+    void takeClipboard();
     void updateEditItems();
 
     QAction* editUndo_ = nullptr;
@@ -45,6 +47,9 @@ private:
     // The text field the Edit items act on: the last one to take the focus,
     // kept while a menu holds the keyboard.
     QPointer<QLineEdit> field_;
+    // As the clipboard last said: on X11 asking it fetches the owner's whole
+    // text through the X server, and the focus moves at every read.
+    bool clipboardText_ = false;
     QList<QMetaObject::Connection> fieldConnections_;
 };
 
