@@ -1482,25 +1482,25 @@ diff_fields() {
 # devices and fields.
 case_diff() {
     start_devices "$dev" "$devices" $(devices_args 10 12) || return
-    kv backup "$work/site.json"
+    kv backup "$work/site.json" --wait 0.3
     expect_status 0 "backup"
-    kv diff "$work/site.json"
+    kv diff "$work/site.json" --wait 0.3
     expect_status 0 "diff, nothing differs"
     expect_in "$work/out" "备份里 3 台设备：3 台相同，0 台有差异，0 台没有应答" "diff, nothing differs"
-    kv restore "$work/site.json" --dry-run
+    kv restore "$work/site.json" --dry-run --wait 0.3
     [ "$(grep -c '无需修改' "$work/out")" = 3 ] || fail "restore --dry-run of an unchanged site: $(cat "$work/out")"
 
     kv write 198.18.1.11 --server-port 9011 --device-id NEW-11
     expect_status 0 "write"
     local saved_port
     saved_port=$(jq '.devices[] | select(.source == "198.18.1.11") | .serverPort' "$work/site.json")
-    kv diff "$work/site.json" --json
+    kv diff "$work/site.json" --json --wait 0.3
     expect_status 1 "diff, a changed field"
     [ "$(jq -c --arg a 198.18.1.11 '.[] | select(.address == $a) | [.status, .fields.serverPort.saved, .fields.serverPort.now, .fields.deviceId.now]' "$work/out")" \
         = "[\"changed\",$saved_port,9011,\"NEW-11\"]" ] || fail "diff --json of a changed field: $(cat "$work/out")"
     [ "$(jq -c '[.[] | select(.status == "same") | .address] | sort' "$work/out")" = '["198.18.1.10","198.18.1.12"]' ] \
         || fail "diff --json names as the same $(jq -c '[.[] | select(.status == "same")]' "$work/out")"
-    kv diff "$work/site.json"
+    kv diff "$work/site.json" --wait 0.3
     expect_in "$work/out" "198.18.1.11  serverPort: $saved_port → 9011" "diff (table)"
 
     # Device .12 gone, a device at .13 that the file lacks, .10 changed too.
@@ -1509,7 +1509,7 @@ case_diff() {
     start_devices "$dev" "$later" $(devices_args 10 11) --device 198.18.1.13/24 || return
     kv write 198.18.1.10 --gateway 198.18.1.254
     kv write 198.18.1.11 --server-port 9011 --device-id NEW-11
-    kv diff "$work/site.json" --csv
+    kv diff "$work/site.json" --csv --wait 0.3
     expect_status 1 "diff, a device missing and a new one"
     [ "$(head -1 "$work/out")" = "mac,address,savedAddress,status,field,saved,now" ] || fail "diff --csv header $(head -1 "$work/out")"
     grep -q ",,198.18.1.12,missing," "$work/out" || fail "diff --csv does not name the missing device: $(cat "$work/out")"
@@ -1517,35 +1517,35 @@ case_diff() {
     diff_fields "$work/out" >"$work/diff.fields"
     [ "$(tr '\n' ' ' <"$work/diff.fields")" = "198.18.1.10 gateway 198.18.1.11 deviceId 198.18.1.11 serverPort " ] \
         || fail "diff --csv fields: $(cat "$work/diff.fields")"
-    kv restore "$work/site.json" --dry-run
+    kv restore "$work/site.json" --dry-run --wait 0.3
     expect_status 1 "restore --dry-run with a device missing"
     sed -n 's/^\(198[.0-9]*\)  \([A-Za-z]*\): .*/\1 \2/p' "$work/out" | sort >"$work/restore.fields"
     cmp -s "$work/diff.fields" "$work/restore.fields" \
         || fail "diff and restore --dry-run disagree: $(cat "$work/diff.fields") / $(cat "$work/restore.fields")"
-    kv diff "$work/site.json"
+    kv diff "$work/site.json" --wait 0.3
     expect_in "$work/out" "没有应答（备份里的设备）" "diff (table), a device missing"
     expect_in "$work/out" "198.18.1.13  备份里没有这台设备" "diff (table), a new device"
     # The same drift as metrics of one scan.
     local mac_10 mac_12
     mac_10=$(jq -r '.devices[] | select(.source == "198.18.1.10") | .mac' "$work/site.json")
     mac_12=$(jq -r '.devices[] | select(.source == "198.18.1.12") | .mac' "$work/site.json")
-    kv scan --prometheus "$work/site.prom" --site "$work/site.json"
+    kv scan --prometheus "$work/site.prom" --site "$work/site.json" --wait 0.3
     expect_status 0 "scan --prometheus --site"
     expect_in "$work/site.prom" "korvane_drift_fields{mac=\"$mac_10\",field=\"gateway\"} 1" "scan --prometheus --site"
     expect_in "$work/site.prom" "korvane_device_up{mac=\"$mac_12\",address=\"198.18.1.12\"} 0" "scan --prometheus --site"
     expect_in "$work/site.prom" "korvane_devices 3" "scan --prometheus --site"
     [ "$(grep -c '^korvane_drift_fields' "$work/site.prom")" = 3 ] || fail "scan --prometheus drift: $(cat "$work/site.prom")"
     ls "$work" | grep -q 'site.prom.' && fail "a temporary metrics file was left: $(ls "$work")"
-    kv scan --prometheus "$work/no/such/folder/site.prom"
+    kv scan --prometheus "$work/no/such/folder/site.prom" --wait 0.3
     expect_status 3 "scan --prometheus to a folder that does not exist"
-    kv scan --site "$work/site.json"
+    kv scan --site "$work/site.json" --wait 0.3
     expect_status 2 "scan --site without --prometheus"
 
     printf '{"devices": [' >"$work/bad.json"
-    kv diff "$work/bad.json"
+    kv diff "$work/bad.json" --wait 0.3
     expect_status 2 "diff of a bad file"
     expect_in "$work/err" "不是 JSON 文件" "diff of a bad file"
-    kv diff "$work/no-such.json"
+    kv diff "$work/no-such.json" --wait 0.3
     expect_status 2 "diff of a file that is not there"
 }
 
@@ -1628,7 +1628,7 @@ case_replace() {
     mac_b=$(mac_of "$devices" 198.18.1.11)
     kv write 198.18.1.10 --device-id KV-OLD --server-port 7100 --dhcp off
     expect_status 0 "settings of the old unit"
-    kv backup "$work/site.json"
+    kv backup "$work/site.json" --wait 0.3
     stop_devices "$devices"
 
     local fresh="$work/fresh.json"
@@ -1636,13 +1636,13 @@ case_replace() {
     dump_devices "$fresh"
     local mac_c
     mac_c=$(mac_of "$fresh" 198.18.1.49)
-    kv replace "$mac_b" 198.18.1.49 --from "$work/site.json"
+    kv replace "$mac_b" 198.18.1.49 --from "$work/site.json" --wait 0.3
     expect_status 1 "replace of a unit that still answers"
     expect_in "$work/err" "旧设备 $mac_b 仍在 198.18.1.11 应答" "replace of a unit that still answers"
     dump_devices "$fresh"
     [ "$(jq '[.devices[].writes[]] | length' "$fresh")" = 0 ] || fail "a unit was written although the old one answers"
 
-    kv replace "$mac_a" 198.18.1.49 --from "$work/site.json"
+    kv replace "$mac_a" 198.18.1.49 --from "$work/site.json" --wait 0.3
     expect_status 0 "replace from the backup"
     expect_in "$work/out" "198.18.1.49  已写入并核对" "replace from the backup"
     kv read 198.18.1.10 --json
@@ -1655,19 +1655,19 @@ case_replace() {
     # Without --from: the change log's last confirmed state of the old unit.
     local second="$work/second.json"
     start_devices "$dev" "$second" --device 198.18.1.49/24 --mac 198.18.1.49=02:4B:00:00:00:99 --boot-time 300 || return
-    kv replace "$mac_a" 02:4b:00:00:00:99 --dry-run
+    kv replace "$mac_a" 02:4b:00:00:00:99 --dry-run --wait 0.3
     expect_status 0 "replace --dry-run from the change log"
     expect_in "$work/out" "198.18.1.49  deviceId: " "replace --dry-run from the change log"
     expect_in "$work/out" "-> KV-OLD" "replace --dry-run from the change log"
     expect_in "$work/out" "ip: 198.18.1.49 -> 198.18.1.10" "replace --dry-run from the change log"
-    kv replace "$mac_a" 198.18.1.49
+    kv replace "$mac_a" 198.18.1.49 --wait 0.3
     expect_status 0 "replace from the change log"
     kv read 198.18.1.10 --json
     [ "$(jq -r '.[0] | [.mac, .deviceId, (.serverPort | tostring)] | join(" ")' "$work/out")" = "02:4B:00:00:00:99 KV-OLD 7100" ] \
         || fail "after the replace from the log 198.18.1.10 holds $(cat "$work/out")"
-    kv replace 02:00:00:00:00:77 198.18.1.10
+    kv replace 02:00:00:00:00:77 198.18.1.10 --wait 0.3
     expect_status 2 "replace of a unit the log does not know"
     expect_in "$work/err" "修改记录里没有这台设备已确认的状态：02:00:00:00:00:77" "replace of a unit the log does not know"
-    kv replace 198.18.1.10 198.18.1.49
+    kv replace 198.18.1.10 198.18.1.49 --wait 0.3
     expect_status 2 "replace naming the old unit by address"
 }
