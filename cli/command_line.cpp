@@ -63,6 +63,7 @@ const OptionSpec kParallel{"parallel", "N", QT_TRANSLATE_NOOP("CommandLine", "�
 const OptionSpec kDryRun{"dry-run", "", QT_TRANSLATE_NOOP("CommandLine", "只读取并列出会修改的参数，不下发")};
 const OptionSpec kForce{"force", "", QT_TRANSLATE_NOOP("CommandLine", "新 IP 地址本机到不了时也写入（本机会失去这台设备）")};
 const OptionSpec kReboot{"reboot", "", QT_TRANSLATE_NOOP("CommandLine", "核对写入后重启设备，找到它重新应答的地址并读回核对")};
+const OptionSpec kFollow{"follow", "", QT_TRANSLATE_NOOP("CommandLine", "发送后跟随每台设备，看到它停顿并重新应答才算已重启")};
 const OptionSpec kRebootWait{"reboot-wait", QT_TRANSLATE_NOOP("CommandLine", "秒"), QT_TRANSLATE_NOOP("CommandLine", "重启后最多等多少秒设备重新应答（默认 30）")};
 const OptionSpec kAt{"at", QT_TRANSLATE_NOOP("CommandLine", "地址"), QT_TRANSLATE_NOOP("CommandLine", "新设备出厂时共用的地址")};
 const OptionSpec kLog{"log", QT_TRANSLATE_NOOP("CommandLine", "文件"), QT_TRANSLATE_NOOP("CommandLine", "日志文件，追加 mac,ip,deviceId,result,time（默认 commission-年月日-时分秒.csv）")};
@@ -125,12 +126,12 @@ const QList<CommandSpec>& commands()
          "MAC 与备份不同时在 stderr 逐台说明。"),
          {{"by-address", "", QT_TRANSLATE_NOOP("CommandLine", "按备份时的地址而不是按 MAC 找设备")}, kDryRun, kParallel, kWait, kForce,
           kReboot, kRebootWait, kJsonReport}},
-        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC... [--yes]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
+        {Command::Reboot, "reboot", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC... [--yes] [--follow [--reboot-wait 秒]]"), QT_TRANSLATE_NOOP("CommandLine", "重启设备"),
          QT_TRANSLATE_NOOP("CommandLine", "向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；"
          "没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。"
          "广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。"
-         "读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。只发送命令，不跟随设备。"),
-         {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要重启广播地址上的所有设备")}}},
+         "读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。没有 --follow 时只发送命令，不跟随设备。"),
+         {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要重启广播地址上的所有设备")}, kFollow, kRebootWait}},
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
          {{"yes", "", QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")}, kBroadcast}},
@@ -323,6 +324,8 @@ UsageProblem interpretOptions(const CommandSpec& spec, const QCommandLineParser&
         invocation.force = parser.isSet(QStringLiteral("force"));
     if (has(kReboot))
         invocation.reboot = parser.isSet(QStringLiteral("reboot"));
+    if (has(kFollow))
+        invocation.follow = parser.isSet(QStringLiteral("follow"));
     if (has(kKeepGoing))
         invocation.keepGoing = parser.isSet(QStringLiteral("keep-going"));
     if (has(kRebootWait)) {

@@ -33,6 +33,7 @@ struct Invocation {
     int parallel = 256;
     bool force = false;                          // write a new IP this machine cannot reach
     bool reboot = false;                         // write, apply, restore: reboot and follow each device
+    bool follow = false;                         // reboot: follow each device until it is seen to reboot
     std::chrono::milliseconds rebootWait{30000};  // how long a rebooted device may take to answer
     QString at;                                  // commission: the factory address
     QString log;                                 // commission: the log file; empty: a name with the time

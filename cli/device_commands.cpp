@@ -4,6 +4,7 @@
 #include "cli/device_by_mac.h"
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
+#include "cli/reboot_report.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/change_log.h"
 #include "platform/local_interface.h"
@@ -177,8 +178,16 @@ void RebootCommand::sendReboots()
     const QByteArray datagram = toByteArray(request);
     // A device that did not answer the read is sent to all the same: it may
     // only have stopped answering reads.
-    ChangeLog log(QStringLiteral("korvane"));
-    bool sendFailed = false;
+    if (invocation_.follow) {
+        RebootFollower::Timing timing;
+        timing.wait = invocation_.rebootWait;
+        follower_ = std::make_unique<RebootFollower>(link_, timing);
+        follower_->recordTo(&log_);
+        connect(follower_.get(), &RebootFollower::finished, this,
+                [this](quint64 id, const QString& device, const RebootVerdict& verdict) {
+                    followed(device, followedMacs_.take(id), verdict);
+                });
+    }
     QStringList handled;  // each address once, though named by its address and by a MAC
     // A device named both ways is reported with the MAC it was named by.
     QHash<QString, QString> namedMacs;
@@ -213,26 +222,33 @@ void RebootCommand::sendReboots()
             status_ = std::max(status_, int(kExitBadInput));
             continue;
         }
-        const SendWatch watch(link_);
-        link_.send(target.address, datagram);
-        if (watch.failed()) {
-            sendFailed = true;
-            continue;
-        }
         const QString named = namedMacs.value(target.address);
         const QString mac = !named.isEmpty()                   ? named
                             : reading && reading->record.mac ? QString::fromStdString(reading->record.mac->toString())
                                                              : QString();
+        const SendWatch watch(link_);
+        // One device that answered is followed; the follower sends and records the command.
+        if (follower_ && reading && !mac.isEmpty() && reachedMacs.isEmpty()) {
+            const quint64 id = follower_->follow(target.address, mac, std::nullopt, std::nullopt);
+            followedMacs_.insert(id, mac);
+            sendFailed_ = sendFailed_ || watch.failed();
+            continue;
+        }
+        link_.send(target.address, datagram);
+        if (watch.failed()) {
+            sendFailed_ = true;
+            continue;
+        }
         if (!reachedMacs.isEmpty()) {
             for (const QString& each : std::as_const(reachedMacs))
-                log.recordCommand(QStringLiteral("reboot"), target.address, each);
+                log_.recordCommand(QStringLiteral("reboot"), target.address, each);
             printOut(QCoreApplication::translate("CommandLine", "%1  已发送重启命令（定向广播，读取时 %2 台设备应答）\n")
                          .arg(target.address)
                          .arg(reachedMacs.size())
                          .toUtf8());
             continue;
         }
-        log.recordCommand(QStringLiteral("reboot"), target.address, mac);
+        log_.recordCommand(QStringLiteral("reboot"), target.address, mac);
         if (!reading) {
             printError(QCoreApplication::translate("CommandLine", "%1 读取时没有应答，仍已发送重启命令；不知道有没有设备收到").arg(target.address));
             status_ = std::max(status_, int(kExitUnconfirmed));
@@ -243,7 +259,39 @@ void RebootCommand::sendReboots()
             : QCoreApplication::translate("CommandLine", "%1  已发送重启命令（MAC %2）\n").arg(target.address, named);
         printOut(line.toUtf8());
     }
-    emit done(sendFailed ? kExitNoNetwork : status_);
+    sent_ = true;
+    finishIfDone();
+}
+
+void RebootCommand::followed(const QString& device, const QString& mac, const RebootVerdict& verdict)
+{
+    const QString seen = QString::fromStdString(verdict.seenAt);
+    switch (verdict.kind) {
+    case RebootVerdict::Kind::Confirmed:
+    case RebootVerdict::Kind::UnexpectedAddress:
+    case RebootVerdict::Kind::Differs:
+        printOut((seen == device ? QCoreApplication::translate("CommandLine", "%1  已重启，重新应答（MAC %2）\n").arg(device, mac)
+                                 : QCoreApplication::translate("CommandLine", "%1  已重启，在 %2 重新应答（MAC %3）\n").arg(device, seen, mac))
+                     .toUtf8());
+        break;
+    case RebootVerdict::Kind::NotSeen:
+        printError(QCoreApplication::translate("CommandLine", "重启后 %1 秒内没有再看到设备：%2（MAC %3）")
+                       .arg(QString::number(invocation_.rebootWait.count() / 1000.0), device, mac));
+        status_ = std::max(status_, int(kExitUnconfirmed));
+        break;
+    case RebootVerdict::Kind::NotRebooted:
+        printError(rebootReport(device, mac, std::nullopt, verdict, invocation_.rebootWait).line);
+        status_ = std::max(status_, int(kExitUnconfirmed));
+        break;
+    }
+    finishIfDone();
+}
+
+void RebootCommand::finishIfDone()
+{
+    if (!sent_ || (follower_ && follower_->active() > 0))
+        return;
+    emit done(sendFailed_ ? kExitNoNetwork : status_);
 }
 
 std::optional<int> DhcpOnCommand::prepare()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/command_run.h"
+#include "platform/change_log.h"
 #include "platform/device_reader.h"
+#include "platform/reboot_follower.h"
 
 #include <memory>
 
@@ -12,7 +14,9 @@ namespace korvane {
 // nothing, since the command would reach whichever one the network picks;
 // one that devices answer from other addresses (a directed broadcast) gets
 // it only with --yes; one where nothing answers is sent it all the same, and
-// that is said (exit 1).
+// that is said (exit 1). With --follow each device that answered the read
+// is followed through its reboot: only a pause in its answers and its MAC
+// answering again make it rebooted.
 class RebootCommand : public CommandRun {
     Q_OBJECT
 public:
@@ -37,6 +41,8 @@ private:
     std::optional<DeviceReading> readingOf(const QString& address) const;
     // A block 0 from a host that was not asked, while the addresses are read.
     void noteStray(const QString& source, const QByteArray& datagram);
+    void followed(const QString& device, const QString& mac, const RebootVerdict& verdict);
+    void finishIfDone();
 
     struct Stray {
         QString source;
@@ -45,6 +51,11 @@ private:
 
     QList<Target> targets_;
     QList<Stray> strays_;
+    ChangeLog log_{QStringLiteral("korvane")};
+    std::unique_ptr<RebootFollower> follower_;  // with --follow
+    QHash<quint64, QString> followedMacs_;     // by follow id
+    bool sent_ = false;
+    bool sendFailed_ = false;
     int status_ = 0;
     std::unique_ptr<DeviceReader> scanner_;
     std::unique_ptr<DeviceReader> reader_;

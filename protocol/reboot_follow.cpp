@@ -8,12 +8,13 @@
 
 namespace korvane {
 
-RebootFollow::RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt,
-                           RebootPace pace)
-    : mac_(std::move(mac)), expectedAt_(std::move(expectedAt)), pace_(pace)
+RebootFollow::RebootFollow(std::string mac, const std::optional<WriteParameters>& written,
+                           std::optional<std::string> expectedAt, RebootPace pace)
+    : mac_(std::move(mac)), expectedAt_(std::move(expectedAt)), pace_(pace), compares_(written.has_value())
 {
-    for (const auto& datagram : encodeWriteSequence(written))
-        expected_.applyWrite(datagram);
+    if (written)
+        for (const auto& datagram : encodeWriteSequence(*written))
+            expected_.applyWrite(datagram);
 }
 
 bool RebootFollow::isOurs(std::span<const std::uint8_t> block) const
@@ -53,6 +54,8 @@ void RebootFollow::receive(std::string_view source, std::span<const std::uint8_t
 std::vector<std::uint16_t> RebootFollow::missingOffsets() const
 {
     std::vector<std::uint16_t> missing;
+    if (!compares_)
+        return missing;
     for (const WriteArea area : kReadBackOrder) {
         const auto index = static_cast<std::size_t>(std::find(kWriteOrder.begin(), kWriteOrder.end(), area) - kWriteOrder.begin());
         if (!heard_[index])
@@ -98,7 +101,7 @@ RebootVerdict RebootFollow::verdict() const
         return verdict;
     verdict.seenAt = *seenAt_;
     std::set<WriteField> differing;
-    for (std::size_t i = 0; i < kWriteAreaCount; ++i) {
+    for (std::size_t i = 0; i < kWriteAreaCount && compares_; ++i) {
         const auto fields = heard_[i] ? differingFields(kWriteOrder[i], expected_, *heard_[i]) : fieldsOf(kWriteOrder[i]);
         differing.insert(fields.begin(), fields.end());
     }

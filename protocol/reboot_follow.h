@@ -61,9 +61,11 @@ class RebootFollow {
 public:
     using Elapsed = std::chrono::milliseconds;  // since the first reboot command
 
-    // mac as formatMac() writes it; expectedAt: where the device should
-    // answer after the boot, nothing when anywhere will do (DHCP on).
-    RebootFollow(std::string mac, const WriteParameters& written, std::optional<std::string> expectedAt,
+    // mac as formatMac() writes it; written: nothing for a reboot with no
+    // write before it, where seeing the device back is all there is to
+    // check; expectedAt: where the device should answer after the boot,
+    // nothing when anywhere will do (DHCP on).
+    RebootFollow(std::string mac, const std::optional<WriteParameters>& written, std::optional<std::string> expectedAt,
                  RebootPace pace = {});
 
     // One datagram from source, at that time. Until the device has fallen
@@ -104,6 +106,7 @@ private:
     std::string answeringAt_;
     bool gaveUp_ = false;
     ParameterMemory expected_;
+    bool compares_ = false;  // there were written values to compare
     std::optional<std::string> seenAt_;
     std::array<std::optional<BlockData>, kWriteAreaCount> heard_{};
 };

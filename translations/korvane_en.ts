@@ -783,14 +783,6 @@ Options:
         <translation>The device of line %1 is using this address</translation>
     </message>
     <message>
-        <source>地址|MAC... [--yes]</source>
-        <translation>ADDRESS|MAC... [--yes]</translation>
-    </message>
-    <message>
-        <source>向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。只发送命令，不跟随设备。</source>
-        <translation>Sends one reboot command to every device given. A device given by its MAC is first found by a broadcast read, at the address it answers from now; a MAC not found is listed and sent nothing (exit code 1), and nothing is sent either when more than one device answers from the address of the MAC. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes. So does an address that devices answer the read from other addresses than itself (a directed broadcast). An address where nothing answers the read is sent the command all the same, with exit code 1. The command is only sent; the device is not followed.</translation>
-    </message>
-    <message>
         <source>没有找到这台设备（没有应答），没有发送重启命令：%1</source>
         <translation>Device not found (no answer), no reboot command sent: %1</translation>
     </message>
@@ -1059,6 +1051,34 @@ Options:
     <message>
         <source>不在本机任何网络中的设备，经由其应答的网卡直接发送：%1</source>
         <translation>Devices outside every network of this machine, sent to directly through the adapter they answered on: %1</translation>
+    </message>
+    <message>
+        <source>发送后跟随每台设备，看到它停顿并重新应答才算已重启</source>
+        <translation>Follow each device after sending: it counts as rebooted only once it pauses and answers again</translation>
+    </message>
+    <message>
+        <source>地址|MAC... [--yes] [--follow [--reboot-wait 秒]]</source>
+        <translation>ADDRESS|MAC... [--yes] [--follow [--reboot-wait SECONDS]]</translation>
+    </message>
+    <message>
+        <source>向每台给出的设备发送一次重启命令。给出 MAC 时先广播读取，找到它现在的地址；没有找到的 MAC 逐个列出，不发送（退出码 1），MAC 所在的地址有多台设备应答时也不发送。广播地址（255.255.255.255 或本机网络的广播地址）会重启收到的每台设备，要加 --yes。读取时有设备从别的地址应答的地址（定向广播）也要加 --yes。读取时没有应答的地址仍会发送，但退出码为 1。没有 --follow 时只发送命令，不跟随设备。</source>
+        <translation>Sends one reboot command to every device given. A device given by its MAC is first found by a broadcast read, at the address it answers from now; a MAC not found is listed and sent nothing (exit code 1), and nothing is sent either when more than one device answers from the address of the MAC. A broadcast address (255.255.255.255 or the broadcast address of a network of this machine) reboots every device that receives it and needs --yes. So does an address that devices answer the read from other addresses than itself (a directed broadcast). An address where nothing answers the read is sent the command all the same, with exit code 1. Without --follow the command is only sent; the device is not followed.</translation>
+    </message>
+    <message>
+        <source>%1  已重启，重新应答（MAC %2）
+</source>
+        <translation>%1  rebooted, answering again (MAC %2)
+</translation>
+    </message>
+    <message>
+        <source>%1  已重启，在 %2 重新应答（MAC %3）
+</source>
+        <translation>%1  rebooted, answering again at %2 (MAC %3)
+</translation>
+    </message>
+    <message>
+        <source>重启后 %1 秒内没有再看到设备：%2（MAC %3）</source>
+        <translation>Device not seen again within %1 seconds after the reboot: %2 (MAC %3)</translation>
     </message>
 </context>
 <context>

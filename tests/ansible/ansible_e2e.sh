@@ -186,5 +186,15 @@ expect_success "drift check of a changed device"
 [ "$(jq -c '[.drifted, (.drift[] | select(.address == "198.18.1.12") | [.status, .fields.serverPort.now])]' "$work/report.json")" \
     = '[true,["changed",9300]]' ] || fail "drift check of a changed device: $(cat "$work/report.json")"
 
+# Only a reboot: always a change, and rebooted once the tool saw it.
+ip netns exec "$prog" env PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" \
+    ANSIBLE_COLLECTIONS_PATH="$collections" ANSIBLE_LOCAL_TEMP="$work/ansible-tmp" ANSIBLE_NOCOLOR=1 \
+    ansible site-test -i "$work/inventory.yml" -m korvane.site.korvane_device -a "device=198.18.1.12 reboot=true" \
+    >"$work/out" 2>"$work/err"
+status=$?
+expect_success "a task of only a reboot"
+grep -q '"rebooted": true' "$work/out" || fail "a task of only a reboot: $(cat "$work/out")"
+[ "$(reboots)" = 3 ] || fail "a task of only a reboot: $(reboots) reboot commands in all, not 3"
+
 [ "$failures" = 0 ] && echo "PASS: ansible" && exit 0
 exit 1

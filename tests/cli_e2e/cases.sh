@@ -518,6 +518,14 @@ case_reboot_not_seen() {
     [ "$(reboot_lines | sort | paste -sd,)" \
         = "198.18.1.10 $mac10,198.18.1.10 $mac10,198.18.1.11 $mac11,198.18.1.11 $mac11" ] \
         || fail "reboot lines of the change log: $(reboot_lines)"
+
+    # reboot --follow: the same proof without a write.
+    kv reboot 198.18.1.10 198.18.1.11 --follow --reboot-wait 20
+    expect_status 1 "reboot --follow of a device that never reboots"
+    expect_in "$work/err" "没有看到重启：198.18.1.10 一直在应答，没有停顿（MAC $mac10，重启命令发送了 2 次）" \
+        "reboot --follow of a device that never reboots"
+    expect_in "$work/out" "198.18.1.11  已重启，重新应答（MAC $mac11）" "reboot --follow"
+    [ "$(reboot_lines | wc -l)" = 7 ] || fail "reboot --follow left the reboot lines $(reboot_lines)"
 }
 
 # --reboot reboots only what was written in this run: a device holding the

@@ -80,7 +80,8 @@ RETURN = r'''
 rebooted:
   description:
     - Whether a reboot command was sent and the device was seen to reboot (it paused, then answered again).
-    - With only C(reboot) and no setting the command is sent but not followed, so this is false.
+    - With only C(reboot) and no setting the tool follows the reboot as well (C(korvane reboot --follow)); an older
+      tool without C(--follow) only sends the command, and then this is false.
   returned: always
   type: bool
 device:
@@ -152,13 +153,16 @@ def main():
     if not settings:
         if not params['reboot']:
             module.fail_json(msg='no setting given: nothing to do for %s' % device)
-        # Only a reboot: always a change, nothing to compare, and the tool
-        # only sends the command: not seen, so not reported as rebooted.
+        # Only a reboot: always a change, nothing to compare. A tool that can
+        # follow the reboot says whether it saw it; an older one only sends.
+        rebooted = False
         if not module.check_mode:
-            rc, _, stdout, stderr = run_korvane(module, ['reboot', device])
+            follows = tool_supports(module, 'reboot', '--follow')
+            rc, _, stdout, stderr = run_korvane(module, ['reboot', device] + (['--follow'] if follows else []))
             if rc != 0:
                 module.fail_json(msg=tool_message(stderr, 'korvane reboot failed'), rc=rc, stdout=stdout, stderr=stderr)
-        module.exit_json(changed=True, rebooted=False)
+            rebooted = follows
+        module.exit_json(changed=True, rebooted=rebooted)
 
     arguments = ['write', device] + settings + wait + ['--json']
     # The tool can follow a reboot through itself (the device may come back
