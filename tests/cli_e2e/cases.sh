@@ -1679,3 +1679,32 @@ case_replace() {
     kv replace 198.18.1.10 198.18.1.49 --wait 0.3
     expect_status 2 "replace naming the old unit by address"
 }
+
+# A second unit takes the address over (ARP) while the first is written: the
+# read-back's block 0 names it, the write stops unconfirmed, nothing is
+# rebooted, and the change log says so.
+case_own_link_write_disturbed() {
+    local at=198.18.1.60 first=02:4B:00:00:00:01 second=02:4B:00:00:00:02
+    start_devices "$dev" "$devices" $(own_link_args) --device "$at" --mac "$at=$first" \
+        --device 198.18.1.61 --mac "198.18.1.61=$second" || return
+    ip netns exec "$prog" "$korvane" write "$at" --server-port 9999 --device-id NEW-60 --reboot >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    for _ in $(seq 1 200); do
+        dump_devices "$devices"
+        written=$(jq --arg m "$first" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")
+        [ "${written:-0}" -gt 0 ] && break
+        sleep 0.02
+    done
+    [ "${written:-0}" -gt 0 ] || fail "the first unit was never written"
+    device_command "$devices" "move $second $at/24"
+    device_command "$devices" "announce $second"
+    wait "$pid"
+    status=$?
+    expect_status 1 "write disturbed by a second unit"
+    expect_in "$work/err" "另一台设备从 $at 应答：MAC $second（应是 $first），设备没有确认" "write disturbed by a second unit"
+    ! grep -qF "已写入并核对" "$work/out" || fail "the disturbed write was reported confirmed: $(cat "$work/out")"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].commands[]] | length' "$devices")" = 0 ] || fail "a unit was rebooted: $(jq -c '[.devices[] | {mac, commands}]' "$devices")"
+    jq -e -s --arg m "$first" '.[-1] | select(.action == "write" and .mac == $m and .verdict == "unconfirmed")' "$changes" >/dev/null \
+        || fail "change log: $(cat "$changes" 2>&1)"
+}
