@@ -1237,9 +1237,15 @@ case_own_link_box() {
     # Each unit announced itself when it came back: the last one back holds the entry.
     [ "$(ns_neighbour "$prog" "$factory")" = "$(jq -r '[.devices[] | {mac, ms: .reboots[0].bootMs}] | max_by(.ms) | .mac' "$devices")" ] \
         || fail "the entry of $factory is $(ns_neighbour "$prog" "$factory"), boot times $(jq -c '[.devices[] | [.mac, .reboots[0].bootMs]]' "$devices")"
+    # One unit set up by other means: its address moves on its own link.
+    local moved=${macs%% *}
+    device_command "$devices" "move $moved 198.18.1.60/24"
+    [ "$(ip -n "$dev" -4 -br addr show dev "kv$(tr -d : <<<"${moved,,}")" | awk '{print $3}')" = 198.18.1.60/24 ] \
+        || fail "the moved unit's link holds $(ip -n "$dev" -4 -br addr show dev "kv$(tr -d : <<<"${moved,,}")")"
     kv scan --json
-    [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "$macs" ] \
+    [ "$(jq -r --arg a "$factory" '.[] | select(.source == $a) | .macs | sort | join(" ")' "$work/out")" = "${macs#* }" ] \
         || fail "after the reboot scan heard $(cat "$work/out")"
+    [ "$(jq -r '.[] | select(.source == "198.18.1.60") | .mac' "$work/out")" = "$moved" ] || fail "198.18.1.60: $(cat "$work/out")"
 }
 
 # writes_of DUMPFILE ADDRESS: how many write datagrams the devices at the
