@@ -3,6 +3,7 @@
 #include "form/form_view.h"
 #include "form/text_util.h"
 #include "form/wording.h"
+#include "protocol/byte_bridge.h"
 #include "protocol/utf8_text.h"
 
 namespace korvane {
@@ -93,7 +94,9 @@ std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const 
     const std::string& heldId = *before.deviceId;
     if (changes.deviceId && startsWithLetters(heldId, 'Q', 'Z') && trimWhiteSpace(heldId) != trimWhiteSpace(*changes.deviceId)) {
         Refusal locked = fieldRefusal(Field::DeviceId, device, heldId);
-        locked.message = fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {device, heldId});
+        // The ID is the device's text: a line break in it must not make a line of its own.
+        const std::string shownId = escapeControls(decodeUtf8Lossy(asBytes(heldId)));
+        locked.message = fillIn(words("CommandLine", "设备编号已锁定：%1 的设备编号 %2 不能修改"), {device, shownId});
         return locked;
     }
 

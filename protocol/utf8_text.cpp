@@ -87,6 +87,23 @@ std::size_t lastSequenceSize(std::string_view text)
     return size;
 }
 
+// Bytes of the longest run of whole sequences from the start that fits in
+// maxBytes; a byte that starts no well-formed sequence ends the run, or
+// counts as one of its own when invalidAlone.
+std::size_t prefixSize(std::span<const std::uint8_t> bytes, std::size_t maxBytes, bool invalidAlone)
+{
+    std::size_t end = 0;
+    while (end < bytes.size()) {
+        std::size_t length = sequenceLength(bytes, end);
+        if (length == 0 && invalidAlone)
+            length = 1;
+        if (length == 0 || end + length > maxBytes)
+            break;
+        end += length;
+    }
+    return end;
+}
+
 } // namespace
 
 std::span<const std::uint8_t> untilZero(std::span<const std::uint8_t> bytes)
@@ -119,40 +136,17 @@ std::string decodeUtf8Lossy(std::span<const std::uint8_t> bytes)
 
 std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes)
 {
-    const auto bytes = asBytes(text);
-    std::size_t end = 0;
-    while (end < bytes.size()) {
-        const std::size_t length = sequenceLength(bytes, end);
-        if (length == 0 || end + length > maxBytes)
-            break;
-        end += length;
-    }
-    return text.substr(0, end);
+    return text.substr(0, prefixSize(asBytes(text), maxBytes, false));
 }
 
 bool isUtf8(std::string_view bytes)
 {
-    const auto data = asBytes(bytes);
-    for (std::size_t at = 0; at < data.size();) {
-        const std::size_t length = sequenceLength(data, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
+    return prefixSize(asBytes(bytes), bytes.size(), false) == bytes.size();
 }
 
 std::string_view bytePrefix(std::string_view text, std::size_t maxBytes)
 {
-    const auto bytes = asBytes(text);
-    std::size_t end = 0;
-    while (end < bytes.size()) {
-        const std::size_t length = std::max<std::size_t>(1, sequenceLength(bytes, end));
-        if (end + length > maxBytes)
-            break;
-        end += length;
-    }
-    return text.substr(0, end);
+    return text.substr(0, prefixSize(asBytes(text), maxBytes, true));
 }
 
 std::string storedText(std::string_view text, std::string_view held)
