@@ -6,7 +6,24 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace korvane {
+
+namespace {
+
+// The first lines, and past them how many more: hosts that forge replies
+// would otherwise bury the messages; the output names every one.
+void printFirstLines(const QStringList& lines, const QString& more)
+{
+    constexpr qsizetype kNamed = 10;
+    for (qsizetype i = 0; i < std::min(kNamed, lines.size()); ++i)
+        printError(lines[i]);
+    if (lines.size() > kNamed)
+        printError(more.arg(lines.size() - kNamed));
+}
+
+} // namespace
 
 QString readProgressText(const DeviceReader::Progress& progress)
 {
@@ -18,19 +35,12 @@ QString readProgressText(const DeviceReader::Progress& progress)
 
 int reportIncomplete(const QList<DeviceReading>& readings)
 {
-    // Past a few the rest are counted: hosts that forge a reply each would
-    // otherwise bury the messages; the output's complete column names them all.
-    constexpr int kNamed = 10;
-    int incomplete = 0;
-    for (const DeviceReading& reading : readings) {
-        if (reading.complete)
-            continue;
-        if (++incomplete <= kNamed)
-            printError(QCoreApplication::translate("CommandLine", "设备应答不完整：%1").arg(reading.source));
-    }
-    if (incomplete > kNamed)
-        printError(QCoreApplication::translate("CommandLine", "另有 %1 个地址应答不完整（输出的 complete 列为否）").arg(incomplete - kNamed));
-    return incomplete;
+    QStringList lines;
+    for (const DeviceReading& reading : readings)
+        if (!reading.complete)
+            lines.append(QCoreApplication::translate("CommandLine", "设备应答不完整：%1").arg(reading.source));
+    printFirstLines(lines, QCoreApplication::translate("CommandLine", "另有 %1 个地址应答不完整（输出的 complete 列为否）"));
+    return static_cast<int>(lines.size());
 }
 
 int reportOtherSubnets(const QList<DeviceReading>& readings)
@@ -64,14 +74,12 @@ QString conflictText(const DeviceReading& reading)
 
 int reportConflicts(const QList<DeviceReading>& readings)
 {
-    int conflicts = 0;
-    for (const DeviceReading& reading : readings) {
-        if (!reading.conflict)
-            continue;
-        ++conflicts;
-        printError(conflictText(reading) + QCoreApplication::translate("CommandLine", "，同一地址有多台设备应答，请逐台接入后再修改"));
-    }
-    return conflicts;
+    QStringList lines;
+    for (const DeviceReading& reading : readings)
+        if (reading.conflict)
+            lines.append(conflictText(reading) + QCoreApplication::translate("CommandLine", "，同一地址有多台设备应答，请逐台接入后再修改"));
+    printFirstLines(lines, QCoreApplication::translate("CommandLine", "另有 %1 个地址冲突（输出的 conflict 列）"));
+    return static_cast<int>(lines.size());
 }
 
 std::vector<HeardAddress> heardAddresses(const QList<DeviceReading>& readings)

@@ -1080,6 +1080,10 @@ Options:
         <source>重启后 %1 秒内没有再看到设备：%2（MAC %3）</source>
         <translation>Device not seen again within %1 seconds after the reboot: %2 (MAC %3)</translation>
     </message>
+    <message>
+        <source>另有 %1 个地址冲突（输出的 conflict 列）</source>
+        <translation>%1 more addresses in conflict (the conflict column of the output)</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>
