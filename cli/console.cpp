@@ -1,7 +1,6 @@
 #include "console.h"
 
-#include "protocol/byte_bridge.h"
-#include "protocol/utf8_text.h"
+#include "cli/terminal_text.h"
 
 #include <QStringList>
 
@@ -98,17 +97,6 @@ void printOut(const QByteArray& text)
 {
     clearShownLine();
     writeText(stdout, text);
-}
-
-QString terminalText(std::string_view bytes)
-{
-    const std::string shown = escapeControls(decodeUtf8Lossy(asBytes(bytes)));
-    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
-QString terminalText(const QString& text)
-{
-    return terminalText(text.toStdString());
 }
 
 void printError(const QString& line)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/terminal_text.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -20,12 +22,6 @@ void prepareConsole();
 // progress line to standard error.
 void printOut(const QByteArray& text);
 void printError(const QString& line);
-
-// A device's text as a terminal shows it: its bytes decoded with
-// replacement marks where they are not UTF-8, control characters written as
-// escapes (\x1B), so that a device cannot clear the screen or forge a line.
-QString terminalText(std::string_view bytes);
-QString terminalText(const QString& text);
 
 // One line on standard error that rewrites itself while requests go out,
 // only when standard error is a terminal: a script that keeps the messages
