@@ -106,6 +106,17 @@ TEST(RebootFollow, UnheardBlocksCountWithAllTheirFields)
     EXPECT_EQ(follow.verdict(), (RebootVerdict{RebootVerdict::Kind::Differs, "198.18.1.40", {WriteField::ServerAddr}}));
 }
 
+TEST(RebootFollow, ARebootAloneIsCompleteOnceSeen)
+{
+    RebootFollow follow(sample::kMacText, std::nullopt, std::nullopt);
+    follow.receive("198.18.1.10", reply(sample::memory(), 16), kBack);
+    EXPECT_FALSE(follow.isComplete());
+    follow.receive("198.18.1.10", reply(sample::memory(), 0), kBack);
+    EXPECT_TRUE(follow.isComplete());
+    EXPECT_TRUE(follow.missingOffsets().empty());
+    EXPECT_EQ(follow.verdict(), (RebootVerdict{RebootVerdict::Kind::Confirmed, "198.18.1.10", {}}));
+}
+
 // A reboot is a pause in the device's answers after the command: answers
 // before it find nothing, a device that never pauses is sent the command
 // once more and then given up. Each event: the device's block 0 from a
