@@ -1714,3 +1714,29 @@ case_own_link_write_disturbed() {
     jq -e -s --arg m "$first" '.[-1] | select(.action == "write" and .mac == $m and .verdict == "unconfirmed")' "$changes" >/dev/null \
         || fail "change log: $(cat "$changes" 2>&1)"
 }
+
+# watch on devices with links of their own, moved while it runs: a unit
+# taking another address is a move, a second unit on an address a conflict,
+# and the conflict ends when one of them moves away.
+case_watch_own_link() {
+    start_devices "$dev" "$devices" $(own_link_args) --device 198.18.1.60/24 --device 198.18.1.61/24 --device 198.18.1.62/24 || return
+    dump_devices "$devices"
+    local mac_b mac_c events="$work/events"
+    mac_b=$(mac_of "$devices" 198.18.1.61)
+    mac_c=$(mac_of "$devices" 198.18.1.62)
+    ip netns exec "$prog" "$korvane" watch --interval 1 --wait 0.3 --json >"$events" 2>"$work/err" &
+    local pid=$!
+    wait_for "$events" ".event == \"appeared\" and .address == \"198.18.1.62\"" "appeared"
+    device_command "$devices" "move $mac_b 198.18.1.63/24"
+    wait_for "$events" ".event == \"moved\" and .mac == \"$mac_b\" and .address == \"198.18.1.63\" and .from == \"198.18.1.61\"" "moved"
+    device_command "$devices" "move $mac_c 198.18.1.60/24"
+    wait_for "$events" ".event == \"conflict\" and .address == \"198.18.1.60\" and (.macs | length) == 2" "conflict"
+    device_command "$devices" "move $mac_c 198.18.1.64/24"
+    wait_for "$events" ".event == \"conflict-ended\" and .address == \"198.18.1.60\"" "conflict-ended"
+    wait_for "$events" ".event == \"moved\" and .mac == \"$mac_c\" and .address == \"198.18.1.64\"" "moved out of the conflict"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "watch interrupted"
+    [ "$(jq -s '[.[] | select(.event == "vanished")] | length' "$events")" = 0 ] || fail "watch: a moved device vanished: $(cat "$events")"
+}
