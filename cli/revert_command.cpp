@@ -5,6 +5,8 @@
 #include "cli/exit_status.h"
 #include "form/fields.h"
 #include "platform/change_log.h"
+#include "protocol/byte_bridge.h"
+#include "protocol/hex.h"
 
 namespace korvane {
 
@@ -27,6 +29,12 @@ std::variant<RevertPlan, QString> planRevert(const QList<QJsonObject>& entries, 
         for (auto field = fields.begin(); field != fields.end(); ++field) {
             const FieldInfo* which = fieldByKey(field.key().toStdString());
             const auto before = ChangeLog::fieldText(field.key(), field.value().toObject().value(QStringLiteral("before")));
+            // A text that was not UTF-8 goes back as the device's bytes.
+            const auto bytes = hexDecode(field.value().toObject().value(QStringLiteral("beforeHex")).toString().toStdString());
+            if (which && which->kind == FieldKind::Text && bytes && !bytes->empty() && bytes->size() <= which->limit) {
+                (which->id == Field::DeviceId ? plan.changes.deviceId : plan.changes.serverAddr) = std::string(asChars(*bytes));
+                continue;
+            }
             // A value never read, or a card number of 0, cannot be written
             // back: the device keeps what it has there.
             if (which && before)

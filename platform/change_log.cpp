@@ -4,6 +4,9 @@
 
 #include "form/fields.h"
 #include "platform/private_files.h"
+#include "protocol/byte_bridge.h"
+#include "protocol/hex.h"
+#include "protocol/utf8_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,10 +121,17 @@ std::optional<QString> ChangeLog::fieldText(const QString& key, const QJsonValue
 void ChangeLog::recordWrite(const LoggedWrite& write, const WriteVerdict& verdict, const QString& unconfirmed)
 {
     QJsonObject fields;
-    for (const WrittenField& field : write.fields)
-        fields.insert(QLatin1String(field.key.data(), static_cast<qsizetype>(field.key.size())),
-                      QJsonObject{{QStringLiteral("before"), fieldValue(field.key, field.before)},
-                                  {QStringLiteral("after"), fieldValue(field.key, field.after)}});
+    for (const WrittenField& field : write.fields) {
+        QJsonObject values{{QStringLiteral("before"), fieldValue(field.key, field.before)},
+                           {QStringLiteral("after"), fieldValue(field.key, field.after)}};
+        // A text of another encoding than UTF-8 shows replacement marks: its
+        // bytes beside it let a revert write back what the device held.
+        if (field.before && !isUtf8(*field.before))
+            values.insert(QStringLiteral("beforeHex"), fromStd(hexEncode(asBytes(*field.before))));
+        if (!isUtf8(field.after))
+            values.insert(QStringLiteral("afterHex"), fromStd(hexEncode(asBytes(field.after))));
+        fields.insert(QLatin1String(field.key.data(), static_cast<qsizetype>(field.key.size())), values);
+    }
     QJsonObject entry{{QStringLiteral("action"), QStringLiteral("write")},
                       {QStringLiteral("device"), write.device},
                       {QStringLiteral("mac"), orNull(write.mac)},

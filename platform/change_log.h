@@ -30,7 +30,8 @@ struct LoggedWrite {
 //
 // Each line: time (ISO 8601 with the offset from UTC), program, user, host,
 // action ("write", "reboot", "dhcp-on"), device, mac, then for a write the
-// changed fields as {"key": {"before": ..., "after": ...}} and the verdict
+// changed fields as {"key": {"before": ..., "after": ...}} (a text that is
+// not UTF-8 also with its bytes in hex, "beforeHex", "afterHex") and the verdict
 // ("confirmed", "unconfirmed" with its message, "superseded"), and for a
 // unit replacing another the other's MAC ("replaces"); a command is
 // recorded as "sent". Ports are numbers, DHCP is a boolean, a value never

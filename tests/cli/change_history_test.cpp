@@ -135,6 +135,17 @@ TEST(ChangeHistory, RevertUndoesTheLastConfirmedChangeWhereTheDeviceNowIs)
     EXPECT_EQ(std::get<QString>(unread), "198.18.1.10 在 t 的修改没有可以写回的值");
 }
 
+// A device ID of another encoding than UTF-8 is logged with its bytes, and a
+// revert writes those bytes back, not the replacement marks.
+TEST(ChangeHistory, RevertWritesBackTheBytesOfATextThatWasNotUtf8)
+{
+    const auto planned = planRevert({entry(R"({"time": "t", "action": "write", "device": "198.18.1.10",
+        "fields": {"deviceId": {"before": "\ufffd\ufffd\ufffd\ufffd01", "beforeHex": "B4F3CCFC3031", "after": "NEW-01"}},
+        "verdict": "confirmed"})")}, "198.18.1.10");
+    ASSERT_TRUE(std::holds_alternative<RevertPlan>(planned)) << std::get<QString>(planned).toStdString();
+    EXPECT_EQ(std::get<RevertPlan>(planned).changes.deviceId, "\xB4\xF3\xCC\xFC" "01");
+}
+
 TEST(ChangeReport, OneObjectPerDeviceWithTypedValues)
 {
     const QList<DeviceResult> results{

@@ -1064,8 +1064,8 @@ memory_hex() {
 }
 
 # A device ID stored in GBK ("大厅01") and a server address with GBK in it:
-# a write of only the port stores them as they were, a backup keeps their
-# bytes, and restore writes those bytes back.
+# a write of only the port stores them as they were, a backup and the change
+# log keep their bytes, and revert and restore write those bytes back.
 case_device_bytes() {
     local id=B4F3CCFC3031 server=7372762DB7FE2E6578616D706C65
     memory_image 198.18.1.10 "$id" "$server" >"$work/gbk.hex"
@@ -1086,6 +1086,15 @@ case_device_bytes() {
     [ "$(jq -r '.devices[0].deviceIdHex' "$work/gbk.json")" = "$id" ] || fail "backup without the ID's bytes: $(cat "$work/gbk.json")"
     kv write 198.18.1.10 --device-id NEW-01 --server-addr plain.example
     expect_status 0 "write of new texts"
+    jq -e 'select(.fields.deviceId) | .fields.deviceId.beforeHex == "'"$id"'"' "$changes" >/dev/null \
+        || fail "the change log without the ID's bytes: $(tail -1 "$changes")"
+    kv revert 198.18.1.10 --yes
+    expect_status 0 "revert of new texts"
+    dump_devices "$devices"
+    [ "$(memory_hex "$devices" 198.18.1.10 48 6)" = "$id" ] || fail "revert left the ID as $(memory_hex "$devices" 198.18.1.10 48 16)"
+    [ "$(memory_hex "$devices" 198.18.1.10 64 14)" = "$server" ] || fail "revert left the server address as $(memory_hex "$devices" 198.18.1.10 64 32)"
+    kv write 198.18.1.10 --device-id NEW-02 --server-addr plain.example
+    expect_status 0 "write of new texts again"
     kv restore "$work/gbk.json"
     expect_status 0 "restore of GBK texts"
     dump_devices "$devices"

@@ -93,6 +93,23 @@ private slots:
         QCOMPARE(line, expected.object());
     }
 
+    void aTextNotUtf8IsLoggedWithItsBytes()
+    {
+        DeviceRecord read = sample::record();
+        read.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+        read.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+        WriteParameters written = sample::parameters();
+        written.deviceId = "NEW-01";
+        ChangeLog log(QStringLiteral("korvane"));
+        log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, written)},
+                        WriteVerdict{.confirmed = true, .differing = {}});
+        const QJsonObject field = QJsonDocument::fromJson(fileLines(log.path()).value(0)).object()["fields"].toObject()["deviceId"].toObject();
+        QCOMPARE(field["before"].toString(), QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD01"));
+        QCOMPARE(field["beforeHex"].toString(), "B4F3CCFC3031");
+        QCOMPARE(field["after"].toString(), "NEW-01");
+        QVERIFY(!field.contains("afterHex"));
+    }
+
     void verdictsAndCommands()
     {
         ChangeLog log(QStringLiteral("window"));
