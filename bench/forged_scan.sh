@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `korvane scan` of 1000 emulated devices, clean and with 2000 hosts that
+# `korvane scan` of 1000 emulated devices (--devices), clean and with 2000 hosts that
 # each forge one block-0 reply during the scan, inside network namespaces of
 # their own:
 #
@@ -12,8 +12,9 @@
 # time of each scan (exec to exit), the median of the rounds, beside the
 # clean one and the budget of asking again (two rounds of --wait + 500 ms).
 #
-# Usage: bench/forged_scan.sh [--rounds N] [--build DIR]   (default 3, build-rel)
-# Exit status 0 when every scan heard the 1000 devices whole; 77 (skipped)
+# Usage: bench/forged_scan.sh [--rounds N] [--devices N] [--build DIR]
+#   (default 3 rounds, 1000 devices, build-rel; CI runs one round of 200)
+# Exit status 0 when every scan heard every device whole; 77 (skipped)
 # without root or ip, except under CI=true.
 
 set -u
@@ -21,11 +22,13 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-rel
 rounds=3
+devices=1000
 while [ $# -gt 0 ]; do
     case $1 in
     --rounds) rounds=$2; shift ;;
+    --devices) devices=$2; shift ;;
     --build) build=$2; shift ;;
-    *) echo "usage: $0 [--rounds N] [--build DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--rounds N] [--devices N] [--build DIR]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -51,7 +54,7 @@ stop() {
 }
 ns_trap stop
 
-devices=1000 forged=2000 wait_s=1
+forged=2000 wait_s=1
 set -e
 ns_add "$prog" "$dev"
 ns_veth "$prog" kfp0 "$dev" kfd0

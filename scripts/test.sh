@@ -30,7 +30,7 @@ stage_start=$SECONDS
 ./bench/run_scale.sh --smoke --build build
 echo "== site-scale smoke: $((SECONDS - stage_start)) s"
 stage_start=$SECONDS
-./bench/forged_scan.sh --rounds 1 --build build
+./bench/forged_scan.sh --rounds 1 --devices 200 --build build
 echo "== forged-reply scan: $((SECONDS - stage_start)) s"
 
 echo "== sanitizers"
