@@ -257,6 +257,21 @@ void ChangeCommand::findByMac()
 
 void ChangeCommand::readDevices()
 {
+    // An address outside the machine's networks that nothing reached: a
+    // temporary address in its network is tried once, before anything is
+    // written anywhere.
+    if (const QString unreached = firstUnreachedOutside(unicastDestinations() + probeAddresses(), link_);
+        !unreached.isEmpty() && !aliasTried_.contains(unreached)) {
+        aliasTried_.append(unreached);
+        QStringList taken;
+        for (const DeviceReading& reading : proof_ ? proof_->readings() : QList<DeviceReading>{})
+            taken.append(reading.source);
+        alias_ = std::make_unique<TemporaryAlias>(link_, unreached, taken, invocation_.wait);
+        connect(alias_.get(), &TemporaryAlias::reached, this, &ChangeCommand::proveAddresses);
+        connect(alias_.get(), &TemporaryAlias::failed, this, &ChangeCommand::finish);
+        alias_->start();
+        return;
+    }
     if (const auto unreachable = firstUnreachableAfterProof(unicastDestinations() + probeAddresses(), link_)) {
         printError(*unreachable);
         finish(kExitNoNetwork);

@@ -2,6 +2,7 @@
 
 #include "cli/change_report.h"
 #include "cli/command_run.h"
+#include "cli/temporary_alias.h"
 #include "cli/console.h"
 #include "cli/change_check.h"
 #include "cli/device_pipeline.h"
@@ -115,6 +116,8 @@ private:
     void finish(int status);
 
     std::unique_ptr<DeviceReader> proof_;    // the broadcast pre-read, when no scan is made
+    std::unique_ptr<TemporaryAlias> alias_;  // for an address nothing reached
+    QStringList aliasTried_;
     std::unique_ptr<DeviceReader> scanner_;  // only when a target is named by MAC
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<WriteBatch> batch_;

@@ -7,6 +7,7 @@
 #include "cli/interrupt_signal.h"
 #include "cli/network_check.h"
 #include "cli/other_subnet.h"
+#include "cli/temporary_alias.h"
 #include "cli/program_version.h"
 #include "form/messages.h"
 #include "platform/translation.h"
@@ -67,7 +68,9 @@ int runCommand(const Invocation& invocation)
                      },
                      Qt::QueuedConnection);
     QTimer::singleShot(0, run.get(), &CommandRun::start);
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    removeTemporaryAddresses();
+    return status;
 }
 
 } // namespace

@@ -13,6 +13,14 @@ bool outsideLocalNetworks(const QString& address)
     return ip && !onLocalNetwork(*ip, localNetworks(systemInterfaces()));
 }
 
+QString firstUnreachedOutside(const QStringList& addresses, const DeviceLink& link)
+{
+    for (const QString& address : addresses)
+        if (outsideLocalNetworks(address) && !link.outsideAdapter(address) && unreachableReason(address))
+            return address;
+    return {};
+}
+
 std::optional<QString> firstUnreachableAfterProof(const QStringList& addresses, const DeviceLink& link)
 {
     QStringList routed;

@@ -16,6 +16,11 @@ bool outsideLocalNetworks(const QString& address);
 
 // After the broadcast pre-read: the first of these addresses outside every
 // network of the machine that answered on no adapter and that no route
+// reaches (a temporary address may reach it); empty when there is none.
+QString firstUnreachedOutside(const QStringList& addresses, const DeviceLink& link);
+
+// After the broadcast pre-read: the first of these addresses outside every
+// network of the machine that answered on no adapter and that no route
 // reaches, as the message to show; nothing when every one can be sent to.
 std::optional<QString> firstUnreachableAfterProof(const QStringList& addresses, const DeviceLink& link);
 

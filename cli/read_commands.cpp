@@ -74,6 +74,11 @@ void ReadCommand::start()
         reader_->scan(invocation_.broadcasts);
         return;
     }
+    findAddress();
+}
+
+void ReadCommand::findAddress()
+{
     const QStringList broadcasts = proofBroadcasts(systemInterfaces(), QHostAddress(invocation_.addresses.front()));
     if (broadcasts.isEmpty()) {
         readDevice();
@@ -91,6 +96,20 @@ void ReadCommand::start()
 void ReadCommand::readDevice()
 {
     const QString device = invocation_.addresses.front();
+    if (const QString unreached = firstUnreachedOutside({device}, link_); !unreached.isEmpty() && !aliasTried_) {
+        aliasTried_ = true;
+        QStringList taken;
+        for (const DeviceReading& reading : proof_ ? proof_->readings() : QList<DeviceReading>{})
+            taken.append(reading.source);
+        alias_ = std::make_unique<TemporaryAlias>(link_, unreached, taken, invocation_.wait);
+        connect(alias_.get(), &TemporaryAlias::reached, this, &ReadCommand::findAddress);
+        connect(alias_.get(), &TemporaryAlias::failed, this, [this](int status) {
+            progress_->stop();
+            emit done(status);
+        });
+        alias_->start();
+        return;
+    }
     if (const auto unreachable = firstUnreachableAfterProof({device}, link_)) {
         progress_->stop();
         printError(*unreachable);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_run.h"
+#include "cli/temporary_alias.h"
 #include "cli/console.h"
 #include "cli/device_output.h"
 #include "platform/device_reader.h"
@@ -40,6 +41,9 @@ private:
     // read: after the broadcast block-0 read on the device's adapter, the
     // unicast read, unless the pre-read found the address in conflict.
     void readDevice();
+    // The broadcast block-0 read on the device's adapter, or on every one
+    // for an address outside the machine's networks; then readDevice.
+    void findAddress();
 
     // scan --prometheus: the metrics of the scan, in their file.
     bool saveMetrics(const QList<DeviceReading>& readings) const;
@@ -48,6 +52,8 @@ private:
     QElapsedTimer started_;
 
     std::unique_ptr<DeviceReader> proof_;
+    std::unique_ptr<TemporaryAlias> alias_;  // for an address nothing reached
+    bool aliasTried_ = false;
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<ProgressLine> progress_;
 };

@@ -68,6 +68,23 @@ bool arrivedUnrouted(int ttl)
     return ttl == 32 || ttl == 64 || ttl == 128 || ttl == 255;
 }
 
+std::vector<Ipv4> aliasCandidates(Ipv4 device, int prefix, std::span<const Ipv4> taken, std::size_t most)
+{
+    std::vector<Ipv4> result;
+    if (prefix < 8 || prefix > 30)
+        return result;
+    const std::uint32_t mask = ~std::uint32_t(0) << (32 - prefix);
+    const std::uint32_t network = device.toNumber() & mask;
+    const std::uint32_t broadcast = network | ~mask;
+    for (std::uint32_t at = broadcast - 1; at > network && result.size() < most; --at) {
+        const Ipv4 candidate = Ipv4::fromNumber(at);
+        if (candidate == device || std::find(taken.begin(), taken.end(), candidate) != taken.end())
+            continue;
+        result.push_back(candidate);
+    }
+    return result;
+}
+
 bool isReachable(Ipv4 ip, const AddressSurroundings& around)
 {
     return around.routeFound || onLocalNetwork(ip, around.localNetworks);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // The checks before a device is given a new address. A device takes its new
 // IP address, mask and gateway only at its next boot, and then answers from
@@ -69,6 +70,12 @@ bool onLocalNetwork(Ipv4 ip, std::span<const Ipv4Network> networks);
 // its sender, through no router: systems start it at 32, 64, 128 or 255 and
 // every router takes one off. An unknown one (negative) counts as routed.
 bool arrivedUnrouted(int ttl);
+
+// Addresses this machine may take for a while in the network of a device it
+// cannot otherwise reach (prefix bits of the device's address), from the top
+// down, at most most of them: never the network's or broadcast address, the
+// device's own or a taken one. None for a prefix outside 8 to 30.
+std::vector<Ipv4> aliasCandidates(Ipv4 device, int prefix, std::span<const Ipv4> taken, std::size_t most);
 
 // Whether this machine reaches the IP: one of its networks holds it, or a
 // route does.

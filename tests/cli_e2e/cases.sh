@@ -1748,4 +1748,35 @@ case_watch_own_link() {
     status=$?
     expect_status 130 "watch interrupted"
     [ "$(jq -s '[.[] | select(.event == "vanished")] | length' "$events")" = 0 ] || fail "watch: a moved device vanished: $(cat "$events")"
+# A device outside the tool's networks whose replies go only into its own
+# subnet: it answers no broadcast of the tool's. Without the privilege the
+# tool writes nothing and prints the commands that would reach it (exit 3);
+# as root it adds a short-lived address of its own in that subnet, writes,
+# and removes the address again.
+case_other_subnet_alias() {
+    local far=198.19.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$far/24" --reply-route "$far=subnet" || return
+    local home="$work/nobody"
+    install -d -o 65534 -g 65534 -m 0700 "$home"
+    chmod 0711 "$work"
+    ip netns exec "$prog" setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all \
+        env XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache" "$korvane" write "$far" --server-port 9999 \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 3 "write without the privilege"
+    expect_in "$work/err" "sudo ip addr add 198.19.1.254/24 dev kcp0 valid_lft 300 preferred_lft 0" "write without the privilege"
+    expect_in "$work/err" "netsh interface ipv4 add address \"kcp0\" 198.19.1.254 255.255.255.0" "write without the privilege"
+    dump_devices "$devices"
+    [ "$(jq '[.devices[].writes[]?] | length' "$devices")" = 0 ] || fail "written without the privilege"
+    [ -z "$(ip -n "$prog" -br addr show | grep 198.19.)" ] || fail "an address was added without the privilege"
+
+    kv write "$far" --server-port 9999
+    expect_status 0 "write through a temporary address"
+    expect_in "$work/out" "$far  已写入并核对" "write through a temporary address"
+    expect_in "$work/err" "已在网卡 kcp0 上临时添加本机地址 198.19.1.254/24（300 秒后自动失效），以到达 $far" "the address added"
+    expect_in "$work/err" "已删除临时添加的本机地址 198.19.1.254/24（网卡 kcp0）" "the address removed"
+    [ -z "$(ip -n "$prog" -br addr show | grep 198.19.)" ] || fail "the temporary address stayed: $(ip -n "$prog" -br addr show)"
+    kv read "$far" --json
+    expect_status 0 "read through a temporary address"
+    [ "$(jq '.[0].serverPort' "$work/out")" = 9999 ] || fail "read gave $(cat "$work/out")"
 }

@@ -126,6 +126,35 @@ TEST(OtherSubnet, ReplyStraightFromItsSenderOnlyAtAStartingTimeToLive)
         EXPECT_EQ(arrivedUnrouted(c.ttl), c.unrouted) << c.ttl;
 }
 
+TEST(OtherSubnet, TemporaryAddressesFromTheTopOfTheDevicesNetwork)
+{
+    struct Case {
+        const char* name;
+        const char* device;
+        int prefix;
+        std::vector<const char*> taken;
+        std::size_t most;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases{
+        {"the top first", "198.19.1.250", 24, {}, 3, {"198.19.1.254", "198.19.1.253", "198.19.1.252"}},
+        {"the device's own and taken ones skipped", "198.19.1.254", 24, {"198.19.1.253"}, 2, {"198.19.1.252", "198.19.1.251"}},
+        {"a /30 has two hosts", "198.19.1.5", 30, {}, 5, {"198.19.1.6"}},
+        {"no room beside the device", "198.19.1.6", 30, {"198.19.1.5"}, 5, {}},
+        {"a /31 or /32 none", "198.19.1.6", 31, {}, 5, {}},
+        {"too wide a network none", "10.0.0.1", 7, {}, 5, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Ipv4> taken;
+        for (const char* address : c.taken)
+            taken.push_back(ip(address));
+        std::vector<Ipv4> expected;
+        for (const char* address : c.expected)
+            expected.push_back(ip(address));
+        EXPECT_EQ(aliasCandidates(ip(c.device), c.prefix, taken, c.most), expected) << c.name;
+    }
+}
+
 TEST(AddressChange, NoLocalNetworkAtAll)
 {
     const AddressPlan plan{ip("198.18.1.40"), ip("255.255.255.0"), ip("0.0.0.0")};

@@ -1,0 +1,201 @@
+#include "network_settings.h"
+
+#if defined(Q_OS_LINUX)
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <span>
+#include <vector>
+#endif
+
+namespace korvane {
+
+#if defined(Q_OS_LINUX)
+
+namespace {
+
+constexpr int kNetAdmin = 12;  // CAP_NET_ADMIN
+
+// One rtnetlink request of a header, a fixed part and attributes.
+class Request {
+public:
+    Request(std::uint16_t type, std::uint16_t flags, const void* fixed, std::size_t size)
+    {
+        bytes_.resize(NLMSG_SPACE(size));
+        auto* header = reinterpret_cast<nlmsghdr*>(bytes_.data());
+        header->nlmsg_type = type;
+        header->nlmsg_flags = std::uint16_t(flags | NLM_F_REQUEST | NLM_F_ACK);
+        header->nlmsg_seq = 1;
+        std::memcpy(NLMSG_DATA(header), fixed, size);
+        header->nlmsg_len = std::uint32_t(NLMSG_LENGTH(size));
+    }
+    void attribute(std::uint16_t type, const void* value, std::size_t size)
+    {
+        const std::size_t at = NLMSG_ALIGN(header()->nlmsg_len);
+        bytes_.resize(at + RTA_SPACE(size));
+        auto* attribute = reinterpret_cast<rtattr*>(bytes_.data() + at);
+        attribute->rta_type = type;
+        attribute->rta_len = std::uint16_t(RTA_LENGTH(size));
+        std::memcpy(RTA_DATA(attribute), value, size);
+        header()->nlmsg_len = std::uint32_t(at + RTA_SPACE(size));
+    }
+    std::span<const std::uint8_t> bytes() const { return {bytes_.data(), header()->nlmsg_len}; }
+
+private:
+    nlmsghdr* header() { return reinterpret_cast<nlmsghdr*>(bytes_.data()); }
+    const nlmsghdr* header() const { return reinterpret_cast<const nlmsghdr*>(bytes_.data()); }
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Sends the request; calls each answer that is not the acknowledgement.
+// Gives the system's error number, 0 when it was done.
+int exchange(const Request& request, const std::function<void(const nlmsghdr&)>& answer = {})
+{
+    const int socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (socket < 0)
+        return errno;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    const auto bytes = request.bytes();
+    int error = 0;
+    if (::sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0)
+        error = errno;
+    std::array<std::uint8_t, 8192> buffer{};
+    for (bool done = error != 0; !done;) {
+        const ssize_t size = ::recv(socket, buffer.data(), buffer.size(), 0);
+        if (size < 0) {
+            error = errno;
+            break;
+        }
+        int left = int(size);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_type == NLMSG_ERROR) {
+                nlmsgerr result{};
+                std::memcpy(&result, NLMSG_DATA(header), sizeof result);
+                error = -result.error;
+                done = true;
+                break;
+            }
+            if (header->nlmsg_type == NLMSG_DONE) {
+                done = true;
+                break;
+            }
+            if (answer)
+                answer(*header);
+        }
+    }
+    ::close(socket);
+    return error;
+}
+
+std::optional<std::string> reasonOf(int error)
+{
+    if (error == 0)
+        return std::nullopt;
+    return std::string(std::strerror(error));
+}
+
+ifaddrmsg addressMessage(int adapter, int prefix)
+{
+    ifaddrmsg message{};
+    message.ifa_family = AF_INET;
+    message.ifa_prefixlen = std::uint8_t(prefix);
+    message.ifa_scope = RT_SCOPE_UNIVERSE;
+    message.ifa_index = std::uint32_t(adapter);
+    return message;
+}
+
+} // namespace
+
+bool mayChangeNetwork()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) != 0)
+            continue;
+        const unsigned long long effective = std::stoull(line.substr(7), nullptr, 16);
+        return (effective >> kNetAdmin) & 1u;
+    }
+    return false;
+}
+
+std::optional<std::string> addTemporaryAddress(int adapter, quint32 address, int prefix, int validSeconds)
+{
+    const ifaddrmsg message = addressMessage(adapter, prefix);
+    Request request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(IFA_LOCAL, &wire, sizeof wire);
+    request.attribute(IFA_ADDRESS, &wire, sizeof wire);
+    const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t(0) << (32 - prefix);
+    const std::uint32_t broadcast = htonl(address | ~mask);
+    request.attribute(IFA_BROADCAST, &broadcast, sizeof broadcast);
+    ifa_cacheinfo lifetime{};
+    lifetime.ifa_prefered = 0;
+    lifetime.ifa_valid = std::uint32_t(validSeconds);
+    request.attribute(IFA_CACHEINFO, &lifetime, sizeof lifetime);
+    return reasonOf(exchange(request));
+}
+
+std::optional<std::string> removeAddress(int adapter, quint32 address, int prefix)
+{
+    const ifaddrmsg message = addressMessage(adapter, prefix);
+    Request request(RTM_DELADDR, 0, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(IFA_LOCAL, &wire, sizeof wire);
+    return reasonOf(exchange(request));
+}
+
+bool neighbourAnswered(int adapter, quint32 address)
+{
+    ndmsg message{};
+    message.ndm_family = AF_INET;
+    message.ndm_ifindex = adapter;
+    Request request(RTM_GETNEIGH, 0, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(NDA_DST, &wire, sizeof wire);
+    bool answered = false;
+    exchange(request, [&](const nlmsghdr& header) {
+        if (header.nlmsg_type != RTM_NEWNEIGH)
+            return;
+        ndmsg found{};
+        std::memcpy(&found, NLMSG_DATA(&header), sizeof found);
+        answered = (found.ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP)) != 0;
+    });
+    return answered;
+}
+
+#else
+
+bool mayChangeNetwork()
+{
+    return false;
+}
+
+std::optional<std::string> addTemporaryAddress(int, quint32, int, int)
+{
+    return std::string("not built for this system");
+}
+
+std::optional<std::string> removeAddress(int, quint32, int)
+{
+    return std::string("not built for this system");
+}
+
+bool neighbourAnswered(int, quint32)
+{
+    return false;
+}
+
+#endif
+
+} // namespace korvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace korvane {
+
+// Changes to the machine's own network settings that reach a device outside
+// its networks: a temporary address in the device's subnet, and what the
+// neighbour table knows. Linux only (rtnetlink); elsewhere every change is
+// refused with a reason, and the caller says what to do by hand.
+
+// Whether this program may change the machine's addresses and neighbour
+// entries: CAP_NET_ADMIN in effect (root has it).
+bool mayChangeNetwork();
+
+// Adds address/prefix (plain IPv4) to the adapter, valid for validSeconds
+// and never preferred (so nothing else picks it as its source), so that it
+// goes by itself when the program is killed. Nothing, or why it failed.
+std::optional<std::string> addTemporaryAddress(int adapter, quint32 address, int prefix, int validSeconds);
+
+// Removes an address added so. Nothing, or why it failed.
+std::optional<std::string> removeAddress(int adapter, quint32 address, int prefix);
+
+// Whether something answered the system's ARP for the address on that
+// adapter: its neighbour entry holds a link address. No entry, or one still
+// being resolved or failed: no.
+bool neighbourAnswered(int adapter, quint32 address);
+
+} // namespace korvane
