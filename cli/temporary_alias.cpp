@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "cli/network_check.h"
 #include "platform/network_settings.h"
 #include "platform/on_link_send.h"
 #include "platform/text_bridge.h"
@@ -75,6 +76,8 @@ void TemporaryAlias::nextAdapter()
     if (adapter_ >= adapters_.size()) {
         if (privileged_) {
             printError(QCoreApplication::translate("CommandLine", "在本机各网卡上临时添加该网络的地址后，%1 仍没有应答").arg(device_));
+            if (const auto unreachable = firstUnreachable({device_}))
+                printError(*unreachable);
         } else {
             printError(QCoreApplication::translate("CommandLine",
                                                    "%1 不在本机的任何网络中，也没有应答；没有写入。本工具有管理员权限（root 或 CAP_NET_ADMIN）时会临时添加一个该网络的本机地址。也可以自己添加（设备接在哪块网卡上就用哪一行），再运行本命令：")
