@@ -1084,6 +1084,34 @@ Options:
         <source>另有 %1 个地址冲突（输出的 conflict 列）</source>
         <translation>%1 more addresses in conflict (the conflict column of the output)</translation>
     </message>
+    <message>
+        <source>在本机各网卡上临时添加该网络的地址后，%1 仍没有应答</source>
+        <translation>%1 still does not answer after an address in its network was added for a while on every adapter of this machine</translation>
+    </message>
+    <message>
+        <source>%1 不在本机的任何网络中，也没有应答；没有写入。本工具有管理员权限（root 或 CAP_NET_ADMIN）时会临时添加一个该网络的本机地址。也可以自己添加（设备接在哪块网卡上就用哪一行），再运行本命令：</source>
+        <translation>%1 is outside every network of this machine and does not answer; nothing was written. With administrator rights (root or CAP_NET_ADMIN) this tool adds an address in that network for a while. You can also add one yourself (the line of the adapter the device is plugged into) and run this command again:</translation>
+    </message>
+    <message>
+        <source>无法在网卡 %1 上添加地址 %2/%3：%4</source>
+        <translation>Cannot add the address %2/%3 on adapter %1: %4</translation>
+    </message>
+    <message>
+        <source>已在网卡 %1 上临时添加本机地址 %2/%3（%4 秒后自动失效），以到达 %5</source>
+        <translation>Added the address %2/%3 on adapter %1 for a while (it lapses by itself after %4 s) to reach %5</translation>
+    </message>
+    <message>
+        <source>已删除临时添加的本机地址 %1/%2（网卡 %3）</source>
+        <translation>Removed the temporary address %1/%2 (adapter %3)</translation>
+    </message>
+    <message>
+        <source>  用完后删除：sudo ip addr del %1/%2 dev %3；netsh interface ipv4 delete address &quot;%3&quot; %1</source>
+        <translation>  Remove it afterwards: sudo ip addr del %1/%2 dev %3; netsh interface ipv4 delete address &quot;%3&quot; %1</translation>
+    </message>
+    <message>
+        <source>无法删除临时地址 %1/%2（网卡 %3）：%4；它将在 %5 秒内自动失效</source>
+        <translation>Cannot remove the temporary address %1/%2 (adapter %3): %4; it lapses by itself within %5 s</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>

@@ -1748,6 +1748,8 @@ case_watch_own_link() {
     status=$?
     expect_status 130 "watch interrupted"
     [ "$(jq -s '[.[] | select(.event == "vanished")] | length' "$events")" = 0 ] || fail "watch: a moved device vanished: $(cat "$events")"
+}
+
 # A device outside the tool's networks whose replies go only into its own
 # subnet: it answers no broadcast of the tool's. Without the privilege the
 # tool writes nothing and prints the commands that would reach it (exit 3);
