@@ -121,6 +121,7 @@ private slots:
     void deviceFallingSilentAfterTheWriteIsReported();
     void sharedAddressIsSaidAndNotWritten();
     void unitsOnTheirOwnLinksAreSaidAsOnASwitch();
+    void deviceInAnotherSubnetIsWrittenThroughItsAdapter();
 
 private:
     // Starts the emulator in the devices' namespace with these devices.
@@ -1027,6 +1028,37 @@ void WindowEndToEndTest::unitsOnTheirOwnLinksAreSaidAsOnASwitch()
     const auto* single = row(net1(60));
     QVERIFY(single && single->record);
     QCOMPARE(single->record->mac->toString(), before->devices[2].mac.toStdString());
+}
+
+void WindowEndToEndTest::deviceInAnotherSubnetIsWrittenThroughItsAdapter()
+{
+    // A unit on kvd0's switch whose address lies in none of this
+    // namespace's networks, which have no route to it either: the window
+    // reaches it out of the adapter it answered on, with nothing said.
+    const QStringList ownLink = qEnvironmentVariable("KORVANE_E2E_OWN_LINK").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY2(ownLink.contains("--own-link"), "run_in_namespaces.sh sets KORVANE_E2E_OWN_LINK");
+    const QString target = QStringLiteral("198.19.1.250");
+    QVERIFY(startDevices({net1(60), target}, ownLink));
+    const auto before = read();
+    QVERIFY2(before, qPrintable("the read did not settle: " + unsettled_));
+    QVERIFY(row(target) && row(target)->record);
+
+    QVERIFY(choose(target));
+    control<QLineEdit>("txtServerPort")->setText(QStringLiteral("9444"));
+    control<QPushButton>("btnUp")->click();
+    QVERIFY(waitForWrites());
+    QTest::qWait(300);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char(','))));
+
+    const auto after = emulator_->state();
+    QVERIFY(after);
+    const auto* device = after->device(target);
+    QVERIFY(device);
+    QCOMPARE(device->writes.size(), 5);
+    for (const auto& write : device->writes)
+        QCOMPARE(write.result, QStringLiteral("applied"));
+    QCOMPARE(after->device(net1(60))->writes.size(), 0);
+    QCOMPARE(row(target)->record->port, std::optional<std::uint16_t>(9444));
 }
 
 QTEST_MAIN(WindowEndToEndTest)
