@@ -14,8 +14,8 @@ namespace korvane {
 
 inline constexpr std::size_t kReadBlockCount = kReadSequenceOffsets.size();
 
-// The five blocks that hold what a write changes.
-inline constexpr std::array<std::uint16_t, 5> kParameterOffsets{0, 16, 48, 64, 80};
+// The blocks that hold what a write changes: every parameter block.
+inline constexpr const auto& kParameterOffsets = kLayoutBlocks;
 
 // Position of a block in the read sequence, or nothing for a block a read
 // never asks for.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory_map.h"
+#include "parameter_layout.h"
 #include "read_block_request.h"
 
 #include <array>
@@ -10,10 +11,7 @@
 namespace korvane {
 
 // The blocks that hold parameters, in the order a read asks for them.
-inline constexpr std::array<std::uint16_t, 5> kParameterBlockOffsets{
-    static_cast<std::uint16_t>(kSettingsOffset), static_cast<std::uint16_t>(kAddressesOffset),
-    static_cast<std::uint16_t>(kDeviceIdOffset), static_cast<std::uint16_t>(kServerAddrOffset),
-    static_cast<std::uint16_t>(kServerAddrHighOffset)};
+inline constexpr const auto& kParameterBlockOffsets = kLayoutBlocks;
 
 // The blocks a read asks for, in order: the parameters first, then the card list.
 inline constexpr std::array<std::uint16_t, kParameterBlockOffsets.size() + kCardBlockCount> kReadSequenceOffsets = [] {

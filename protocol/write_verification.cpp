@@ -14,89 +14,22 @@ namespace {
 
 std::size_t index(WriteArea area) { return static_cast<std::size_t>(area); }
 
-std::span<const std::uint8_t> bytesAt(const BlockData& block, std::size_t memoryOffset, std::size_t blockOffset,
-                                      std::size_t size)
-{
-    return std::span<const std::uint8_t>(block).subspan(memoryOffset - blockOffset, size);
-}
-
-bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-bool sameText(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
-{
-    return sameBytes(untilZero(a), untilZero(b));
-}
-
 } // namespace
 
 std::uint16_t readBackOffset(WriteArea area)
 {
-    switch (area) {
-    case WriteArea::Settings: return 0;  // the write starts at 6, past the MAC address
-    case WriteArea::Addresses: return static_cast<std::uint16_t>(kAddressesOffset);
-    case WriteArea::ServerAddrLow: return static_cast<std::uint16_t>(kServerAddrOffset);
-    case WriteArea::ServerAddrHigh: return static_cast<std::uint16_t>(kServerAddrHighOffset);
-    case WriteArea::DeviceId: return static_cast<std::uint16_t>(kDeviceIdOffset);
-    }
-    return 0;
+    return areaBlock(area);
 }
 
 std::vector<WriteField> fieldsOf(WriteArea area)
 {
-    switch (area) {
-    case WriteArea::Settings: return {WriteField::Port, WriteField::ManageCard, WriteField::Dhcp};
-    case WriteArea::Addresses: return {WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns};
-    case WriteArea::ServerAddrLow:
-    case WriteArea::ServerAddrHigh: return {WriteField::ServerAddr};
-    case WriteArea::DeviceId: return {WriteField::DeviceId};
-    }
-    return {};
+    return areaFields(area);
 }
 
 std::vector<WriteField> differingFields(WriteArea area, const ParameterMemory& expectedMemory, const BlockData& readBack)
 {
-    const std::size_t block = readBackOffset(area);
-    BlockData expected{};
-    std::copy_n(expectedMemory.bytes().begin() + static_cast<std::ptrdiff_t>(block), kBlockSize, expected.begin());
-    const auto field = [&](std::size_t memoryOffset, std::size_t size) {
-        return std::pair{bytesAt(expected, memoryOffset, block, size), bytesAt(readBack, memoryOffset, block, size)};
-    };
-
-    std::vector<WriteField> differing;
-    switch (area) {
-    case WriteArea::Settings: {
-        if (const auto [want, got] = field(kPortOffset, 2); !sameBytes(want, got))
-            differing.push_back(WriteField::Port);
-        if (const auto [want, got] = field(kCardOffset, 4); !sameBytes(want, got))
-            differing.push_back(WriteField::ManageCard);
-        if (const auto [want, got] = field(kDhcpOffset, 1); (want[0] != 0) != (got[0] != 0))
-            differing.push_back(WriteField::Dhcp);
-        break;
-    }
-    case WriteArea::Addresses: {
-        constexpr WriteField order[] = {WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns};
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (const auto [want, got] = field(kAddressesOffset + 4 * i, 4); !sameBytes(want, got))
-                differing.push_back(order[i]);
-        }
-        break;
-    }
-    case WriteArea::ServerAddrLow:
-    case WriteArea::ServerAddrHigh: {
-        if (const auto [want, got] = field(block, kBlockSize); !sameText(want, got))
-            differing.push_back(WriteField::ServerAddr);
-        break;
-    }
-    case WriteArea::DeviceId: {
-        if (const auto [want, got] = field(kDeviceIdOffset, kDeviceIdReadSize); !sameText(want, got))
-            differing.push_back(WriteField::DeviceId);
-        break;
-    }
-    }
-    return differing;
+    const auto expected = expectedMemory.bytes().subspan(readBackOffset(area)).first<kBlockSize>();
+    return differingAreaFields(area, expected, readBack);
 }
 
 WriteVerification::WriteVerification(const WriteParameters& parameters, VerificationTiming timing)

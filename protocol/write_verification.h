@@ -1,9 +1,11 @@
 #pragma once
 
 #include "block_reply.h"
+#include "parameter_layout.h"
 #include "parameter_memory.h"
 #include "write_sequence.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -25,20 +27,19 @@
 // device to receive().
 namespace korvane {
 
-// The five written areas, in sending order of encodeWriteSequence().
-enum class WriteArea : std::uint8_t { Settings, Addresses, ServerAddrLow, ServerAddrHigh, DeviceId };
-inline constexpr std::size_t kWriteAreaCount = 5;
-inline constexpr std::array<WriteArea, kWriteAreaCount> kWriteOrder{
-    WriteArea::Settings, WriteArea::Addresses, WriteArea::ServerAddrLow, WriteArea::ServerAddrHigh,
-    WriteArea::DeviceId};
+// The written areas, in sending order of encodeWriteSequence().
+inline constexpr std::array<WriteArea, kWriteAreaCount> kWriteOrder = [] {
+    std::array<WriteArea, kWriteAreaCount> order{};
+    for (std::size_t i = 0; i < kWriteAreaCount; ++i)
+        order[i] = static_cast<WriteArea>(i);
+    return order;
+}();
 // Read-back order: by block offset, as a read cycle asks (0, 16, 48, 64, 80).
-inline constexpr std::array<WriteArea, kWriteAreaCount> kReadBackOrder{
-    WriteArea::Settings, WriteArea::Addresses, WriteArea::DeviceId, WriteArea::ServerAddrLow,
-    WriteArea::ServerAddrHigh};
-
-// One written value whose read-back differs, in the order messages name them.
-enum class WriteField : std::uint8_t { ServerAddr, Port, ManageCard, Dhcp, IpAddr, Gateway, Mask, Dns, DeviceId };
-inline constexpr std::size_t kWriteFieldCount = 9;
+inline constexpr std::array<WriteArea, kWriteAreaCount> kReadBackOrder = [] {
+    std::array<WriteArea, kWriteAreaCount> order = kWriteOrder;
+    std::sort(order.begin(), order.end(), [](WriteArea a, WriteArea b) { return areaBlock(a) < areaBlock(b); });
+    return order;
+}();
 
 // The block that is read back to check an area, and the form fields it holds.
 std::uint16_t readBackOffset(WriteArea area);
@@ -129,7 +130,7 @@ private:
 
     std::string device_;
     VerificationTiming timing_;
-    std::array<std::vector<std::uint8_t>, kWriteAreaCount> datagrams_;
+    std::vector<std::vector<std::uint8_t>> datagrams_;
     ParameterMemory expected_;
     std::array<AreaState, kWriteAreaCount> state_{};
     std::array<bool, kWriteAreaCount> asked_{};  // read-back sent at least once

@@ -1,0 +1,151 @@
+#include "parameter_layout.h"
+
+#include "byte_bridge.h"
+#include "byte_order.h"
+#include "utf8_text.h"
+
+namespace korvane {
+
+namespace {
+
+bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void decodePiece(DeviceRecord& record, const LayoutRow& row, std::size_t piece, std::span<const std::uint8_t> bytes)
+{
+    switch (row.encoding) {
+    case Encoding::Mac:
+        record.*std::get<std::optional<Mac> DeviceRecord::*>(row.record) = Mac::fromBytes(bytes.first<kMacSize>());
+        return;
+    case Encoding::Ipv4:
+        record.*std::get<std::optional<Ipv4> DeviceRecord::*>(row.record) = Ipv4::fromBytes(bytes.first<kIpv4Size>());
+        return;
+    case Encoding::Le16:
+        record.*std::get<std::optional<std::uint16_t> DeviceRecord::*>(row.record) = readLe16(bytes, 0);
+        return;
+    case Encoding::Le32:
+        record.*std::get<std::optional<std::uint32_t> DeviceRecord::*>(row.record) = readLe32(bytes, 0);
+        return;
+    case Encoding::Flag:
+        record.*std::get<std::optional<bool> DeviceRecord::*>(row.record) = bytes[0] != 0;
+        return;
+    case Encoding::Text: {
+        const auto [shown, held] = std::get<std::array<std::optional<std::string> DeviceRecord::*, 2>>(row.record);
+        const auto text = untilZero(bytes);
+        record.*shown = decodeUtf8Lossy(text);
+        record.*held = std::nullopt;
+        if (!isUtf8(asChars(text)))
+            record.*held = std::string(asChars(text));
+        return;
+    }
+    case Encoding::SplitText:
+        record.*std::get<std::array<std::optional<std::string> DeviceRecord::*, 2>>(row.record)[piece] =
+            std::string(asChars(untilZero(bytes)));
+        return;
+    }
+}
+
+void encodePiece(std::span<std::uint8_t> out, const LayoutRow& row, std::size_t piece, const WriteParameters& parameters)
+{
+    switch (row.encoding) {
+    case Encoding::Mac: return;
+    case Encoding::Ipv4: {
+        const Ipv4Bytes& address = parameters.*std::get<Ipv4Bytes WriteParameters::*>(row.written);
+        std::copy(address.begin(), address.end(), out.begin());
+        return;
+    }
+    case Encoding::Le16: writeLe16(out, 0, parameters.*std::get<std::uint16_t WriteParameters::*>(row.written)); return;
+    case Encoding::Le32: writeLe32(out, 0, parameters.*std::get<std::uint32_t WriteParameters::*>(row.written)); return;
+    case Encoding::Flag: out[0] = parameters.*std::get<bool WriteParameters::*>(row.written) ? 1 : 0; return;
+    case Encoding::Text:
+    case Encoding::SplitText: {
+        // Cut at the last whole character that fits what is read back; the
+        // rest of the area stays zero.
+        const auto text = asBytes(bytePrefix(parameters.*std::get<std::string WriteParameters::*>(row.written), row.readSize));
+        const std::size_t from = std::min(text.size(), piece * kBlockSize);
+        const auto part = text.subspan(from, std::min(text.size() - from, out.size()));
+        std::copy(part.begin(), part.end(), out.begin());
+        return;
+    }
+    }
+}
+
+bool samePiece(const LayoutRow& row, std::span<const std::uint8_t> want, std::span<const std::uint8_t> got)
+{
+    switch (row.encoding) {
+    case Encoding::Flag: return (want[0] != 0) == (got[0] != 0);
+    case Encoding::Text:
+    case Encoding::SplitText: return sameBytes(untilZero(want), untilZero(got));
+    default: return sameBytes(want, got);
+    }
+}
+
+// The bytes of a piece that a read decodes, within the block that holds it.
+std::span<const std::uint8_t> readBytes(const LayoutRow& row, std::size_t piece, std::span<const std::uint8_t> block,
+                                        std::size_t blockOffset)
+{
+    const MemorySpan span = pieceSpan(row, piece);
+    const std::size_t size = row.encoding == Encoding::SplitText ? span.size : row.readSize;
+    return block.subspan(span.offset - blockOffset, size);
+}
+
+// Calls f(row, piece) for each piece of a row that the test picks.
+template <typename Test, typename F>
+void forPieces(Test test, F f)
+{
+    for (const LayoutRow& row : kLayout)
+        for (std::size_t piece = 0; piece < pieceCount(row); ++piece)
+            if (test(row, piece))
+                f(row, piece);
+}
+
+auto inArea(WriteArea area)
+{
+    return [area](const LayoutRow& row, std::size_t piece) { return pieceArea(row, piece) == area; };
+}
+
+} // namespace
+
+void decodeParameterBlock(DeviceRecord& record, std::uint16_t block, std::span<const std::uint8_t, kBlockSize> data)
+{
+    const auto inBlock = [block](const LayoutRow& row, std::size_t piece) {
+        return pieceSpan(row, piece).offset / kBlockSize * kBlockSize == block;
+    };
+    forPieces(inBlock, [&](const LayoutRow& row, std::size_t piece) {
+        decodePiece(record, row, piece, readBytes(row, piece, data, block));
+    });
+}
+
+std::vector<std::uint8_t> encodeArea(WriteArea area, const WriteParameters& parameters)
+{
+    const MemorySpan span = areaSpan(area);
+    std::vector<std::uint8_t> data(span.size, 0);
+    forPieces(inArea(area), [&](const LayoutRow& row, std::size_t piece) {
+        const MemorySpan at = pieceSpan(row, piece);
+        encodePiece(std::span(data).subspan(at.offset - span.offset, at.size), row, piece, parameters);
+    });
+    return data;
+}
+
+std::vector<WriteField> areaFields(WriteArea area)
+{
+    std::vector<WriteField> fields;
+    forPieces(inArea(area), [&](const LayoutRow& row, std::size_t) { fields.push_back(*row.field); });
+    return fields;
+}
+
+std::vector<WriteField> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
+                                            std::span<const std::uint8_t, kBlockSize> readBack)
+{
+    const std::size_t block = areaBlock(area);
+    std::vector<WriteField> differing;
+    forPieces(inArea(area), [&](const LayoutRow& row, std::size_t piece) {
+        if (!samePiece(row, readBytes(row, piece, expected, block), readBytes(row, piece, readBack, block)))
+            differing.push_back(*row.field);
+    });
+    return differing;
+}
+
+} // namespace korvane

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "device_record.h"
+#include "ipv4.h"
+#include "mac.h"
+#include "memory_map.h"
+#include "write_sequence.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <span>
+#include <variant>
+#include <vector>
+
+// Where each parameter lives in a device's memory and how it is stored, one
+// row a value. Decoding a block, encoding a write, comparing a read-back and
+// the lists of blocks and write areas are loops over this table; the devices'
+// quirks are the parameters of a row.
+namespace korvane {
+
+// The areas a write stores, in sending order; one datagram each.
+enum class WriteArea : std::uint8_t { Settings, Addresses, ServerAddrLow, ServerAddrHigh, DeviceId };
+
+// One written value, in the order messages name them.
+enum class WriteField : std::uint8_t { ServerAddr, Port, ManageCard, Dhcp, IpAddr, Gateway, Mask, Dns, DeviceId };
+inline constexpr std::size_t kWriteFieldCount = 9;
+
+enum class Encoding : std::uint8_t {
+    Mac,        // six bytes, read only
+    Ipv4,       // four bytes in network order
+    Le16,
+    Le32,
+    Flag,       // written 1 or 0; any non-zero byte reads as on
+    Text,       // up to the first zero byte within the read size, zero padded to the size
+    SplitText,  // one write area per block, each block's part up to its own first zero byte
+};
+
+// Where a read keeps the value. A text keeps two: the text shown and the
+// device's bytes where they are not UTF-8; a split text one per block.
+using RecordSlot = std::variant<std::optional<Mac> DeviceRecord::*, std::optional<Ipv4> DeviceRecord::*,
+                                std::optional<std::uint16_t> DeviceRecord::*, std::optional<std::uint32_t> DeviceRecord::*,
+                                std::optional<bool> DeviceRecord::*, std::array<std::optional<std::string> DeviceRecord::*, 2>>;
+// Where a write takes the value from; nothing for a value never written.
+using WrittenSlot = std::variant<std::monostate, Ipv4Bytes WriteParameters::*, std::uint16_t WriteParameters::*,
+                                 std::uint32_t WriteParameters::*, bool WriteParameters::*, std::string WriteParameters::*>;
+
+struct LayoutRow {
+    std::optional<WriteField> field;  // none: read only
+    std::uint16_t offset;
+    std::uint8_t size;                // bytes of memory the value takes, padding included
+    std::uint8_t readSize;            // bytes a read decodes and a read-back compares
+    Encoding encoding;
+    std::optional<WriteArea> area;    // a split text: the first of its areas
+    RecordSlot record;
+    WrittenSlot written;
+};
+
+// In the order of WriteField, so that an area's fields come in that order.
+inline constexpr auto kLayout = std::to_array<LayoutRow>({
+    {WriteField::ServerAddr, 64, 32, 32, Encoding::SplitText, WriteArea::ServerAddrLow,
+     std::array{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}, &WriteParameters::serverAddr},
+    {WriteField::Port, 6, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port, &WriteParameters::port},
+    {WriteField::ManageCard, 12, 4, 4, Encoding::Le32, WriteArea::Settings, &DeviceRecord::mCard, &WriteParameters::card},
+    {WriteField::Dhcp, 8, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp, &WriteParameters::dhcp},
+    {WriteField::IpAddr, 16, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::addr, &WriteParameters::ip},
+    {WriteField::Gateway, 20, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::gateway, &WriteParameters::gateway},
+    {WriteField::Mask, 24, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::mask, &WriteParameters::mask},
+    {WriteField::Dns, 28, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::dns, &WriteParameters::dns},
+    // 16 bytes of memory, of which devices keep and answer 12.
+    {WriteField::DeviceId, 48, 16, 12, Encoding::Text, WriteArea::DeviceId,
+     std::array{&DeviceRecord::deviceId, &DeviceRecord::deviceIdBytes}, &WriteParameters::deviceId},
+    {std::nullopt, 0, 6, 6, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
+});
+
+// How many blocks, and so write areas, a row takes.
+constexpr std::size_t pieceCount(const LayoutRow& row)
+{
+    return row.encoding == Encoding::SplitText ? row.size / kBlockSize : 1;
+}
+
+// The memory one piece of a row takes.
+struct MemorySpan {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+constexpr MemorySpan pieceSpan(const LayoutRow& row, std::size_t piece)
+{
+    if (row.encoding == Encoding::SplitText)
+        return {row.offset + piece * kBlockSize, kBlockSize};
+    return {row.offset, row.size};
+}
+constexpr std::optional<WriteArea> pieceArea(const LayoutRow& row, std::size_t piece)
+{
+    if (!row.area)
+        return std::nullopt;
+    return static_cast<WriteArea>(static_cast<std::size_t>(*row.area) + piece);
+}
+
+inline constexpr std::size_t kWriteAreaCount = [] {
+    std::size_t count = 0;
+    for (const LayoutRow& row : kLayout)
+        for (std::size_t piece = 0; piece < pieceCount(row); ++piece)
+            if (const auto area = pieceArea(row, piece))
+                count = std::max(count, static_cast<std::size_t>(*area) + 1);
+    return count;
+}();
+
+// The memory an area's datagram writes: from its first field to the end of its last.
+constexpr MemorySpan areaSpan(WriteArea area)
+{
+    std::size_t begin = kMemorySize;
+    std::size_t end = 0;
+    for (const LayoutRow& row : kLayout)
+        for (std::size_t piece = 0; piece < pieceCount(row); ++piece)
+            if (pieceArea(row, piece) == area) {
+                const MemorySpan span = pieceSpan(row, piece);
+                begin = std::min(begin, span.offset);
+                end = std::max(end, span.offset + span.size);
+            }
+    return {begin, end - begin};
+}
+
+// The block an area is read back from.
+constexpr std::uint16_t areaBlock(WriteArea area)
+{
+    return static_cast<std::uint16_t>(areaSpan(area).offset / kBlockSize * kBlockSize);
+}
+
+constexpr bool coversBlock(std::size_t block)
+{
+    for (const LayoutRow& row : kLayout)
+        for (std::size_t piece = 0; piece < pieceCount(row); ++piece)
+            if (pieceSpan(row, piece).offset / kBlockSize * kBlockSize == block)
+                return true;
+    return false;
+}
+
+inline constexpr std::size_t kParameterBlockCount = [] {
+    std::size_t count = 0;
+    for (std::size_t block = 0; block < kCardListOffset; block += kBlockSize)
+        count += coversBlock(block) ? 1 : 0;
+    return count;
+}();
+
+// The blocks that hold parameters, in memory order.
+inline constexpr std::array<std::uint16_t, kParameterBlockCount> kLayoutBlocks = [] {
+    std::array<std::uint16_t, kParameterBlockCount> blocks{};
+    std::size_t at = 0;
+    for (std::size_t block = 0; block < kCardListOffset; block += kBlockSize)
+        if (coversBlock(block))
+            blocks[at++] = static_cast<std::uint16_t>(block);
+    return blocks;
+}();
+
+// Every piece lies within one block, and the areas are numbered without a gap.
+static_assert([] {
+    for (const LayoutRow& row : kLayout)
+        for (std::size_t piece = 0; piece < pieceCount(row); ++piece) {
+            const MemorySpan span = pieceSpan(row, piece);
+            if (span.offset / kBlockSize != (span.offset + span.size - 1) / kBlockSize || row.readSize > row.size)
+                return false;
+        }
+    for (std::size_t area = 0; area < kWriteAreaCount; ++area)
+        if (areaSpan(static_cast<WriteArea>(area)).size == 0)
+            return false;
+    return true;
+}());
+
+// Stores what one parameter block says in the record.
+void decodeParameterBlock(DeviceRecord& record, std::uint16_t block, std::span<const std::uint8_t, kBlockSize> data);
+
+// The data bytes of an area's write datagram.
+std::vector<std::uint8_t> encodeArea(WriteArea area, const WriteParameters& parameters);
+
+// The fields of an area, in the order of WriteField.
+std::vector<WriteField> areaFields(WriteArea area);
+
+// The fields of an area that read back otherwise than expected, both being
+// the area's block; compared as a read decodes them.
+std::vector<WriteField> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
+                                            std::span<const std::uint8_t, kBlockSize> readBack);
+
+} // namespace korvane
