@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Where things live in a device's parameter memory, and the fixed parts of
-// the datagrams that read and write it.
+// the datagrams that read and write it. How each parameter is stored is
+// protocol/parameter_layout.h.
 namespace korvane {
 
 inline constexpr std::uint16_t kDevicePort = 8888;          // UDP port at both ends
@@ -19,14 +20,9 @@ inline constexpr std::size_t kPortOffset = 6;               // u16 server port
 inline constexpr std::size_t kDhcpOffset = 8;               // 0 off, non-zero on
 inline constexpr std::size_t kCardOffset = 12;              // u32 management card
 inline constexpr std::size_t kAddressesOffset = 16;         // ip, gateway, mask, dns: 4 bytes each
-inline constexpr std::size_t kIpOffset = 16;
-inline constexpr std::size_t kGatewayOffset = 20;
-inline constexpr std::size_t kMaskOffset = 24;
-inline constexpr std::size_t kDnsOffset = 28;
 inline constexpr std::size_t kIpv4Size = 4;
 inline constexpr std::size_t kDeviceIdOffset = 48;          // text area of 16 bytes
 inline constexpr std::size_t kDeviceIdAreaSize = 16;
-inline constexpr std::size_t kDeviceIdReadSize = 12;        // only these bytes are decoded
 inline constexpr std::size_t kServerAddrOffset = 64;        // text of 32 bytes, two blocks
 inline constexpr std::size_t kServerAddrHighOffset = 80;    // second half of the server address
 inline constexpr std::size_t kServerAddrSize = 32;
@@ -37,7 +33,6 @@ inline constexpr std::size_t kCardListSize = kCardListEntries * kCardSize;  // 5
 inline constexpr std::size_t kCardBlockCount = kCardListSize / kBlockSize;  // 32 blocks of four cards
 
 inline constexpr std::size_t kWriteParamsOffset = 6;        // first write: port .. card
-inline constexpr std::size_t kWriteParamsSize = 10;
 
 // Byte 0 says who speaks, byte 1 what is asked.
 inline constexpr std::uint8_t kFromProgram = 0x01;

@@ -50,9 +50,9 @@ using WrittenSlot = std::variant<std::monostate, Ipv4Bytes WriteParameters::*, s
 
 struct LayoutRow {
     std::optional<WriteField> field;  // none: read only
-    std::uint16_t offset;
-    std::uint8_t size;                // bytes of memory the value takes, padding included
-    std::uint8_t readSize;            // bytes a read decodes and a read-back compares
+    std::size_t offset;
+    std::size_t size;                 // bytes of memory the value takes, padding included
+    std::size_t readSize;             // bytes a read decodes and a read-back compares
     Encoding encoding;
     std::optional<WriteArea> area;    // a split text: the first of its areas
     RecordSlot record;
@@ -61,19 +61,25 @@ struct LayoutRow {
 
 // In the order of WriteField, so that an area's fields come in that order.
 inline constexpr auto kLayout = std::to_array<LayoutRow>({
-    {WriteField::ServerAddr, 64, 32, 32, Encoding::SplitText, WriteArea::ServerAddrLow,
+    {WriteField::ServerAddr, kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText, WriteArea::ServerAddrLow,
      std::array{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}, &WriteParameters::serverAddr},
-    {WriteField::Port, 6, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port, &WriteParameters::port},
-    {WriteField::ManageCard, 12, 4, 4, Encoding::Le32, WriteArea::Settings, &DeviceRecord::mCard, &WriteParameters::card},
-    {WriteField::Dhcp, 8, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp, &WriteParameters::dhcp},
-    {WriteField::IpAddr, 16, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::addr, &WriteParameters::ip},
-    {WriteField::Gateway, 20, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::gateway, &WriteParameters::gateway},
-    {WriteField::Mask, 24, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::mask, &WriteParameters::mask},
-    {WriteField::Dns, 28, 4, 4, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::dns, &WriteParameters::dns},
-    // 16 bytes of memory, of which devices keep and answer 12.
-    {WriteField::DeviceId, 48, 16, 12, Encoding::Text, WriteArea::DeviceId,
+    {WriteField::Port, kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port, &WriteParameters::port},
+    {WriteField::ManageCard, kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings, &DeviceRecord::mCard,
+     &WriteParameters::card},
+    // The three bytes after the flag are written as zeros and never compared.
+    {WriteField::Dhcp, kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp, &WriteParameters::dhcp},
+    {WriteField::IpAddr, kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::addr,
+     &WriteParameters::ip},
+    {WriteField::Gateway, kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
+     &DeviceRecord::gateway, &WriteParameters::gateway},
+    {WriteField::Mask, kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::mask,
+     &WriteParameters::mask},
+    {WriteField::Dns, kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::dns,
+     &WriteParameters::dns},
+    // An area of 16 bytes, of which devices keep and answer 12.
+    {WriteField::DeviceId, kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId,
      std::array{&DeviceRecord::deviceId, &DeviceRecord::deviceIdBytes}, &WriteParameters::deviceId},
-    {std::nullopt, 0, 6, 6, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
+    {std::nullopt, kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
 });
 
 // How many blocks, and so write areas, a row takes.
