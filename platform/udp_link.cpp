@@ -225,8 +225,16 @@ void UdpLink::write(const QByteArray& datagram, const QHostAddress& destination)
             reportSendFailure(destination, QString::fromLocal8Bit(std::strerror(error)));
         return;
     }
-    if (socket_->writeDatagram(datagram, destination, options_.port) < 0)
-        reportSendFailure(destination, socket_->errorString());
+    if (socket_->writeDatagram(datagram, destination, options_.port) >= 0)
+        return;
+    // No route, outside every network, while devices in another subnet
+    // answer on an adapter: the address a device there moves to, asked for
+    // before it answers from it, is tried on that link.
+    const quint32 ipv4 = destination.toIPv4Address();
+    if (lastOutside_ != 0 && !onLocalNetwork(Ipv4::fromNumber(ipv4), networks_)
+        && sendOnLink(socket_->socketDescriptor(), ipv4, options_.port, lastOutside_, asBytes(datagram)) == 0)
+        return;
+    reportSendFailure(destination, socket_->errorString());
 }
 
 int UdpLink::adapterOutside(quint32 destination) const
@@ -257,6 +265,7 @@ void UdpLink::noteArrival(const ReceivedDatagrams::Entry& entry)
     if (outside_.size() >= kMostSenders && !outside_.contains(entry.source))
         outside_.clear();
     outside_.insert(entry.source, entry.adapter);
+    lastOutside_ = entry.adapter;
 }
 
 void UdpLink::reportSendFailure(const QHostAddress& destination, const QString& reason)

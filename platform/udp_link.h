@@ -132,6 +132,7 @@ private:
     // Devices outside every network: plain IPv4 to the index of the adapter
     // they were last heard on.
     QHash<quint32, int> outside_;
+    int lastOutside_ = 0;  // the adapter such a device was last heard on
     QList<QHostAddress> broadcasts_;
     QTimer gathering_;
     bool waiting_ = false;  // datagrams arrived while gathering

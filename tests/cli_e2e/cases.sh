@@ -1031,6 +1031,8 @@ case_other_subnet() {
     kv write 198.18.5.10 --ip 198.18.5.20 --dhcp off --reboot
     expect_status 0 "write and follow"
     expect_in "$work/out" "198.18.5.20  已重启，在新地址应答并核对" "write and follow"
+    # The new address is asked for on that link before the device answers there.
+    ! grep -q "failed" "$work/err" || fail "write and follow said: $(cat "$work/err")"
     kv read 198.18.5.20 --json
     expect_status 0 "read at the new address"
     [ "$(jq -c '.[0] | [.serverPort, .ip, .otherSubnet]' "$work/out")" = '[9999,"198.18.5.20","kcp0"]' ] \
