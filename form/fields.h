@@ -104,4 +104,19 @@ static_assert([] {
     return true;
 }());
 
+// The layout below holds each written value under the same key, in the order of this table.
+static_assert([] {
+    std::size_t at = 0;
+    for (const FieldInfo& info : kFields) {
+        if (!info.written)
+            continue;
+        while (at < kLayout.size() && !kLayout[at].field)
+            ++at;
+        if (at == kLayout.size() || kLayout[at].field != info.written || kLayout[at].key != info.key)
+            return false;
+        ++at;
+    }
+    return true;
+}());
+
 } // namespace korvane

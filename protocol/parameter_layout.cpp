@@ -133,6 +133,7 @@ std::vector<WriteField> areaFields(WriteArea area)
 {
     std::vector<WriteField> fields;
     forPieces(inArea(area), [&](const LayoutRow& row, std::size_t) { fields.push_back(*row.field); });
+    std::sort(fields.begin(), fields.end());
     return fields;
 }
 
@@ -145,6 +146,7 @@ std::vector<WriteField> differingAreaFields(WriteArea area, std::span<const std:
         if (!samePiece(row, readBytes(row, piece, expected, block), readBytes(row, piece, readBack, block)))
             differing.push_back(*row.field);
     });
+    std::sort(differing.begin(), differing.end());
     return differing;
 }
 

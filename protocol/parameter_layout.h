@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <span>
 #include <variant>
 #include <vector>
@@ -50,6 +51,7 @@ using WrittenSlot = std::variant<std::monostate, Ipv4Bytes WriteParameters::*, s
 
 struct LayoutRow {
     std::optional<WriteField> field;  // none: read only
+    std::string_view key;             // the JSON key
     std::size_t offset;
     std::size_t size;                 // bytes of memory the value takes, padding included
     std::size_t readSize;             // bytes a read decodes and a read-back compares
@@ -59,27 +61,30 @@ struct LayoutRow {
     WrittenSlot written;
 };
 
-// In the order of WriteField, so that an area's fields come in that order.
+// In the order of the field table (form/fields.h), under its keys.
 inline constexpr auto kLayout = std::to_array<LayoutRow>({
-    {WriteField::ServerAddr, kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText, WriteArea::ServerAddrLow,
-     std::array{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}, &WriteParameters::serverAddr},
-    {WriteField::Port, kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port, &WriteParameters::port},
-    {WriteField::ManageCard, kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings, &DeviceRecord::mCard,
-     &WriteParameters::card},
-    // The three bytes after the flag are written as zeros and never compared.
-    {WriteField::Dhcp, kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp, &WriteParameters::dhcp},
-    {WriteField::IpAddr, kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::addr,
-     &WriteParameters::ip},
-    {WriteField::Gateway, kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
+    {WriteField::IpAddr, "ip", kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
+     &DeviceRecord::addr, &WriteParameters::ip},
+    {WriteField::Mask, "mask", kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
+     &DeviceRecord::mask, &WriteParameters::mask},
+    {WriteField::Gateway, "gateway", kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
      &DeviceRecord::gateway, &WriteParameters::gateway},
-    {WriteField::Mask, kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::mask,
-     &WriteParameters::mask},
-    {WriteField::Dns, kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &DeviceRecord::dns,
-     &WriteParameters::dns},
+    {WriteField::Dns, "dns", kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
+     &DeviceRecord::dns, &WriteParameters::dns},
+    {WriteField::ServerAddr, "serverAddr", kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText,
+     WriteArea::ServerAddrLow, std::array{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh},
+     &WriteParameters::serverAddr},
+    {WriteField::Port, "serverPort", kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port,
+     &WriteParameters::port},
     // An area of 16 bytes, of which devices keep and answer 12.
-    {WriteField::DeviceId, kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId,
+    {WriteField::DeviceId, "deviceId", kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId,
      std::array{&DeviceRecord::deviceId, &DeviceRecord::deviceIdBytes}, &WriteParameters::deviceId},
-    {std::nullopt, kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
+    {WriteField::ManageCard, "card", kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings,
+     &DeviceRecord::mCard, &WriteParameters::card},
+    // The three bytes after the flag are written as zeros and never compared.
+    {WriteField::Dhcp, "dhcp", kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp,
+     &WriteParameters::dhcp},
+    {std::nullopt, "mac", kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
 });
 
 // How many blocks, and so write areas, a row takes.
@@ -182,7 +187,7 @@ void decodeParameterBlock(DeviceRecord& record, std::uint16_t block, std::span<c
 // The data bytes of an area's write datagram.
 std::vector<std::uint8_t> encodeArea(WriteArea area, const WriteParameters& parameters);
 
-// The fields of an area, in the order of WriteField.
+// The fields of an area, in the order of WriteField (the order messages name them).
 std::vector<WriteField> areaFields(WriteArea area);
 
 // The fields of an area that read back otherwise than expected, both being

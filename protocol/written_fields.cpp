@@ -1,18 +1,14 @@
 #include "written_fields.h"
 
-#include "utf8_text.h"
 #include "ipv4.h"
+#include "parameter_layout.h"
+#include "utf8_text.h"
 
 namespace korvane {
 
 namespace {
 
-std::optional<std::string> trimmed(const std::optional<std::string>& text)
-{
-    if (!text)
-        return std::nullopt;
-    return std::string(trimWhiteSpace(*text));
-}
+using Texts = std::array<std::optional<std::string> DeviceRecord::*, 2>;
 
 std::string onOff(bool on)
 {
@@ -29,29 +25,65 @@ std::optional<std::string> textOf(const std::optional<Value>& value, Text text)
     return text(*value);
 }
 
+template <typename Value>
+const std::optional<Value>& readValue(const DeviceRecord& record, const LayoutRow& row)
+{
+    return record.*std::get<std::optional<Value> DeviceRecord::*>(row.record);
+}
+
+template <typename Value>
+const Value& writtenValue(const WriteParameters& parameters, const LayoutRow& row)
+{
+    return parameters.*std::get<Value WriteParameters::*>(row.written);
+}
+
+// The row's value as read and as written; none for a value never written.
+std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read, const WriteParameters& after)
+{
+    const auto address = [](const Ipv4& value) { return value.toString(); };
+    const auto number = [](std::uint16_t value) { return std::to_string(value); };
+    switch (row.encoding) {
+    case Encoding::Mac: return std::nullopt;
+    case Encoding::Ipv4:
+        return WrittenField{row.key, textOf(readValue<Ipv4>(read, row), address),
+                            address(Ipv4{writtenValue<Ipv4Bytes>(after, row)})};
+    case Encoding::Le16:
+        return WrittenField{row.key, textOf(readValue<std::uint16_t>(read, row), number),
+                            number(writtenValue<std::uint16_t>(after, row))};
+    case Encoding::Le32:
+        return WrittenField{row.key, textOf(readValue<std::uint32_t>(read, row), formatHex8),
+                            formatHex8(writtenValue<std::uint32_t>(after, row))};
+    case Encoding::Flag:
+        return WrittenField{row.key, textOf(readValue<bool>(read, row), onOff), onOff(writtenValue<bool>(after, row))};
+    case Encoding::Text: {
+        // The device's own bytes where they are not UTF-8, blanks around them left out.
+        const auto [shown, held] = std::get<Texts>(row.record);
+        const auto& stored = read.*held ? read.*held : read.*shown;
+        const auto trimmed = [](std::string_view text) { return std::string(trimWhiteSpace(text)); };
+        return WrittenField{row.key, textOf(stored, trimmed), trimmed(writtenValue<std::string>(after, row))};
+    }
+    case Encoding::SplitText: {
+        // The parts joined in memory order; nothing while the first has not come.
+        const auto [low, high] = std::get<Texts>(row.record);
+        std::optional<std::string> before;
+        if (read.*low)
+            before = *(read.*low) + (read.*high).value_or(std::string{});
+        return WrittenField{row.key, before, writtenValue<std::string>(after, row)};
+    }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteParameters& after)
 {
     const DeviceRecord none;
     const DeviceRecord& read = before ? *before : none;
-    const auto address = [](const Ipv4& value) { return value.toString(); };
-    const auto port = [](std::uint16_t value) { return std::to_string(value); };
-    const WrittenField all[] = {
-        {"ip", textOf(read.addr, address), address(Ipv4{after.ip})},
-        {"mask", textOf(read.mask, address), address(Ipv4{after.mask})},
-        {"gateway", textOf(read.gateway, address), address(Ipv4{after.gateway})},
-        {"dns", textOf(read.dns, address), address(Ipv4{after.dns})},
-        {"serverAddr", read.serverAddrBytes(), after.serverAddr},
-        {"serverPort", textOf(read.port, port), port(after.port)},
-        {"deviceId", trimmed(read.deviceIdStored()), std::string(trimWhiteSpace(after.deviceId))},
-        {"card", textOf(read.mCard, formatHex8), formatHex8(after.card)},
-        {"dhcp", textOf(read.dhcp, onOff), onOff(after.dhcp)},
-    };
     std::vector<WrittenField> changed;
-    for (const WrittenField& field : all)
-        if (field.before != field.after)
-            changed.push_back(field);
+    for (const LayoutRow& row : kLayout)
+        if (const auto field = texts(row, read, after); field && field->before != field->after)
+            changed.push_back(*field);
     return changed;
 }
 
