@@ -155,6 +155,30 @@ std::optional<std::string> removeAddress(int adapter, quint32 address, int prefi
     return reasonOf(exchange(request));
 }
 
+std::optional<std::string> pinNeighbour(int adapter, quint32 address, std::span<const std::uint8_t, 6> mac)
+{
+    ndmsg message{};
+    message.ndm_family = AF_INET;
+    message.ndm_ifindex = adapter;
+    message.ndm_state = NUD_PERMANENT;
+    Request request(RTM_NEWNEIGH, NLM_F_CREATE | NLM_F_REPLACE, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(NDA_DST, &wire, sizeof wire);
+    request.attribute(NDA_LLADDR, mac.data(), mac.size());
+    return reasonOf(exchange(request));
+}
+
+std::optional<std::string> removeNeighbour(int adapter, quint32 address)
+{
+    ndmsg message{};
+    message.ndm_family = AF_INET;
+    message.ndm_ifindex = adapter;
+    Request request(RTM_DELNEIGH, 0, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(NDA_DST, &wire, sizeof wire);
+    return reasonOf(exchange(request));
+}
+
 bool neighbourAnswered(int adapter, quint32 address)
 {
     ndmsg message{};
@@ -187,6 +211,16 @@ std::optional<std::string> addTemporaryAddress(int, quint32, int, int)
 }
 
 std::optional<std::string> removeAddress(int, quint32, int)
+{
+    return std::string("not built for this system");
+}
+
+std::optional<std::string> pinNeighbour(int, quint32, std::span<const std::uint8_t, 6>)
+{
+    return std::string("not built for this system");
+}
+
+std::optional<std::string> removeNeighbour(int, quint32)
 {
     return std::string("not built for this system");
 }

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,16 @@ std::optional<std::string> addTemporaryAddress(int adapter, quint32 address, int
 
 // Removes an address added so. Nothing, or why it failed.
 std::optional<std::string> removeAddress(int adapter, quint32 address, int prefix);
+
+// Pins the neighbour entry of address on the adapter to this Ethernet
+// address (as `ip neigh replace ADDRESS lladdr MAC dev ADAPTER nud
+// permanent`), so that unicasts to it reach exactly that unit of several
+// that share the address. Nothing, or why it failed.
+std::optional<std::string> pinNeighbour(int adapter, quint32 address, std::span<const std::uint8_t, 6> mac);
+
+// Removes the neighbour entry of address on the adapter. Nothing, or why it
+// failed.
+std::optional<std::string> removeNeighbour(int adapter, quint32 address);
 
 // Whether something answered the system's ARP for the address on that
 // adapter: its neighbour entry holds a link address. No entry, or one still
