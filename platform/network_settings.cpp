@@ -114,6 +114,19 @@ ifaddrmsg addressMessage(int adapter, int prefix)
     return message;
 }
 
+// A request about the neighbour entry of address on the adapter.
+Request neighbourRequest(std::uint16_t type, std::uint16_t flags, int adapter, quint32 address, std::uint16_t state)
+{
+    ndmsg message{};
+    message.ndm_family = AF_INET;
+    message.ndm_ifindex = adapter;
+    message.ndm_state = state;
+    Request request(type, flags, &message, sizeof message);
+    const std::uint32_t wire = htonl(address);
+    request.attribute(NDA_DST, &wire, sizeof wire);
+    return request;
+}
+
 } // namespace
 
 bool mayChangeNetwork()
@@ -157,36 +170,19 @@ std::optional<std::string> removeAddress(int adapter, quint32 address, int prefi
 
 std::optional<std::string> pinNeighbour(int adapter, quint32 address, std::span<const std::uint8_t, 6> mac)
 {
-    ndmsg message{};
-    message.ndm_family = AF_INET;
-    message.ndm_ifindex = adapter;
-    message.ndm_state = NUD_PERMANENT;
-    Request request(RTM_NEWNEIGH, NLM_F_CREATE | NLM_F_REPLACE, &message, sizeof message);
-    const std::uint32_t wire = htonl(address);
-    request.attribute(NDA_DST, &wire, sizeof wire);
+    Request request = neighbourRequest(RTM_NEWNEIGH, NLM_F_CREATE | NLM_F_REPLACE, adapter, address, NUD_PERMANENT);
     request.attribute(NDA_LLADDR, mac.data(), mac.size());
     return reasonOf(exchange(request));
 }
 
 std::optional<std::string> removeNeighbour(int adapter, quint32 address)
 {
-    ndmsg message{};
-    message.ndm_family = AF_INET;
-    message.ndm_ifindex = adapter;
-    Request request(RTM_DELNEIGH, 0, &message, sizeof message);
-    const std::uint32_t wire = htonl(address);
-    request.attribute(NDA_DST, &wire, sizeof wire);
-    return reasonOf(exchange(request));
+    return reasonOf(exchange(neighbourRequest(RTM_DELNEIGH, 0, adapter, address, 0)));
 }
 
 bool neighbourAnswered(int adapter, quint32 address)
 {
-    ndmsg message{};
-    message.ndm_family = AF_INET;
-    message.ndm_ifindex = adapter;
-    Request request(RTM_GETNEIGH, 0, &message, sizeof message);
-    const std::uint32_t wire = htonl(address);
-    request.attribute(NDA_DST, &wire, sizeof wire);
+    const Request request = neighbourRequest(RTM_GETNEIGH, 0, adapter, address, 0);
     bool answered = false;
     exchange(request, [&](const nlmsghdr& header) {
         if (header.nlmsg_type != RTM_NEWNEIGH)
