@@ -9,6 +9,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <io.h>
+#include <string>
+#include <windows.h>
 #endif
 
 namespace korvane {
@@ -46,6 +50,21 @@ FolderLock::FolderLock(const QString& folder)
                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0)
         ::flock(fd_, LOCK_EX);
+#elif defined(Q_OS_WIN)
+    // Windows renames no file that another program holds open, and opens
+    // none that is being renamed: the programs take turns here as well.
+    const std::wstring path = QDir::toNativeSeparators(folder + QStringLiteral("/.lock")).toStdWString();
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    OVERLAPPED whole{};
+    ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole);
+    // Kept as a descriptor that closing releases, as on POSIX systems.
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (fd_ < 0)
+        ::CloseHandle(handle);
 #else
     Q_UNUSED(folder);
 #endif
@@ -56,6 +75,9 @@ FolderLock::~FolderLock()
 #ifdef Q_OS_UNIX
     if (fd_ >= 0)
         ::close(fd_);
+#elif defined(Q_OS_WIN)
+    if (fd_ >= 0)
+        _close(fd_);
 #endif
 }
 

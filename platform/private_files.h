@@ -26,7 +26,7 @@ void makePrivate(QFileDevice& file);
 bool sameFile(const QString& a, const QString& b);
 
 // Holds an exclusive lock on the folder's ".lock" file while it lives, so
-// that programs sharing the folder take turns; no lock on other systems.
+// that programs sharing the folder take turns (flock; LockFileEx on Windows).
 class FolderLock {
 public:
     explicit FolderLock(const QString& folder);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build, the program and the tests need (Debian 12, as root).
 # Packages already present are left alone, so a second run costs nothing.
+# With --windows it also builds Qt for Windows (scripts/build-windows-qt.sh)
+# unless its cache already holds this build.
 set -euo pipefail
 
 packages=(
@@ -23,6 +25,10 @@ packages=(
   # wine to run its tests.
   file lintian desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
+  # Qt for Windows from Debian's sources (apt-get source unpacks with
+  # dpkg-source), the Windows packages (NSIS, zip), and for the tests under
+  # wine its fonts and the locale data for Chinese and English.
+  dpkg-dev nsis zip fonts-wine locales
 )
 
 missing=()
@@ -48,3 +54,7 @@ for service in prometheus prometheus-node-exporter; do
     update-rc.d "$service" disable >/dev/null 2>&1 || true
   fi
 done
+
+if [ "${1:-}" = --windows ]; then
+  "$(dirname "$0")/build-windows-qt.sh" >/dev/null
+fi

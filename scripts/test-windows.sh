@@ -74,8 +74,17 @@ QT_QPA_FONTDIR="Z:$fonts" KORVANE_WINE_ROOT="$build/wine" unshare -n bash -c '
   exit $status' _ "$build" "$jobs" "$wine_run"
 
 stage "korvane.exe end to end under wine"
-# Every case of the Linux tool's (tests/cli/CMakeLists.txt).
-mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ')
+# Every case of the Linux tool's (tests/cli/CMakeLists.txt) but these, which
+# ask what Windows or wine does otherwise (README, "Windows"):
+#   private_files    POSIX modes 0700 and 0600 (Windows: the profile's ACLs)
+#   forged_replies   a Linux helper program that forges replies
+#   other_subnet     devices on another subnet of the link, found through
+#                    Linux's interface names and sent to through them
+#   commission       Ctrl-C on a terminal: wine's console takes the signal
+#   diff             a metrics file in a missing folder is refused at start
+wine_skipped=" private_files forged_replies other_subnet commission diff "
+mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ' |
+  while read -r case; do [[ $wine_skipped == *" $case "* ]] || echo "$case"; done)
 results="$build/wine-cli-e2e"
 rm -rf "$results"
 mkdir -p "$results"
@@ -96,7 +105,7 @@ echo "korvane.exe end to end: $passed passed, $failed failed"
 [ "$failed" = 0 ]
 
 stage "the window under wine on Xvfb"
-bash tests/windows/window_e2e.sh "$folder" "$native/tools/korvane-device-emulator" "$build/wine-window"
+bash tests/windows/window_e2e.sh "$build" "$folder" "$native/tools/korvane-device-emulator" "$build/wine-window"
 
 stage "installer under wine"
 bash tests/windows/installer_test.sh "$installer"

@@ -11,14 +11,17 @@
 #      and replayed by every later run;
 #   5. the Debian package built from the first build, checked by lintian,
 #      desktop-file-validate and appstreamcli, installed, run and removed;
-#   6. the portable core and its unit tests cross-built for Windows and run
-#      under wine.
+#   6. the window and the tool built for Windows against Qt for Windows
+#      (built from Debian's sources once, cached outside the tree), packaged
+#      as a folder, a zip and an installer, and tested under wine
+#      (scripts/test-windows.sh: the cross-built suites, korvane.exe's
+#      end-to-end cases, the window on the wire, the installer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh --windows
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -75,8 +78,8 @@ stage_start=$SECONDS
 ./scripts/check-package.sh build
 echo "== Debian package: $((SECONDS - stage_start)) s"
 
-echo "== Windows core under wine"
+echo "== Windows under wine"
 stage_start=$SECONDS
-./scripts/test-windows-core.sh build-win
-echo "== Windows core under wine: $((SECONDS - stage_start)) s"
+./scripts/test-windows.sh build build-win
+echo "== Windows under wine: $((SECONDS - stage_start)) s"
 echo "== all tests passed"

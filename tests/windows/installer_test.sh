@@ -11,6 +11,13 @@ set -u
 installer=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Wine takes its language from the C library's locale: Chinese and English
+# made here, where this machine may have neither.
+mkdir -p "$work/locales"
+for locale in zh_CN en_US; do
+    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8" || exit 1
+done
+export LOCPATH="$work/locales"
 failures=0
 fail() {
     echo "FAIL: $*" >&2

@@ -44,9 +44,9 @@ private slots:
         QVERIFY(!control<QLineEdit>("txtMac")->text().isEmpty());
         const QString shot = qEnvironmentVariable("KORVANE_WIRE_SHOT");
         if (!shot.isEmpty()) {
-            // What the screen shows, wine's frame and all.
+            // What the screen shows of the window, drawn by the system.
             QTest::qWait(500);
-            const QRect frame = window().frameGeometry();
+            const QRect frame = window().geometry();
             QPixmap pixmap = window().screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
             if (pixmap.isNull())
                 pixmap = window().grab();

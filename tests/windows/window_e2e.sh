@@ -11,16 +11,19 @@
 # ID of the last run. Screenshots go to SHOTS (window-wine-zh.png,
 # window-wine-en.png).
 #
-# Usage: window_e2e.sh WINDOWS_BUILD EMULATOR SHOTS
+# Usage: window_e2e.sh WINDOWS_BUILD FOLDER EMULATOR SHOTS
+# FOLDER: the deployed folder (scripts/deploy-windows.sh), which the test
+# program joins, as the window runs from it.
 set -u
 source "$(dirname "$0")/../support/namespaces.sh"
-ns_usage 3 "$0 WINDOWS_BUILD EMULATOR SHOTS" "$@"
+ns_usage 4 "$0 WINDOWS_BUILD FOLDER EMULATOR SHOTS" "$@"
 build=$(realpath "$1")
+folder=$(realpath "$2")
+shift
 emulator=$(realpath "$2")
 mkdir -p "$3"
 shots=$(realpath "$3")
 wine_run=$(realpath "$(dirname "$0")/../support/wine_run.sh")
-program="$build/tests/windows/tst_window_on_wire.exe"
 
 prefix=$(ns_prefix kvwin)
 ns_require "window under wine" jq Xvfb wine
@@ -37,6 +40,12 @@ cleanup() {
 }
 ns_trap cleanup
 
+cp -a "$folder" "$work/app"
+# The test program and the one DLL more it needs, from the build's Qt.
+cp "$build/tests/windows/tst_window_on_wire.exe" "$work/app/"
+cp "$(sed -n 's/^KORVANE_WINDOWS_QT:[A-Z]*=//p' "$build/CMakeCache.txt")/bin/Qt6Test.dll" "$work/app/"
+program="$work/app/tst_window_on_wire.exe"
+
 set -e
 ns_add "$prog" "$dev"
 ip -n "$prog" link add kwp0 type veth peer name kwd0 netns "$dev"
@@ -50,6 +59,13 @@ ip -n "$prog" link set kwp0 up
 ip -n "$dev" link set kwd0 up
 set +e
 
+# Wine takes its language from the C library's locale: Chinese and English
+# made here, where this machine may have neither.
+mkdir -p "$work/locales"
+for locale in zh_CN en_US; do
+    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8" || exit 1
+done
+export LOCPATH="$work/locales"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
