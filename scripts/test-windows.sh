@@ -65,10 +65,12 @@ ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype
   /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc "$fonts/"
 # In a namespace with nothing but loopback; the wine prefix and server of
 # that namespace are made by the first test. The UDP link's own test is not
-# run: wine binds no loopback address but 127.0.0.1 (README, "Windows").
+# run: wine binds no loopback address but 127.0.0.1 (README, "Windows"). A
+# test is run a second time when the first fails: now and then wine ends a
+# program at its start, before it ran a line of its own.
 QT_QPA_FONTDIR="Z:$fonts" KORVANE_WINE_ROOT="$build/wine" unshare -n bash -c '
   ip link set lo up
-  ctest --test-dir "$1" --output-on-failure -j"$2" --timeout 300 -E "^platform_tst_udp_link$"
+  ctest --test-dir "$1" --output-on-failure -j"$2" --timeout 300 --repeat until-pass:2 -E "^platform_tst_udp_link$"
   status=$?
   bash "$3" --stop-all
   exit $status' _ "$build" "$jobs" "$wine_run"
