@@ -80,11 +80,15 @@ stage "korvane.exe end to end under wine"
 # ask what Windows or wine does otherwise (README, "Windows"):
 #   private_files    POSIX modes 0700 and 0600 (Windows: the profile's ACLs)
 #   forged_replies   a Linux helper program that forges replies
-#   other_subnet     devices on another subnet of the link, found through
-#                    Linux's interface names and sent to through them
+#   other_subnet, other_subnet_alias
+#                    devices on another subnet of the link, found through
+#                    Linux's interface names, sent to through them, reached
+#                    through an address added for the time of the run
+#   network_unusable an address without a route: under wine a send to it
+#                    is not refused, and the tool takes it for another subnet
 #   commission       Ctrl-C on a terminal: wine's console takes the signal
 #   diff             a metrics file in a missing folder is refused at start
-wine_skipped=" private_files forged_replies other_subnet commission diff "
+wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff "
 mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ' |
   while read -r case; do [[ $wine_skipped == *" $case "* ]] || echo "$case"; done)
 results="$build/wine-cli-e2e"
