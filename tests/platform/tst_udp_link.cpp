@@ -5,6 +5,7 @@
 #include "platform/byte_array_bridge.h"
 #include "platform/local_interface.h"
 #include "platform/udp_link.h"
+#include "tests/support/udp_link_pair.h"
 
 #include <QNetworkDatagram>
 #include <QRegularExpression>
@@ -15,102 +16,12 @@
 #include <QtTest>
 
 using namespace korvane;
+using namespace korvane::test;
 using namespace std::chrono_literals;
 
 namespace {
 
-using Interfaces = QList<LocalInterface>;
 using Addresses = QList<QHostAddress>;
-
-LocalInterface adapter(bool up, bool running, bool loopback, bool canBroadcast,
-                       QList<std::pair<const char*, const char*>> entries)
-{
-    LocalInterface result{up, running, loopback, canBroadcast, {}, 0, {}};
-    for (const auto& [address, broadcast] : entries)
-        result.entries.append({QHostAddress(QString::fromLatin1(address)),
-                               broadcast ? QHostAddress(QString::fromLatin1(broadcast)) : QHostAddress(), QHostAddress()});
-    return result;
-}
-
-LocalInterface ethernet(const char* address, const char* broadcast)
-{
-    return adapter(true, true, false, true, {{address, broadcast}});
-}
-
-// An up, running Ethernet adapter with one network given in full.
-LocalInterface network(const char* address, const char* mask, const char* broadcast)
-{
-    LocalInterface result{true, true, false, true, {}, 0, {}};
-    result.entries.append({QHostAddress(QString::fromLatin1(address)), QHostAddress(QString::fromLatin1(broadcast)),
-                           QHostAddress(QString::fromLatin1(mask))});
-    return result;
-}
-
-LocalInterface loopbackAdapter()
-{
-    return adapter(true, true, true, false, {{"127.0.0.1", nullptr}, {"::1", nullptr}});
-}
-
-// A port on 127.0.0.1, held by a probe socket until the test lets it go
-// right before binding it, so no other program can take it in between.
-class ReservedPort {
-public:
-    ReservedPort()
-    {
-        if (!probe_.bind(QHostAddress::LocalHost, 0))
-            qFatal("no free UDP port on 127.0.0.1: %s", qPrintable(probe_.errorString()));
-        port_ = probe_.localPort();
-    }
-    quint16 port() const { return port_; }
-    void release() { probe_.close(); }
-
-private:
-    QUdpSocket probe_;
-    quint16 port_ = 0;
-};
-
-UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
-{
-    UdpLink::Options options;
-    options.bindAddress = QHostAddress::LocalHost;
-    options.port = port;
-    options.interfaces = [interfaces] { return interfaces; };
-    return options;
-}
-
-// A link on a free port of 127.0.0.1, whose own address that is, and a device
-// at 127.0.0.2 sending to it. The link binds once its listeners are connected.
-struct LinkAndDevice {
-    ReservedPort reserved;
-    UdpLink link{loopbackOptions(reserved.port(), {loopbackAdapter()})};
-    QUdpSocket device;
-
-    void bind()
-    {
-        reserved.release();
-        link.bind();
-        if (!device.bind(QHostAddress("127.0.0.2"), 0))
-            qFatal("no UDP port on 127.0.0.2: %s", qPrintable(device.errorString()));
-    }
-    void deviceSends(const QByteArray& datagram) { device.writeDatagram(datagram, QHostAddress::LocalHost, link.port()); }
-};
-
-// A link on a free port of 127.0.0.1 whose one network broadcasts to
-// 127.0.0.2, and a device there on the same port, for paced runs.
-struct PacedPair {
-    ReservedPort reserved;
-    UdpLink link{loopbackOptions(reserved.port(), {loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")})};
-    QUdpSocket device;
-
-    PacedPair()
-    {
-        reserved.release();
-        link.bind();
-        if (!device.bind(QHostAddress("127.0.0.2"), link.port()))
-            qFatal("no UDP port on 127.0.0.2: %s", qPrintable(device.errorString()));
-    }
-    void deviceSends(const QByteArray& datagram) { device.writeDatagram(datagram, QHostAddress::LocalHost, link.port()); }
-};
 
 // Appends the bytes of every datagram the link hands on to into, in order.
 void collectBytes(UdpLink& link, QList<QByteArray>& into)
@@ -510,14 +421,11 @@ private slots:
     void datagramsOfAnySizeArriveWhole()
     {
         QFETCH(int, size);
-        ReservedPort reserved;
+        LinkAndDevice pair;
+        auto& [reserved, link, device] = pair;
         const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        pair.bind();
         QByteArray payload(size, '\0');
         for (int i = 0; i < size; ++i)
             payload[i] = char(i * 31 + 7);
@@ -534,14 +442,11 @@ private slots:
     // wait for it rather than being lost or reordered.
     void mixedSizesWhileTheTakerIsBusyArriveInOrder()
     {
-        ReservedPort reserved;
+        LinkAndDevice pair;
+        auto& [reserved, link, device] = pair;
         const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {loopbackAdapter()}));
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        pair.bind();
         QList<QByteArray> sent;
         for (int round = 0; round < 3; ++round) {
             for (int i = 0; i < 100; ++i) {
@@ -567,16 +472,11 @@ private slots:
     void datagramsInBurstsAndTricklesAllArrive()
     {
         QFETCH(bool, thread);
-        ReservedPort reserved;
+        LinkAndDevice pair([&](UdpLink::Options& options) { options.receiveThread = thread; });
+        auto& [reserved, link, device] = pair;
         const quint16 port = reserved.port();
-        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
-        options.receiveThread = thread;
-        UdpLink link(options);
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        pair.bind();
         int sent = 0;
         for (int round = 0; round < 30; ++round) {
             for (int i = 0; i < round % 4; ++i)
@@ -598,21 +498,16 @@ private slots:
     {
         if (!ReceivingThread::available())
             QSKIP("no receiving thread here: Qt's reading hands on each read at once");
-        ReservedPort reserved;
+        LinkAndDevice pair([](UdpLink::Options& options) { options.holdTime = std::chrono::milliseconds(20); });
+        auto& [reserved, link, device] = pair;
         const quint16 port = reserved.port();
-        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
-        options.holdTime = std::chrono::milliseconds(20);
-        UdpLink link(options);
         int sent = 0;
         bool sending = true;
         int batchesWhileSending = 0;
         connect(&link, &DeviceLink::datagramsReceived, this, [&] { batchesWhileSending += sending ? 1 : 0; });
         QList<QByteArray> received;
         collectBytes(link, received);
-        reserved.release();
-        link.bind();
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
+        pair.bind();
         // A datagram every 0.2 ms or so for 200 ms: never two quiet pauses
         // in a row, unless this machine stalls (that only adds hand-overs).
         QElapsedTimer clock;
