@@ -305,12 +305,7 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
     else
         ++failures_;
     if (interrupted_) {
-        printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
-                       .arg(confirmed_)
-                       .arg(failures_)
-                       .arg(rows_.size() - next_)
-                       .arg(log_.fileName()));
-        end(kExitInterrupted);
+        endInterrupted();
         return;
     }
     if (!ok && !invocation_.keepGoing) {
@@ -364,6 +359,11 @@ void CommissionCommand::interrupt()
         return;
     }
     printError(QCoreApplication::translate("CommandLine", "已中断"));
+    endInterrupted();
+}
+
+void CommissionCommand::endInterrupted()
+{
     printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
                    .arg(confirmed_)
                    .arg(failures_)

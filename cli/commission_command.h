@@ -62,6 +62,8 @@ private:
     // Says once per group of MACs that they answer together.
     void reportCrowd(const std::vector<std::string>& macs);
     void appendLog(const QString& mac, const QString& ip, const QString& deviceId, const QString& result);
+    // What was done and what is left, then the exit of an interrupted run.
+    void endInterrupted();
     void end(int status);
     QString progressText() const;
     const PlanRow& row() const { return rows_[next_]; }
