@@ -99,20 +99,7 @@ void TestCommission::twoDevicesAtOnceAreNeverWritten()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile plan(dir.filePath("plan.csv"));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("ip,mask,gateway,deviceId\n10.0.0.21,255.255.255.0,10.0.0.1,BOX-21\n");
-    plan.close();
-
-    Invocation invocation;
-    invocation.command = Command::Commission;
-    invocation.file = plan.fileName();
-    invocation.at = QString::fromLatin1(kFactory);
-    invocation.log = dir.filePath("log.csv");
-    invocation.rebootWait = std::chrono::seconds(5);
-    invocation.wait = std::chrono::milliseconds(300);
-    // Whether this machine routes to 10.0.0.0/24 is not the question here.
-    invocation.force = true;
+    Invocation invocation = oneRow(dir);
 
     // Two units at the factory address, answering a few milliseconds late.
     EmulatedLink link;
