@@ -172,7 +172,7 @@ void perfControl(const QByteArray& fifo, const char* command)
 
 bool complete(const korvane::DeviceRecord& r)
 {
-    return r.mac && r.port && r.dhcp && r.mCard && r.addr && r.gateway && r.mask && r.dns && r.deviceId && r.serverAddrLow
+    return r.mac && r.settings.serverPort && r.settings.dhcp && r.settings.card && r.settings.ip && r.settings.gateway && r.settings.mask && r.settings.dns && shownText(r.settings.deviceId) && r.serverAddrLow
         && r.serverAddrHigh && r.cardList && r.cardList->size() == 4 * (korvane::kReadSequenceOffsets.size() - 5);
 }
 
@@ -364,7 +364,7 @@ int main(int argc, char** argv)
             const double chooseMs = timer.nsecsElapsed() / 1e6;
             const auto& last = window.devices().rows().back();
             const bool shown = popup->currentIndex() == popup->count() - 1
-                && (!last.record || !last.record->addr || txtIPaddr->text() == QString::fromStdString(last.record->addr->toString()));
+                && (!last.record || !last.record->settings.ip || txtIPaddr->text() == QString::fromStdString(last.record->settings.ip->toString()));
             std::printf(" popup_open_ms=%.1f popup_choose_last_ms=%.1f popup_rows=%d chosen=%s", openMs, chooseMs,
                         popup->count(), shown ? "yes" : "no");
         }

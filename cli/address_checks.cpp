@@ -18,8 +18,8 @@ bool changesAddress(const DeviceRecord& current, const WriteParameters& next)
 {
     if (next.dhcp)
         return false;
-    return !sameAddress(current.addr, next.ip) || !sameAddress(current.mask, next.mask)
-        || !sameAddress(current.gateway, next.gateway) || current.dhcp.value_or(false);
+    return !sameAddress(current.settings.ip, next.ip) || !sameAddress(current.settings.mask, next.mask)
+        || !sameAddress(current.settings.gateway, next.gateway) || current.settings.dhcp.value_or(false);
 }
 
 std::optional<Refusal> checkAddressWrite(const AddressCheck& check)

@@ -29,15 +29,15 @@ FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
         return changed ? storedText(*changed, heldBytes) : heldBytes;
     };
     FieldChanges settings;
-    settings.serverAddr = text(changes.serverAddr, current.serverAddrBytes(), kShownServerAddr);
-    settings.serverPort = changes.serverPort.value_or(current.port.value_or(kShownPort));
-    settings.dhcp = changes.dhcp.value_or(current.dhcp.value_or(false));
-    settings.card = either(changes.card, current.mCard);
-    settings.ip = either(changes.ip, current.addr);
-    settings.gateway = either(changes.gateway, current.gateway);
-    settings.mask = either(changes.mask, current.mask);
-    settings.dns = either(changes.dns, current.dns);
-    settings.deviceId = text(changes.deviceId, current.deviceIdStored(), kShownDeviceId);
+    settings.serverAddr = text(changes.serverAddr, current.settings.serverAddr, kShownServerAddr);
+    settings.serverPort = changes.serverPort.value_or(current.settings.serverPort.value_or(kShownPort));
+    settings.dhcp = changes.dhcp.value_or(current.settings.dhcp.value_or(false));
+    settings.card = either(changes.card, current.settings.card);
+    settings.ip = either(changes.ip, current.settings.ip);
+    settings.gateway = either(changes.gateway, current.settings.gateway);
+    settings.mask = either(changes.mask, current.settings.mask);
+    settings.dns = either(changes.dns, current.settings.dns);
+    settings.deviceId = text(changes.deviceId, current.settings.deviceId, kShownDeviceId);
     return settings;
 }
 

@@ -209,7 +209,7 @@ void ChangeCommand::start()
         return;
     }
     DeviceReader::Options options;
-    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
     options.parallel = invocation_.parallel;
     scanner_ = std::make_unique<DeviceReader>(link_, options);
@@ -290,7 +290,7 @@ void ChangeCommand::readDevices()
         addresses.append(address);
     }
     DeviceReader::Options options;
-    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
     options.parallel = invocation_.parallel;
     reader_ = std::make_unique<DeviceReader>(link_, options);

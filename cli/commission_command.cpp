@@ -173,7 +173,7 @@ void CommissionCommand::begin(const QString& mac)
     stage_ = Stage::Reading;
     mac_ = mac;
     DeviceReader::Options options;
-    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
     reader_ = std::make_unique<DeviceReader>(link_, options);
     connect(reader_.get(), &DeviceReader::finished, this, &CommissionCommand::checkAndWrite);

@@ -68,11 +68,6 @@ struct Column {
     bool inTableWhenUsed = false;
 };
 
-std::optional<std::string> notUtf8(std::optional<std::string> bytes)
-{
-    return bytes && !isUtf8(*bytes) ? bytes : std::nullopt;
-}
-
 // The texts a backup keeps as bytes beside the text, where they are not UTF-8.
 struct TextBytes {
     std::string_view key;  // beside the field's own key
@@ -82,8 +77,8 @@ struct TextBytes {
 const TextBytes kTextBytes[] = {
     // One half alone is a cut address, as for the text.
     {"serverAddrHex", Field::ServerAddr,
-     [](const DeviceRecord& r) { return r.serverAddrHigh ? notUtf8(r.serverAddrBytes()) : std::nullopt; }},
-    {"deviceIdHex", Field::DeviceId, [](const DeviceRecord& r) { return notUtf8(r.deviceIdBytes); }},
+     [](const DeviceRecord& r) { return r.serverAddrHigh ? heldBytes(r.settings.serverAddr) : std::nullopt; }},
+    {"deviceIdHex", Field::DeviceId, [](const DeviceRecord& r) { return heldBytes(r.settings.deviceId); }},
 };
 
 QJsonValue optionalText(const std::optional<std::string>& value)
@@ -110,25 +105,25 @@ QJsonValue fieldValue(const DeviceRecord& r, Field field)
 {
     switch (field) {
     case Field::Ip:
-        return optionalText(r.addr);
+        return optionalText(r.settings.ip);
     case Field::Mask:
-        return optionalText(r.mask);
+        return optionalText(r.settings.mask);
     case Field::Gateway:
-        return optionalText(r.gateway);
+        return optionalText(r.settings.gateway);
     case Field::Dns:
-        return optionalText(r.dns);
+        return optionalText(r.settings.dns);
     case Field::ServerAddr:
         // One half alone is a cut address: restored, it would cut the device's.
-        return r.serverAddrHigh ? optionalText(r.serverAddr()) : QJsonValue::Undefined;
+        return r.serverAddrHigh ? optionalText(shownText(r.settings.serverAddr)) : QJsonValue::Undefined;
     case Field::ServerPort:
-        return r.port ? QJsonValue(static_cast<int>(*r.port)) : QJsonValue::Undefined;
+        return r.settings.serverPort ? QJsonValue(static_cast<int>(*r.settings.serverPort)) : QJsonValue::Undefined;
     case Field::DeviceId:
-        return optionalText(r.deviceId);
+        return optionalText(shownText(r.settings.deviceId));
     case Field::Card:
     case Field::Card10:
-        return optionalText(r.mCard);
+        return optionalText(r.settings.card);
     case Field::Dhcp:
-        return r.dhcp ? QJsonValue(*r.dhcp) : QJsonValue::Undefined;
+        return r.settings.dhcp ? QJsonValue(*r.settings.dhcp) : QJsonValue::Undefined;
     }
     return QJsonValue::Undefined;
 }

@@ -24,7 +24,7 @@ void DiffCommand::start()
 {
     // The blocks restore reads: the two see the same values.
     DeviceReader::Options options;
-    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
     scanner_ = std::make_unique<DeviceReader>(link_, options);
     progress_ = std::make_unique<ProgressLine>([this] { return readProgressText(scanner_->progress()); });

@@ -82,7 +82,7 @@ void WatchCommand::interrupt()
 void WatchCommand::scan()
 {
     DeviceReader::Options options;
-    options.offsets = QList<quint16>(kParameterOffsets.begin(), kParameterOffsets.end());
+    options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
     scanner_ = std::make_unique<DeviceReader>(link_, options);
     connect(scanner_.get(), &DeviceReader::finished, this, &WatchCommand::scanned);

@@ -18,28 +18,27 @@ std::string addressText(const std::optional<Ipv4>& address)
 HeldTexts heldTexts(const DeviceRecord& record)
 {
     HeldTexts held;
-    if (const auto bytes = record.serverAddrBytes(); bytes && !isUtf8(*bytes))
-        held.serverAddr = *bytes;
-    held.deviceId = record.deviceIdBytes.value_or(std::string());
+    held.serverAddr = heldBytes(record.settings.serverAddr).value_or(std::string());
+    held.deviceId = heldBytes(record.settings.deviceId).value_or(std::string());
     return held;
 }
 
 FormView recordToForm(const DeviceRecord& record, bool tenDigit)
 {
     FormView view;
-    view.serverAddr = record.serverAddr().value_or(std::string(kShownServerAddr));
-    view.serverPort = std::to_string(record.port.value_or(kShownPort));
+    view.serverAddr = shownText(record.settings.serverAddr).value_or(std::string(kShownServerAddr));
+    view.serverPort = std::to_string(record.settings.serverPort.value_or(kShownPort));
     view.mac = record.mac ? record.mac->toString() : std::string(kShownMac);
-    view.deviceId = record.deviceId.value_or(std::string(kShownDeviceId));
+    view.deviceId = shownText(record.settings.deviceId).value_or(std::string(kShownDeviceId));
     view.lockDeviceId = startsWithLetters(view.deviceId, 'Q', 'Z');
     // Without a card the ten-digit form still shows the number 0.
-    view.manageCard = tenDigit ? cardDecimalText(record.mCard.value_or(0))
-                               : record.mCard ? formatHex8(*record.mCard) : std::string();
-    view.ipAddr = addressText(record.addr);
-    view.mask = addressText(record.mask);
-    view.gateway = addressText(record.gateway);
-    view.dns = addressText(record.dns);
-    view.dhcp = record.dhcp.value_or(false);
+    view.manageCard = tenDigit ? cardDecimalText(record.settings.card.value_or(0))
+                               : record.settings.card ? formatHex8(*record.settings.card) : std::string();
+    view.ipAddr = addressText(record.settings.ip);
+    view.mask = addressText(record.settings.mask);
+    view.gateway = addressText(record.settings.gateway);
+    view.dns = addressText(record.settings.dns);
+    view.dhcp = record.settings.dhcp.value_or(false);
     return view;
 }
 

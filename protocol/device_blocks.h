@@ -14,9 +14,6 @@ namespace korvane {
 
 inline constexpr std::size_t kReadBlockCount = kReadSequenceOffsets.size();
 
-// The blocks that hold what a write changes: every parameter block.
-inline constexpr const auto& kParameterOffsets = kLayoutBlocks;
-
 // Position of a block in the read sequence, or nothing for a block a read
 // never asks for.
 std::optional<std::size_t> readBlockIndex(std::uint16_t offset);

@@ -22,21 +22,6 @@ std::string formatHex8(std::uint32_t value)
     return hexEncode32(value);
 }
 
-std::optional<std::string> DeviceRecord::serverAddr() const
-{
-    if (!serverAddrLow)
-        return std::nullopt;
-    const std::string joined = *serverAddrLow + serverAddrHigh.value_or(std::string{});
-    return decodeUtf8Lossy(asBytes(joined));
-}
-
-std::optional<std::string> DeviceRecord::serverAddrBytes() const
-{
-    if (!serverAddrLow)
-        return std::nullopt;
-    return *serverAddrLow + serverAddrHigh.value_or(std::string{});
-}
-
 void applyBlockReply(DeviceRecord& record, const BlockReply& reply)
 {
     const std::span<const std::uint8_t, kBlockSize> data = reply.data;

@@ -13,37 +13,31 @@ bool sameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
+template <typename Value>
+std::optional<Value>& settingsValue(Settings& settings, const LayoutRow& row)
+{
+    return settings.*std::get<std::optional<Value> Settings::*>(row.value);
+}
+
 void decodePiece(DeviceRecord& record, const LayoutRow& row, std::size_t piece, std::span<const std::uint8_t> bytes)
 {
+    Settings& settings = record.settings;
     switch (row.encoding) {
-    case Encoding::Mac:
-        record.*std::get<std::optional<Mac> DeviceRecord::*>(row.record) = Mac::fromBytes(bytes.first<kMacSize>());
-        return;
-    case Encoding::Ipv4:
-        record.*std::get<std::optional<Ipv4> DeviceRecord::*>(row.record) = Ipv4::fromBytes(bytes.first<kIpv4Size>());
-        return;
-    case Encoding::Le16:
-        record.*std::get<std::optional<std::uint16_t> DeviceRecord::*>(row.record) = readLe16(bytes, 0);
-        return;
-    case Encoding::Le32:
-        record.*std::get<std::optional<std::uint32_t> DeviceRecord::*>(row.record) = readLe32(bytes, 0);
-        return;
-    case Encoding::Flag:
-        record.*std::get<std::optional<bool> DeviceRecord::*>(row.record) = bytes[0] != 0;
-        return;
-    case Encoding::Text: {
-        const auto [shown, held] = std::get<std::array<std::optional<std::string> DeviceRecord::*, 2>>(row.record);
-        const auto text = untilZero(bytes);
-        record.*shown = decodeUtf8Lossy(text);
-        record.*held = std::nullopt;
-        if (!isUtf8(asChars(text)))
-            record.*held = std::string(asChars(text));
+    case Encoding::Mac: record.mac = Mac::fromBytes(bytes.first<kMacSize>()); return;
+    case Encoding::Ipv4: settingsValue<Ipv4>(settings, row) = Ipv4::fromBytes(bytes.first<kIpv4Size>()); return;
+    case Encoding::Le16: settingsValue<std::uint16_t>(settings, row) = readLe16(bytes, 0); return;
+    case Encoding::Le32: settingsValue<std::uint32_t>(settings, row) = readLe32(bytes, 0); return;
+    case Encoding::Flag: settingsValue<bool>(settings, row) = bytes[0] != 0; return;
+    case Encoding::Text: settingsValue<std::string>(settings, row) = std::string(asChars(untilZero(bytes))); return;
+    case Encoding::SplitText: {
+        record.*row.parts[piece] = std::string(asChars(untilZero(bytes)));
+        // The parts joined in memory order; nothing while the first has not come.
+        auto& joined = settingsValue<std::string>(settings, row);
+        joined.reset();
+        if (record.*row.parts[0])
+            joined = *(record.*row.parts[0]) + (record.*row.parts[1]).value_or(std::string{});
         return;
     }
-    case Encoding::SplitText:
-        record.*std::get<std::array<std::optional<std::string> DeviceRecord::*, 2>>(row.record)[piece] =
-            std::string(asChars(untilZero(bytes)));
-        return;
     }
 }
 

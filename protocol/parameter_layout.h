@@ -40,11 +40,13 @@ enum class Encoding : std::uint8_t {
     SplitText,  // one write area per block, each block's part up to its own first zero byte
 };
 
-// Where a read keeps the value. A text keeps two: the text shown and the
-// device's bytes where they are not UTF-8; a split text one per block.
-using RecordSlot = std::variant<std::optional<Mac> DeviceRecord::*, std::optional<Ipv4> DeviceRecord::*,
-                                std::optional<std::uint16_t> DeviceRecord::*, std::optional<std::uint32_t> DeviceRecord::*,
-                                std::optional<bool> DeviceRecord::*, std::array<std::optional<std::string> DeviceRecord::*, 2>>;
+// Which of the settings the value is; nothing for the MAC, which a record
+// holds beside them.
+using SettingsSlot = std::variant<std::monostate, std::optional<Ipv4> Settings::*, std::optional<std::uint16_t> Settings::*,
+                                  std::optional<std::uint32_t> Settings::*, std::optional<bool> Settings::*,
+                                  std::optional<std::string> Settings::*>;
+// Where a read keeps each block's part of a split text until they are joined.
+using PartSlots = std::array<std::optional<std::string> DeviceRecord::*, 2>;
 // Where a write takes the value from; nothing for a value never written.
 using WrittenSlot = std::variant<std::monostate, Ipv4Bytes WriteParameters::*, std::uint16_t WriteParameters::*,
                                  std::uint32_t WriteParameters::*, bool WriteParameters::*, std::string WriteParameters::*>;
@@ -57,34 +59,35 @@ struct LayoutRow {
     std::size_t readSize;             // bytes a read decodes and a read-back compares
     Encoding encoding;
     std::optional<WriteArea> area;    // a split text: the first of its areas
-    RecordSlot record;
+    SettingsSlot value;
     WrittenSlot written;
+    PartSlots parts{};                // a split text: where a read keeps each part
 };
 
 // In the order of the field table (form/fields.h), under its keys.
 inline constexpr auto kLayout = std::to_array<LayoutRow>({
     {WriteField::IpAddr, "ip", kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &DeviceRecord::addr, &WriteParameters::ip},
+     &Settings::ip, &WriteParameters::ip},
     {WriteField::Mask, "mask", kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &DeviceRecord::mask, &WriteParameters::mask},
+     &Settings::mask, &WriteParameters::mask},
     {WriteField::Gateway, "gateway", kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &DeviceRecord::gateway, &WriteParameters::gateway},
+     &Settings::gateway, &WriteParameters::gateway},
     {WriteField::Dns, "dns", kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &DeviceRecord::dns, &WriteParameters::dns},
+     &Settings::dns, &WriteParameters::dns},
     {WriteField::ServerAddr, "serverAddr", kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText,
-     WriteArea::ServerAddrLow, std::array{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh},
-     &WriteParameters::serverAddr},
-    {WriteField::Port, "serverPort", kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &DeviceRecord::port,
+     WriteArea::ServerAddrLow, &Settings::serverAddr,
+     &WriteParameters::serverAddr, PartSlots{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}},
+    {WriteField::Port, "serverPort", kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &Settings::serverPort,
      &WriteParameters::port},
     // An area of 16 bytes, of which devices keep and answer 12.
     {WriteField::DeviceId, "deviceId", kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId,
-     std::array{&DeviceRecord::deviceId, &DeviceRecord::deviceIdBytes}, &WriteParameters::deviceId},
+     &Settings::deviceId, &WriteParameters::deviceId},
     {WriteField::ManageCard, "card", kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings,
-     &DeviceRecord::mCard, &WriteParameters::card},
+     &Settings::card, &WriteParameters::card},
     // The three bytes after the flag are written as zeros and never compared.
-    {WriteField::Dhcp, "dhcp", kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &DeviceRecord::dhcp,
+    {WriteField::Dhcp, "dhcp", kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &Settings::dhcp,
      &WriteParameters::dhcp},
-    {std::nullopt, "mac", kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, &DeviceRecord::mac, std::monostate{}},
+    {std::nullopt, "mac", kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, std::monostate{}, std::monostate{}},
 });
 
 // How many blocks, and so write areas, a row takes.

@@ -8,8 +8,6 @@ namespace korvane {
 
 namespace {
 
-using Texts = std::array<std::optional<std::string> DeviceRecord::*, 2>;
-
 std::string onOff(bool on)
 {
     return on ? "on" : "off";
@@ -28,7 +26,7 @@ std::optional<std::string> textOf(const std::optional<Value>& value, Text text)
 template <typename Value>
 const std::optional<Value>& readValue(const DeviceRecord& record, const LayoutRow& row)
 {
-    return record.*std::get<std::optional<Value> DeviceRecord::*>(row.record);
+    return record.settings.*std::get<std::optional<Value> Settings::*>(row.value);
 }
 
 template <typename Value>
@@ -56,20 +54,13 @@ std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read
     case Encoding::Flag:
         return WrittenField{row.key, textOf(readValue<bool>(read, row), onOff), onOff(writtenValue<bool>(after, row))};
     case Encoding::Text: {
-        // The device's own bytes where they are not UTF-8, blanks around them left out.
-        const auto [shown, held] = std::get<Texts>(row.record);
-        const auto& stored = read.*held ? read.*held : read.*shown;
+        // The device's bytes, blanks around them left out.
         const auto trimmed = [](std::string_view text) { return std::string(trimWhiteSpace(text)); };
-        return WrittenField{row.key, textOf(stored, trimmed), trimmed(writtenValue<std::string>(after, row))};
+        return WrittenField{row.key, textOf(readValue<std::string>(read, row), trimmed),
+                            trimmed(writtenValue<std::string>(after, row))};
     }
-    case Encoding::SplitText: {
-        // The parts joined in memory order; nothing while the first has not come.
-        const auto [low, high] = std::get<Texts>(row.record);
-        std::optional<std::string> before;
-        if (read.*low)
-            before = *(read.*low) + (read.*high).value_or(std::string{});
-        return WrittenField{row.key, before, writtenValue<std::string>(after, row)};
-    }
+    case Encoding::SplitText:
+        return WrittenField{row.key, readValue<std::string>(read, row), writtenValue<std::string>(after, row)};
     }
     return std::nullopt;
 }

@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(devices->itemText(1), QStringLiteral("192.168.36.77"));
         QCOMPARE(devices->itemText(2), QStringLiteral("192.168.36.106"));
         QVERIFY(!ui->window->devices().at(1).record);
-        QVERIFY(ui->window->devices().at(0).record->addr);
+        QVERIFY(ui->window->devices().at(0).record->settings.ip);
 
         // Rows that replies add choose no device: the form stays empty.
         QCOMPARE(devices->currentIndex(), -1);
@@ -255,9 +255,9 @@ private slots:
         QCOMPARE(devices->itemText(3), QStringLiteral("10.0.0.9"));
         QCOMPARE(devices->currentIndex(), 0);
         const auto& rows = ui->window->devices().rows();
-        QVERIFY(rows[0].record->addr);
-        QVERIFY(rows[1].record->mac && rows[1].record->addr);
-        QVERIFY(!rows[2].record->mac && rows[2].record->addr);
+        QVERIFY(rows[0].record->settings.ip);
+        QVERIFY(rows[1].record->mac && rows[1].record->settings.ip);
+        QVERIFY(!rows[2].record->mac && rows[2].record->settings.ip);
         QVERIFY(!rows[3].record);
     }
 

@@ -304,11 +304,11 @@ private slots:
         QVERIFY(ui->messages.isEmpty());
 
         const auto& record = *ui->window->devices().at(0).record;
-        QCOMPARE(record.port, std::optional<std::uint16_t>(80));
+        QCOMPARE(record.settings.serverPort, std::optional<std::uint16_t>(80));
         // Block 0 read back with the new port is the written device, not a second one.
         QVERIFY(!ui->window->devices().at(0).conflict());
-        QCOMPARE(record.serverAddr(), std::optional<std::string>("192.168.35.58"));
-        QCOMPARE(record.deviceId, std::optional<std::string>("AB12"));
+        QCOMPARE(shownText(record.settings.serverAddr), std::optional<std::string>("192.168.35.58"));
+        QCOMPARE(shownText(record.settings.deviceId), std::optional<std::string>("AB12"));
 
         // The form is left alone until the user chooses the device again.
         auto* port = ui->control<QLineEdit>("txtServerPort");

@@ -11,7 +11,7 @@ namespace {
 DeviceRecord cardless()
 {
     DeviceRecord record = sample::record();
-    record.mCard = 0x00000000u;
+    record.settings.card = 0x00000000u;
     return record;
 }
 
@@ -19,7 +19,7 @@ DeviceRecord cardless()
 DeviceRecord locked(const char* deviceId)
 {
     DeviceRecord record = sample::record();
-    record.deviceId = deviceId;
+    record.settings.deviceId = deviceId;
     return record;
 }
 
@@ -56,10 +56,11 @@ TEST(DeviceChange, KeepsEveryValueNotGiven)
 TEST(DeviceChange, TextsNotUtf8AreWrittenBackAsTheDevicesBytes)
 {
     DeviceRecord record = sample::record();
-    record.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
-    record.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+    record.settings.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+    record.settings.deviceId = "\xB4\xF3\xCC\xFC" "01";
     record.serverAddrLow = "srv-\xB7\xFE";
     record.serverAddrHigh = "";
+    record.settings.serverAddr = "srv-\xB7\xFE";
     struct Case {
         const char* name;
         void (*set)(FieldChanges&);
@@ -107,7 +108,7 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
     const DeviceRecord noCard = cardless();
     const DeviceRecord lockedId = locked("qz0012");
     DeviceRecord noGateway = sample::record();
-    noGateway.gateway.reset();
+    noGateway.settings.gateway.reset();
     const FieldChanges newCard = changesOf([](FieldChanges& c) { c.card = 1; });
     const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
     const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = "qz0012"; });

@@ -18,10 +18,11 @@ DeviceReading fullReading()
     reading.source = QStringLiteral("198.18.1.10");
     DeviceRecord& r = reading.record;
     r = sample::record();
-    r.port = 40000;  // above 32767
-    r.deviceId = "设备,1";  // wide characters and a CSV separator
+    r.settings.serverPort = 40000;  // above 32767
+    r.settings.deviceId = "设备,1";  // wide characters and a CSV separator
     r.serverAddrLow = "collector.exampl";
     r.serverAddrHigh = "e\"x";  // a quote
+    r.settings.serverAddr = "collector.example\"x";
     r.cardList = std::vector<std::uint32_t>{1, 0xFFFFFFFF};
     reading.complete = true;
     return reading;
@@ -39,7 +40,7 @@ TEST(DeviceOutput, JsonHasTheAgreedKeysAndTypes)
 
     DeviceReading partial;
     partial.source = QStringLiteral("198.18.1.11");
-    partial.record.port = 80;
+    partial.record.settings.serverPort = 80;
     const QJsonObject few = readingToJson(partial);
     EXPECT_EQ(few.keys(), (QStringList{"complete", "serverPort", "source"}));
     EXPECT_FALSE(few.value("complete").toBool());
@@ -49,7 +50,7 @@ TEST(DeviceOutput, JsonTextKeepsTheKeyOrderAndParsesBack)
 {
     DeviceReading partial;
     partial.source = QStringLiteral("198.18.1.11");
-    partial.record.port = 80;
+    partial.record.settings.serverPort = 80;
     const QByteArray text = formatReadings({fullReading(), partial}, OutputFormat::Json);
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
     ASSERT_TRUE(parsed.isArray()) << text.toStdString();
@@ -210,10 +211,11 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
 TEST(DeviceOutput, TextsNotUtf8AreSavedAsBytesAndRestoredAsThem)
 {
     DeviceReading reading = fullReading();
-    reading.record.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
-    reading.record.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+    reading.record.settings.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+    reading.record.settings.deviceId = "\xB4\xF3\xCC\xFC" "01";
     reading.record.serverAddrLow = "srv-\xB7\xFE";
     reading.record.serverAddrHigh = "";
+    reading.record.settings.serverAddr = "srv-\xB7\xFE";
     const QJsonObject json = readingToJson(reading);
     EXPECT_EQ(json["deviceId"].toString().toStdString(), "\uFFFD\uFFFD\uFFFD\uFFFD01");
     EXPECT_EQ(json["deviceIdHex"].toString(), "B4F3CCFC3031");
@@ -244,7 +246,7 @@ TEST(DeviceOutput, TextsNotUtf8AreSavedAsBytesAndRestoredAsThem)
 TEST(DeviceOutput, TheTableEscapesControlCharacters)
 {
     DeviceReading reading = fullReading();
-    reading.record.deviceId = "\x1B[2JID";
+    reading.record.settings.deviceId = "\x1B[2JID";
     const QByteArray table = formatReadings({reading}, OutputFormat::Table);
     EXPECT_FALSE(table.contains('\x1B'));
     EXPECT_TRUE(table.contains("\\x1B[2JID"));
@@ -260,6 +262,7 @@ TEST(DeviceOutput, HalfAServerAddressIsNeitherSavedNorRestored)
     EXPECT_FALSE(readingToJson(halfLost).contains("serverAddr"));
     DeviceReading lowLost = fullReading();
     lowLost.record.serverAddrLow.reset();
+    lowLost.record.settings.serverAddr.reset();
     EXPECT_FALSE(readingToJson(lowLost).contains("serverAddr"));
 
     // A file of an earlier version kept the first half of an incomplete entry.

@@ -17,7 +17,7 @@ DeviceReading device(const char* address, std::uint8_t macByte, std::uint16_t po
     reading.source = QString::fromLatin1(address);
     reading.record = sample::record();
     reading.record.mac = Mac{{0x02, 0x4B, 0x56, 0x12, 0x01, macByte}};
-    reading.record.port = port;
+    reading.record.settings.serverPort = port;
     reading.complete = true;
     reading.macs = {reading.record.mac->toString()};
     return reading;
@@ -105,7 +105,7 @@ TEST(SiteWatch, IncompleteReadingIsNoChange)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     watch.observe({device("198.18.1.10", 1, 7001)}, all, now);
     DeviceReading partial = device("198.18.1.10", 1);
-    partial.record.port.reset();
+    partial.record.settings.serverPort.reset();
     EXPECT_TRUE(watch.observe({partial}, none, now).isEmpty());
     EXPECT_EQ(described(watch.observe({device("198.18.1.10", 1, 7002)}, all, now)),
               QStringList{"changed " + mac(1) + " 198.18.1.10 serverPort:7001>7002"});

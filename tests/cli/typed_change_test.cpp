@@ -15,15 +15,16 @@ namespace {
 DeviceRecord device(std::uint16_t port, bool dhcp, std::uint32_t card)
 {
     DeviceRecord record;
-    record.port = port;
-    record.dhcp = dhcp;
-    record.mCard = card;
-    record.addr = Ipv4{{198, 18, 1, 10}};
-    record.gateway = Ipv4{{198, 18, 1, 1}};
-    record.mask = Ipv4{{255, 255, 255, 0}};
-    record.dns = Ipv4{{198, 18, 1, 1}};
-    record.deviceId = "KV1";
+    record.settings.serverPort = port;
+    record.settings.dhcp = dhcp;
+    record.settings.card = card;
+    record.settings.ip = Ipv4{{198, 18, 1, 10}};
+    record.settings.gateway = Ipv4{{198, 18, 1, 1}};
+    record.settings.mask = Ipv4{{255, 255, 255, 0}};
+    record.settings.dns = Ipv4{{198, 18, 1, 1}};
+    record.settings.deviceId = "KV1";
     record.serverAddrLow = "collector";
+    record.settings.serverAddr = "collector";
     return record;
 }
 

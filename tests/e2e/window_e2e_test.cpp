@@ -340,8 +340,8 @@ std::optional<EmulatorState> WindowEndToEndTest::read()
             QStringList missing;
             const std::pair<quint16, bool> blocks[] = {
                 {0, record && record->mac},
-                {16, record && record->addr},
-                {48, record && record->deviceId},
+                {16, record && record->settings.ip},
+                {48, record && shownText(record->settings.deviceId)},
                 {64, record && record->serverAddrLow},
                 {80, record && record->serverAddrHigh},
             };
@@ -850,7 +850,7 @@ void WindowEndToEndTest::verifiedWriteOnACleanNetwork()
     // The read-back replies reached the record: choosing the device again shows what it holds.
     const auto* listed = row(target);
     QVERIFY(listed && listed->record);
-    QCOMPARE(listed->record->port, std::optional<std::uint16_t>(9443));
+    QCOMPARE(listed->record->settings.serverPort, std::optional<std::uint16_t>(9443));
     control<QLineEdit>("txtServerPort")->setText(QStringLiteral("1"));
     emit control<QComboBox>("pmuBoxAddr")->activated(control<QComboBox>("pmuBoxAddr")->currentIndex());
     QCOMPARE(shownForm(), expectedForm(device->memory));
@@ -1058,7 +1058,7 @@ void WindowEndToEndTest::deviceInAnotherSubnetIsWrittenThroughItsAdapter()
     for (const auto& write : device->writes)
         QCOMPARE(write.result, QStringLiteral("applied"));
     QCOMPARE(after->device(net1(60))->writes.size(), 0);
-    QCOMPARE(row(target)->record->port, std::optional<std::uint16_t>(9444));
+    QCOMPARE(row(target)->record->settings.serverPort, std::optional<std::uint16_t>(9444));
 }
 
 QTEST_MAIN(WindowEndToEndTest)

@@ -226,26 +226,26 @@ TEST(DefaultMemory, DistinctRealisticDevices)
         for (const std::uint16_t offset : kReadSequenceOffsets)
             applyBlockReply(record, *memory.readBlock(offset));
 
-        ASSERT_TRUE(record.addr && record.gateway);
-        EXPECT_EQ(record.addr->toString(), formatIpv4(interface.address)) << addresses[i];
-        EXPECT_EQ(record.mask, Ipv4::parse("255.255.255.0"));
-        EXPECT_EQ(record.gateway->toString(), formatIpv4(interface.network() + 1));
-        ASSERT_TRUE(record.deviceId && record.serverAddr());
-        EXPECT_LE(record.deviceId->size(), 12u);
-        EXPECT_FALSE(record.deviceId->starts_with("QZ")) << "would lock the device-ID field";
-        const std::size_t serverLength = record.serverAddr()->size();
+        ASSERT_TRUE(record.settings.ip && record.settings.gateway);
+        EXPECT_EQ(record.settings.ip->toString(), formatIpv4(interface.address)) << addresses[i];
+        EXPECT_EQ(record.settings.mask, Ipv4::parse("255.255.255.0"));
+        EXPECT_EQ(record.settings.gateway->toString(), formatIpv4(interface.network() + 1));
+        ASSERT_TRUE(shownText(record.settings.deviceId) && shownText(record.settings.serverAddr));
+        EXPECT_LE(shownText(record.settings.deviceId)->size(), 12u);
+        EXPECT_FALSE(shownText(record.settings.deviceId)->starts_with("QZ")) << "would lock the device-ID field";
+        const std::size_t serverLength = shownText(record.settings.serverAddr)->size();
         EXPECT_GE(serverLength, 17u) << "both halves of the server address must matter";
         EXPECT_LE(serverLength, 32u);
-        EXPECT_NE(record.mCard, 0u);
+        EXPECT_NE(record.settings.card, 0u);
         ASSERT_TRUE(record.cardList);
         EXPECT_EQ(record.cardList->size(), 128u);
 
         macs.insert(record.mac->toString());
-        ids.insert(*record.deviceId);
-        cards.insert(formatHex8(*record.mCard));
-        servers.insert(*record.serverAddr());
+        ids.insert(*shownText(record.settings.deviceId));
+        cards.insert(formatHex8(*record.settings.card));
+        servers.insert(*shownText(record.settings.serverAddr));
         cardLists.insert(*record.cardList);
-        dhcpFlags.insert(*record.dhcp);
+        dhcpFlags.insert(*record.settings.dhcp);
     }
     EXPECT_EQ(macs.size(), addresses.size());
     EXPECT_EQ(ids.size(), addresses.size());

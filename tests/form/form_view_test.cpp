@@ -10,7 +10,7 @@ namespace {
 DeviceRecord fullRecord()
 {
     DeviceRecord r = sample::record();
-    r.dhcp = true;  // not the form's default, so that it shows
+    r.settings.dhcp = true;  // not the form's default, so that it shows
     r.cardList = std::vector<std::uint32_t>{1, 2, 3, 4};
     return r;
 }
@@ -31,9 +31,9 @@ TEST(RecordToForm, MissingKeysShowDefaults)
 
     DeviceRecord settingsOnly;
     settingsOnly.mac = Mac::parse("00:1A:2B:3C:4D:5E");
-    settingsOnly.port = 80;
-    settingsOnly.dhcp = false;
-    settingsOnly.mCard = 0xFFFFFFFFu;
+    settingsOnly.settings.serverPort = 80;
+    settingsOnly.settings.dhcp = false;
+    settingsOnly.settings.card = 0xFFFFFFFFu;
     const FormView view = recordToForm(settingsOnly, true);
     EXPECT_EQ(view.serverAddr, "192.168.35.58");
     EXPECT_EQ(view.deviceId, "QZ");
@@ -56,7 +56,7 @@ TEST(RecordToForm, DeviceIdLock)
                           {"Q", false}, {"", false}};
     for (const auto& c : cases) {
         DeviceRecord r;
-        r.deviceId = c.id;
+        r.settings.deviceId = c.id;
         EXPECT_EQ(recordToForm(r, false).lockDeviceId, c.locked) << c.id;
     }
 }

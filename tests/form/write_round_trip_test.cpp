@@ -65,8 +65,8 @@ TEST(WriteSequence, TextsAreCutAtWholeCharacters)
         DeviceList list;
         for (const std::uint16_t offset : {48, 64, 80})
             list.receive("10.0.0.1", toVector(encodeBlockReply(offset, memory.readBlock(offset)->data)));
-        EXPECT_EQ(list.at(0).record->serverAddr(), c.serverSent);
-        EXPECT_EQ(list.at(0).record->deviceId, c.deviceIdSent);
+        EXPECT_EQ(shownText(list.at(0).record->settings.serverAddr), c.serverSent);
+        EXPECT_EQ(shownText(list.at(0).record->settings.deviceId), c.deviceIdSent);
     }
 }
 

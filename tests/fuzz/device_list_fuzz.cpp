@@ -84,10 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         const auto& r = *row.record;
         require(!r.mac || wellFormedMac(r.mac->toString()), "mac well formed");
-        require(!r.mCard || wellFormedCard(korvane::formatHex8(*r.mCard)), "mCard well formed");
-        require(!r.deviceId || (validUtf8(*r.deviceId) && r.deviceId->find('\0') == std::string::npos),
+        require(!r.settings.card || wellFormedCard(korvane::formatHex8(*r.settings.card)), "mCard well formed");
+        const auto id = korvane::shownText(r.settings.deviceId);
+        require(!id || (validUtf8(*id) && id->find('\0') == std::string::npos),
                 "deviceId valid text");
-        const auto server = r.serverAddr();
+        const auto server = korvane::shownText(r.settings.serverAddr);
         require(!server || validUtf8(*server), "serverAddr valid text");
         require(!server || server->find('\0') == std::string::npos, "serverAddr stops at zero");
         require(!r.cardList || r.cardList->size() % 4 == 0, "card blocks append four numbers");

@@ -65,10 +65,10 @@ private slots:
     {
         // Read with a trailing blank in its device ID: no change there.
         DeviceRecord read = sample::record();
-        read.port = 8136;
-        read.dhcp = true;
-        read.gateway = Ipv4::parse("198.18.1.254");
-        read.deviceId = "KV1010100 ";
+        read.settings.serverPort = 8136;
+        read.settings.dhcp = true;
+        read.settings.gateway = Ipv4::parse("198.18.1.254");
+        read.settings.deviceId = "KV1010100 ";
         ChangeLog log(QStringLiteral("korvane"));
         log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, sample::parameters())},
                         WriteVerdict{.confirmed = true, .differing = {}});
@@ -96,8 +96,8 @@ private slots:
     void aTextNotUtf8IsLoggedWithItsBytes()
     {
         DeviceRecord read = sample::record();
-        read.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
-        read.deviceIdBytes = "\xB4\xF3\xCC\xFC" "01";
+        read.settings.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
+        read.settings.deviceId = "\xB4\xF3\xCC\xFC" "01";
         WriteParameters written = sample::parameters();
         written.deviceId = "NEW-01";
         ChangeLog log(QStringLiteral("korvane"));

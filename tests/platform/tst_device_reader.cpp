@@ -125,7 +125,7 @@ void DeviceReaderTest::scanAsksAgainForWhatWasLost()
         QVERIFY2(reading.complete, qPrintable(reading.source));
     const auto first = reader.reading("198.18.1.10");
     QVERIFY(first);
-    QCOMPARE(first->record.serverAddr(), std::optional<std::string>("collector.example.org-01"));
+    QCOMPARE(shownText(first->record.settings.serverAddr), std::optional<std::string>("collector.example.org-01"));
     QCOMPARE(first->record.cardList->size(), std::size_t(128));
     // Only the lost blocks were asked again, and only of the device that lost them.
     QCOMPARE(unicastRequests(link, "198.18.1.10"), 2);

@@ -53,37 +53,37 @@ TEST(DeviceRecordDecoding, SettingsBlock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode({reply(0, c.data)}),
-                  (DeviceRecord{.mac = Mac::parse(c.mac), .port = c.port, .dhcp = c.dhcp, .mCard = c.mCard}));
+                  (DeviceRecord{.mac = Mac::parse(c.mac), .settings = {.serverPort = c.port, .card = c.mCard, .dhcp = c.dhcp}}));
     }
 }
 
 TEST(DeviceRecordDecoding, AddressBlock)
 {
     EXPECT_EQ(decode({reply(16, "C0 A8 24 69 C0 A8 24 01 FF FF FF 00 08 08 04 04")}),
-              (DeviceRecord{.addr = Ipv4{{192, 168, 36, 105}},
-                            .gateway = Ipv4{{192, 168, 36, 1}},
-                            .mask = Ipv4{{255, 255, 255, 0}},
-                            .dns = Ipv4{{8, 8, 4, 4}}}));
-    EXPECT_EQ(decode({reply(16, "")}).addr, Ipv4{});
+              (DeviceRecord{.settings = {.ip = Ipv4{{192, 168, 36, 105}},
+                                          .mask = Ipv4{{255, 255, 255, 0}},
+                                          .gateway = Ipv4{{192, 168, 36, 1}},
+                                          .dns = Ipv4{{8, 8, 4, 4}}}}));
+    EXPECT_EQ(decode({reply(16, "")}).settings.ip, Ipv4{});
 }
 
 TEST(DeviceRecordDecoding, DeviceIdTakesAtMostTwelveBytes)
 {
-    EXPECT_EQ(decode({textReply(48, "QZ0012")}).deviceId, "QZ0012");
-    EXPECT_EQ(decode({textReply(48, "ABCDEFGHIJKLMNOP")}).deviceId, "ABCDEFGHIJKL");
+    EXPECT_EQ(shownText(decode({textReply(48, "QZ0012")}).settings.deviceId), "QZ0012");
+    EXPECT_EQ(shownText(decode({textReply(48, "ABCDEFGHIJKLMNOP")}).settings.deviceId), "ABCDEFGHIJKL");
     // An ID cut inside a character by a device comes out with a replacement mark.
-    EXPECT_EQ(decode({textReply(48, "ABCDEFGHIJK\xE4\xB8\xAD")}).deviceId, "ABCDEFGHIJK\xEF\xBF\xBD");
+    EXPECT_EQ(shownText(decode({textReply(48, "ABCDEFGHIJK\xE4\xB8\xAD")}).settings.deviceId), "ABCDEFGHIJK\xEF\xBF\xBD");
 }
 
 TEST(DeviceRecordDecoding, ServerAddressHalvesInEitherOrder)
 {
     const auto low = textReply(64, "http://example.c");
     const auto high = textReply(80, "om:8080");
-    EXPECT_EQ(decode({low, high}).serverAddr(), "http://example.com:8080");
-    EXPECT_EQ(decode({high, low}).serverAddr(), "http://example.com:8080");
-    EXPECT_EQ(decode({low}).serverAddr(), "http://example.c");
-    EXPECT_FALSE(decode({high}).serverAddr()) << "the second half alone is no address";
-    EXPECT_EQ(decode({textReply(64, "10.0.0.1"), textReply(80, "")}).serverAddr(), "10.0.0.1");
+    EXPECT_EQ(shownText(decode({low, high}).settings.serverAddr), "http://example.com:8080");
+    EXPECT_EQ(shownText(decode({high, low}).settings.serverAddr), "http://example.com:8080");
+    EXPECT_EQ(shownText(decode({low}).settings.serverAddr), "http://example.c");
+    EXPECT_FALSE(shownText(decode({high}).settings.serverAddr)) << "the second half alone is no address";
+    EXPECT_EQ(shownText(decode({textReply(64, "10.0.0.1"), textReply(80, "")}).settings.serverAddr), "10.0.0.1");
 }
 
 TEST(DeviceRecordDecoding, ServerAddressCharacterAcrossTheHalvesStaysWhole)
@@ -91,7 +91,7 @@ TEST(DeviceRecordDecoding, ServerAddressCharacterAcrossTheHalvesStaysWhole)
     // "服" is E6 9C 8D: put its first byte at the end of the first half.
     const std::string text = "abcdefghijklmno\xE6\x9C\x8D";
     const auto record = decode({textReply(80, text.substr(16)), textReply(64, text.substr(0, 16))});
-    EXPECT_EQ(record.serverAddr(), text);
+    EXPECT_EQ(shownText(record.settings.serverAddr), text);
 }
 
 TEST(DeviceRecordDecoding, CardBlocksAppendInArrivalOrder)
@@ -266,7 +266,7 @@ TEST(DeviceList, ASourceBufferReusedForAnotherSenderFindsThatSender)
     list.clear();
     EXPECT_TRUE(list.receive(text, mac).rowAdded);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_FALSE(list.at(0).record->addr);
+    EXPECT_FALSE(list.at(0).record->settings.ip);
 }
 
 } // namespace

@@ -208,15 +208,15 @@ TEST(DeviceText, RecordKeepsTheBytesOfATextThatIsNotUtf8)
     list.receive("198.18.1.10", reply(64, "srv-\xB7\xFE"));
     list.receive("198.18.1.10", reply(80, ""));
     const DeviceRecord& record = *list.at(0).record;
-    EXPECT_EQ(record.deviceId, kGbkShown);
-    EXPECT_EQ(record.deviceIdBytes, kGbk);
-    EXPECT_EQ(record.deviceIdStored(), kGbk);
-    EXPECT_EQ(record.serverAddr(), "srv-\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(record.serverAddrBytes(), "srv-\xB7\xFE");
+    EXPECT_EQ(shownText(record.settings.deviceId), kGbkShown);
+    EXPECT_EQ(heldBytes(record.settings.deviceId), kGbk);
+    EXPECT_EQ(record.settings.deviceId, kGbk);
+    EXPECT_EQ(shownText(record.settings.serverAddr), "srv-\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(record.settings.serverAddr, "srv-\xB7\xFE");
     // A UTF-8 ID read later keeps no bytes beside it.
     list.receive("198.18.1.10", reply(48, "AB"));
-    EXPECT_EQ(list.at(0).record->deviceIdBytes, std::nullopt);
-    EXPECT_EQ(list.at(0).record->deviceIdStored(), "AB");
+    EXPECT_EQ(heldBytes(list.at(0).record->settings.deviceId), std::nullopt);
+    EXPECT_EQ(list.at(0).record->settings.deviceId, "AB");
 }
 
 TEST(DeviceText, WriteSequenceStoresTheBytesItIsGiven)

@@ -16,21 +16,24 @@ TEST(WrittenFields, OnlyWhatTheWriteChanges)
     };
     const Case cases[] = {
         {"the device holds it all", [](DeviceRecord&) {}, {}},
-        {"device ID read with blanks around it", [](DeviceRecord& r) { r.deviceId = "KV1010100  "; }, {}},
+        {"device ID read with blanks around it", [](DeviceRecord& r) { r.settings.deviceId = "KV1010100  "; }, {}},
         {"port and DHCP differ",
          [](DeviceRecord& r) {
-             r.port = 8136;
-             r.dhcp = true;
+             r.settings.serverPort = 8136;
+             r.settings.dhcp = true;
          },
          {{"serverPort", "8136", "8010"}, {"dhcp", "on", "off"}}},
         {"address and card differ",
          [](DeviceRecord& r) {
-             r.addr = Ipv4::parse("198.18.1.99");
-             r.mCard = 0x00000000u;
+             r.settings.ip = Ipv4::parse("198.18.1.99");
+             r.settings.card = 0x00000000u;
          },
          {{"ip", "198.18.1.99", "198.18.1.10"}, {"card", "00000000", "A1B2000A"}}},
         {"server address half never read",
-         [](DeviceRecord& r) { r.serverAddrLow.reset(); },
+         [](DeviceRecord& r) {
+             r.serverAddrLow.reset();
+             r.settings.serverAddr.reset();
+         },
          {{"serverAddr", std::nullopt, "collector.korvane-field"}}},
     };
     for (const Case& c : cases) {
