@@ -154,16 +154,13 @@ private slots:
 
     void aSecondLinkCannotBindTheSamePort()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink first(loopbackOptions(port, {}));
-        QSignalSpy firstFailed(&first, &DeviceLink::bindFailed);
-        reserved.release();
+        LoopbackLink first;
+        QSignalSpy firstFailed(&first.link, &DeviceLink::bindFailed);
         first.bind();
-        QVERIFY(first.isBound());
+        QVERIFY(first.link.isBound());
         QCOMPARE(firstFailed.size(), 0);
 
-        UdpLink second(loopbackOptions(port, {}));
+        UdpLink second(loopbackOptions(first.port(), {}));
         QSignalSpy secondFailed(&second, &DeviceLink::bindFailed);
         second.bind();
         QVERIFY(!second.isBound());
@@ -173,13 +170,11 @@ private slots:
 
     void aSecondBindChangesNothing()
     {
-        ReservedPort reserved;
-        UdpLink link(loopbackOptions(reserved.port(), {}));
-        QSignalSpy failed(&link, &DeviceLink::bindFailed);
-        reserved.release();
-        link.bind();
-        link.bind();
-        QVERIFY(link.isBound());
+        LoopbackLink looped;
+        QSignalSpy failed(&looped.link, &DeviceLink::bindFailed);
+        looped.bind();
+        looped.link.bind();
+        QVERIFY(looped.link.isBound());
         QCOMPARE(failed.size(), 0);
     }
 
@@ -190,14 +185,14 @@ private slots:
     void aLinkAskedToSendBeforeItIsBoundBindsFirst()
     {
         QFETCH(bool, broadcast);
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
         // The "network" broadcasts to the device's address.
-        UdpLink link(loopbackOptions(port, {ethernet("127.0.0.1", "127.0.0.2")}));
+        LoopbackLink looped({ethernet("127.0.0.1", "127.0.0.2")});
+        auto& link = looped.link;
+        const quint16 port = looped.port();
         QSignalSpy failed(&link, &DeviceLink::bindFailed);
         QUdpSocket device;
         QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
-        reserved.release();
+        looped.reserved.release();
         QVERIFY(!link.isBound());
         sendHello(link, broadcast);
         QVERIFY(link.isBound());
@@ -219,11 +214,11 @@ private slots:
     void aLinkThatCouldNotBindSendsNothingUntilItBinds()
     {
         QFETCH(bool, broadcast);
-        ReservedPort holder;  // another program on the device port
-        const quint16 port = holder.port();
-        UdpLink::Options options = loopbackOptions(port, {ethernet("127.0.0.1", "127.0.0.2")});
-        options.bindRetry = std::chrono::milliseconds(300);
-        UdpLink link(options);
+        LoopbackLink looped({ethernet("127.0.0.1", "127.0.0.2")},
+                            [](UdpLink::Options& options) { options.bindRetry = std::chrono::milliseconds(300); });
+        ReservedPort& holder = looped.reserved;  // another program on the device port
+        auto& link = looped.link;
+        const quint16 port = looped.port();
         QSignalSpy failed(&link, &DeviceLink::bindFailed);
         QUdpSocket device;
         QVERIFY(device.bind(QHostAddress("127.0.0.2"), port));
@@ -255,29 +250,24 @@ private slots:
 
     void aSharingProgramOnThePortKeepsTheLinkOut()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
+        LoopbackLink looped;
         QUdpSocket other;
-        reserved.release();
-        QVERIFY(other.bind(QHostAddress::LocalHost, port,
+        looped.reserved.release();
+        QVERIFY(other.bind(QHostAddress::LocalHost, looped.port(),
                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
-        UdpLink link(loopbackOptions(port, {}));
-        QSignalSpy failed(&link, &DeviceLink::bindFailed);
-        link.bind();
+        QSignalSpy failed(&looped.link, &DeviceLink::bindFailed);
+        looped.link.bind();
         QCOMPARE(failed.size(), 1);
-        QVERIFY(!link.isBound());
+        QVERIFY(!looped.link.isBound());
     }
 
     void aBoundLinkKeepsSharingProgramsOut()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink link(loopbackOptions(port, {}));
-        reserved.release();
-        link.bind();
-        QVERIFY(link.isBound());
+        LoopbackLink looped;
+        looped.bind();
+        QVERIFY(looped.link.isBound());
         QUdpSocket other;
-        QVERIFY(!other.bind(QHostAddress::LocalHost, port,
+        QVERIFY(!other.bind(QHostAddress::LocalHost, looped.port(),
                             QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     }
 
@@ -286,12 +276,10 @@ private slots:
     void oneSignalPerDatagramAndOwnDatagramsDropped()
     {
         QFETCH(bool, thread);
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
         // The machine's own address here is 127.0.0.1; the "device" is 127.0.0.2.
-        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
-        options.receiveThread = thread;
-        UdpLink link(options);
+        LinkAndDevice pair([&](UdpLink::Options& options) { options.receiveThread = thread; });
+        auto& [reserved, link, device] = pair;
+        const quint16 port = reserved.port();
         QSignalSpy received(&link, &DeviceLink::datagramReceived);
         // What the batches carried, in order, and the sender texts' storage.
         QList<QByteArray> batched;
@@ -308,16 +296,13 @@ private slots:
                 batched.append(toByteArray(batch.datagrams()[i].bytes));
             }
         });
-        reserved.release();
-        link.bind();
+        pair.bind();
         QVERIFY(link.isBound());
 
         QUdpSocket own;
         QVERIFY(own.bind(QHostAddress::LocalHost, 0));
         own.writeDatagram("own", QHostAddress::LocalHost, port);
 
-        QUdpSocket device;
-        QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
         const int burst = 400;
         for (int i = 0; i < burst; ++i) {
             QByteArray reply(20, '\0');
@@ -351,20 +336,17 @@ private slots:
     void aReceivingThreadThatCannotRunLeavesQtReading()
     {
         QFETCH(int, fault);
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
-        UdpLink::Options options = loopbackOptions(port, {loopbackAdapter()});
-        options.receiveThread = true;
-        options.receiveThreadFault = ReceivingThread::Fault(fault);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receiving thread does not run .*reading on the link's thread")));
         {
-            UdpLink link(options);
+            LinkAndDevice pair([&](UdpLink::Options& options) {
+                options.receiveThread = true;
+                options.receiveThreadFault = ReceivingThread::Fault(fault);
+            });
+            auto& [reserved, link, device] = pair;
+            const quint16 port = reserved.port();
             QSignalSpy received(&link, &DeviceLink::datagramReceived);
-            reserved.release();
-            link.bind();
+            pair.bind();
             QVERIFY(link.isBound());
-            QUdpSocket device;
-            QVERIFY(device.bind(QHostAddress("127.0.0.2"), 0));
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(device.writeDatagram(QByteArray(20, char(i)), QHostAddress::LocalHost, port), qint64(20));
             QTRY_COMPARE(received.size(), 3);
@@ -377,16 +359,13 @@ private slots:
 
     void broadcastGoesToEveryNetwork()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
         // Made-up adapters whose "broadcast addresses" are loopback addresses,
         // so the sends stay on this machine.
-        const Interfaces interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2"),
-                                    ethernet("198.19.0.1", "127.0.0.3"),
-                                    adapter(false, false, false, true, {{"198.18.5.1", "127.0.0.4"}})};
-        UdpLink link(loopbackOptions(port, interfaces));
-        reserved.release();
-        link.bind();
+        LoopbackLink looped({loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2"), ethernet("198.19.0.1", "127.0.0.3"),
+                             adapter(false, false, false, true, {{"198.18.5.1", "127.0.0.4"}})});
+        auto& link = looped.link;
+        const quint16 port = looped.port();
+        looped.bind();
         QVERIFY(link.isBound());
 
         QUdpSocket wired, wireless, down;
@@ -769,13 +748,12 @@ private slots:
     // caller times the sends.
     void aLinkWhoseThreadDoesNotRunPacesNothing()
     {
-        ReservedPort reserved;
-        UdpLink::Options options = loopbackOptions(reserved.port(), {loopbackAdapter()});
-        options.receiveThreadFault = ReceivingThread::Fault::PollFails;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receiving thread does not run")));
-        UdpLink link(options);
-        reserved.release();
-        link.bind();
+        LoopbackLink looped({loopbackAdapter()}, [](UdpLink::Options& options) {
+            options.receiveThreadFault = ReceivingThread::Fault::PollFails;
+        });
+        auto& link = looped.link;
+        looped.bind();
         // The thread has failed by the time it is asked, or it is refused
         // once it has, or the run it took is told as ended with nothing sent.
         QSignalSpy told(&link, &DeviceLink::pacedSent);
@@ -846,18 +824,17 @@ private slots:
 
     void theAdaptersAreAskedOncePerBurstOfSends()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
         int asked = 0;
-        UdpLink::Options options = loopbackOptions(port, {});
-        options.interfaces = [&asked] {
-            ++asked;
-            return Interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
-        };
-        options.interfacesLifetime = std::chrono::milliseconds(60000);
-        UdpLink link(options);
-        reserved.release();
-        link.bind();
+        LoopbackLink looped({}, [&asked](UdpLink::Options& options) {
+            options.interfaces = [&asked] {
+                ++asked;
+                return Interfaces{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
+            };
+            options.interfacesLifetime = std::chrono::milliseconds(60000);
+        });
+        auto& link = looped.link;
+        const quint16 port = looped.port();
+        looped.bind();
         QCOMPARE(asked, 1);
         QUdpSocket wired;
         QVERIFY(wired.bind(QHostAddress("127.0.0.2"), port));
@@ -880,23 +857,22 @@ private slots:
 
     void theAdaptersAreAskedAgainOnceTheAnswerIsOld()
     {
-        ReservedPort reserved;
-        const quint16 port = reserved.port();
         // The first answer knows one network, later ones a second as well: a
         // laptop that joined a wireless network after the program started.
         int asked = 0;
-        UdpLink::Options options = loopbackOptions(port, {});
-        options.interfaces = [&asked] {
-            ++asked;
-            Interfaces result{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
-            if (asked > 1)
-                result.append(ethernet("198.19.0.1", "127.0.0.3"));
-            return result;
-        };
-        options.interfacesLifetime = std::chrono::milliseconds(50);
-        UdpLink link(options);
-        reserved.release();
-        link.bind();
+        LoopbackLink looped({}, [&asked](UdpLink::Options& options) {
+            options.interfaces = [&asked] {
+                ++asked;
+                Interfaces result{loopbackAdapter(), ethernet("198.18.0.1", "127.0.0.2")};
+                if (asked > 1)
+                    result.append(ethernet("198.19.0.1", "127.0.0.3"));
+                return result;
+            };
+            options.interfacesLifetime = std::chrono::milliseconds(50);
+        });
+        auto& link = looped.link;
+        const quint16 port = looped.port();
+        looped.bind();
         QUdpSocket wired, wireless;
         QVERIFY(wired.bind(QHostAddress("127.0.0.2"), port));
         QVERIFY(wireless.bind(QHostAddress("127.0.0.3"), port));
@@ -925,10 +901,9 @@ private slots:
     void sendWarnsOfATextThatIsNoAddress()
     {
         QFETCH(QString, address);
-        ReservedPort reserved;
-        UdpLink link(loopbackOptions(reserved.port(), {}));
-        reserved.release();
-        link.bind();
+        LoopbackLink looped;
+        auto& link = looped.link;
+        looped.bind();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("UDP link: not sent to \"%1\": not an IPv4 address").arg(address)));
         link.send(address, "x");
         QVERIFY(link.isBound());
@@ -936,10 +911,9 @@ private slots:
 
     void sendWarnsWhenTheSystemRefusesTheDatagram()
     {
-        ReservedPort reserved;
-        UdpLink link(loopbackOptions(reserved.port(), {}));
-        reserved.release();
-        link.bind();
+        LoopbackLink looped;
+        auto& link = looped.link;
+        looped.bind();
         // Larger than any UDP datagram can be: refused before it leaves.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^UDP link: sending to 127\\.0\\.0\\.1 failed: .+")));
         link.send(QStringLiteral("127.0.0.1"), QByteArray(70000, 'x'));

@@ -73,16 +73,41 @@ inline UdpLink::Options loopbackOptions(quint16 port, Interfaces interfaces)
     return options;
 }
 
+using AdjustOptions = std::function<void(UdpLink::Options&)>;
+
+inline UdpLink::Options adjustedOptions(quint16 port, Interfaces interfaces, const AdjustOptions& adjust)
+{
+    UdpLink::Options options = loopbackOptions(port, std::move(interfaces));
+    if (adjust)
+        adjust(options);
+    return options;
+}
+
+// A link on a free port of 127.0.0.1 that sees the given adapters. It binds
+// once its listeners are connected; until then the port stays reserved, and a
+// test may keep it so to stand for another program holding the device port.
+struct LoopbackLink {
+    explicit LoopbackLink(Interfaces interfaces = {}, const AdjustOptions& adjust = {})
+        : link(adjustedOptions(reserved.port(), std::move(interfaces), adjust))
+    {
+    }
+
+    ReservedPort reserved;
+    UdpLink link;
+
+    quint16 port() const { return reserved.port(); }
+    void bind()
+    {
+        reserved.release();
+        link.bind();
+    }
+};
+
 // A link on a free port of 127.0.0.1, whose own address that is, and a device
 // at 127.0.0.2 sending to it. The link binds once its listeners are connected.
 struct LinkAndDevice {
-    explicit LinkAndDevice(const std::function<void(UdpLink::Options&)>& adjust = {})
-        : link([&] {
-              UdpLink::Options options = loopbackOptions(reserved.port(), {loopbackAdapter()});
-              if (adjust)
-                  adjust(options);
-              return options;
-          }())
+    explicit LinkAndDevice(const AdjustOptions& adjust = {})
+        : link(adjustedOptions(reserved.port(), {loopbackAdapter()}, adjust))
     {
     }
 
