@@ -20,55 +20,28 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/namespaces.sh"
+source "$here/../support/failures.sh"
 ns_usage 2 "$0 KORVANE EMULATOR" "$@"
 korvane=$(realpath "$1")
 emulator=$(realpath "$2")
 collections=$(realpath "$here/../../contrib/ansible")
 prefix=$(ns_prefix kvans)
 ns_require "ansible e2e" jq ansible-playbook
-ns_sweep "$prefix"
-
-run=${prefix}-$$
+ns_begin "$prefix"
 prog=${run}-prog
 dev=${run}-dev
-work=$(mktemp -d)
-remove_work() {
-    rm -rf "$work"
-}
-ns_trap remove_work
 
 set -e
 ns_add "$prog" "$dev"
-ns_veth "$prog" kap0 "$dev" kad0
-ns_address "$prog" kap0 198.18.1.1/24
-ns_addresses "$dev" kad0 198.18.1 10 12
+ns_network "$prog" kap0 198.18.1.1/24 "$dev" kad0 198.18.1 10 12
 set +e
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 dump="$work/devices.json"
-mkfifo "$work/emulator.in"
-ip netns exec "$dev" "$emulator" --dump "$dump" --device 198.18.1.10/24 --device 198.18.1.11/24 --device 198.18.1.12/24 \
-    <"$work/emulator.in" >"$work/emulator.log" 2>&1 &
-emulator_pid=$!
-exec {keep}>"$work/emulator.in"
-for _ in $(seq 1 100); do
-    grep -q '^ready' "$work/emulator.log" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^ready' "$work/emulator.log" || { cat "$work/emulator.log" >&2; exit 1; }
+ns_emulator_start "$dev" "$dump" "$emulator" --device 198.18.1.10/24 --device 198.18.1.11/24 --device 198.18.1.12/24 \
+    || exit 1
 
 writes() {  # the number of write datagrams the devices have received
-    rm -f "$dump"
-    kill -USR1 "$emulator_pid"
-    for _ in $(seq 1 100); do
-        [ -s "$dump" ] && jq -e . "$dump" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    ns_emulator_dump "$dump"
     jq '[.devices[].writes[]] | length' "$dump"
 }
 
@@ -151,7 +124,7 @@ grep -qF -- "--server-port 70000" "$work/out" || fail "refused port without the 
 # With reboot: each device written is rebooted and seen to reboot; a second
 # run writes nothing and reboots nothing.
 reboots() {  # the number of reboot commands the devices have received
-    writes >/dev/null
+    ns_emulator_dump "$dump"
     jq '[.devices[].commands[] | select(.code == 0)] | length' "$dump"
 }
 play -e port=9200 -e device="$device" -e reboot=true

@@ -26,6 +26,7 @@
 set -u
 
 source "$(dirname "$0")/../support/namespaces.sh"
+source "$(dirname "$0")/../support/failures.sh"
 ns_usage 3 "$0 KORVANE EMULATOR CASE" "$@"
 korvane=$(realpath "$1")
 emulator=$(realpath "$2")
@@ -33,14 +34,11 @@ case_name=$3
 
 prefix=$(ns_prefix kvcli)
 ns_require "cli e2e" jq
-ns_sweep "$prefix"
-
-run=${prefix}-$$
+ns_begin "$prefix" stop_wine
 prog=${run}-prog
 dev=${run}-dev
 rtr=${run}-rtr
 far=${run}-far
-work=$(mktemp -d)
 # The tool's own Chinese whatever the caller's locale, and the addresses that
 # scan keeps for the shell completions kept here, not in the caller's home.
 export LC_ALL=C.UTF-8 XDG_CACHE_HOME="$work/cache"
@@ -57,23 +55,17 @@ if [[ $korvane == *.exe ]]; then
     korvane="$work/korvane"
 fi
 
-remove_work() {
+stop_wine() {
     [ -n "${KORVANE_WINE_ROOT:-}" ] && bash "$wine_run" --stop-all
-    rm -rf "$work"
 }
-ns_trap remove_work
 
 set -e
 ns_add "$prog" "$dev" "$rtr" "$far"
-ns_veth "$prog" kcp0 "$dev" kcd0
-ns_address "$prog" kcp0 198.18.1.1/24
-ns_addresses "$dev" kcd0 198.18.1 10 49
+ns_network "$prog" kcp0 198.18.1.1/24 "$dev" kcd0 198.18.1 10 49
 ns_veth "$prog" kcp1 "$rtr" kcr0
 ns_address "$prog" kcp1 198.18.3.1/24
 ns_address "$rtr" kcr0 198.18.3.254/24
-ns_veth "$rtr" kcr1 "$far" kcf0
-ns_address "$rtr" kcr1 198.18.4.254/24
-ns_addresses "$far" kcf0 198.18.4 10 19
+ns_network "$rtr" kcr1 198.18.4.254/24 "$far" kcf0 198.18.4 10 19
 ns_forward "$rtr"
 ns_route "$prog" 198.18.4.0/24 via 198.18.3.254
 ns_route "$far" default via 198.18.4.254
@@ -86,12 +78,6 @@ fi
 set +e
 
 # Helpers for the cases ------------------------------------------------------
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # korvane inside the tool's namespace; stdout to $work/out, stderr to $work/err.
 kv() {

@@ -21,6 +21,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/namespaces.sh"
+source "$here/../support/failures.sh"
 ns_usage 2 "$0 KORVANE EMULATOR" "$@"
 korvane=$(realpath "$1")
 emulator=$(realpath "$2")
@@ -29,30 +30,15 @@ rules=$(realpath "$here/../../contrib/prometheus/korvane-alerts.yml")
 node_exporter=$(command -v prometheus-node-exporter || command -v node_exporter || echo prometheus-node-exporter)
 prefix=$(ns_prefix kvprom)
 ns_require "prometheus e2e" jq curl prometheus "$node_exporter"
-ns_sweep "$prefix"
-
-run=${prefix}-$$
+ns_begin "$prefix"
 prog=${run}-prog
 dev=${run}-dev
-work=$(mktemp -d)
-remove_work() {
-    rm -rf "$work"
-}
-ns_trap remove_work
 export LC_ALL=C.UTF-8 XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
 
 set -e
 ns_add "$prog" "$dev"
-ns_veth "$prog" kmp0 "$dev" kmd0
-ns_address "$prog" kmp0 198.18.1.1/24
-ns_addresses "$dev" kmd0 198.18.1 10 12
+ns_network "$prog" kmp0 198.18.1.1/24 "$dev" kmd0 198.18.1 10 12
 set +e
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 ns_emulator_start "$dev" "$work/devices.json" "$emulator" \
     --device 198.18.1.10/24 --device 198.18.1.11/24 --device 198.18.1.12/24 --shared 198.18.1.12=1 \

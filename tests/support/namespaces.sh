@@ -18,6 +18,10 @@
 #   ns_sweep PREFIX               removes namespaces left by killed runs
 #   ns_trap [HOOK]                on exit runs HOOK, then removes every
 #                                 namespace ns_add made; INT, TERM and HUP exit
+#   ns_begin PREFIX [HOOK]        a run of a script's own: ns_sweep PREFIX,
+#                                 $run (PREFIX-<pid>) to name its namespaces
+#                                 after, a folder $work; on exit runs HOOK,
+#                                 removes $work, then as ns_trap
 #   ns_add NAME...                makes namespaces
 #   ns_remove NAME                stops what runs inside one and removes it
 #
@@ -29,6 +33,9 @@
 #   ns_addresses NS IF NET FIRST LAST [PREFIX]
 #                                 NET.FIRST .. NET.LAST/PREFIX (default 24) on
 #                                 an interface, in one batch
+#   ns_network NS_A IF_A ADDRESS/PREFIX NS_B IF_B NET FIRST LAST
+#                                 a veth pair from NS_A (ADDRESS on IF_A) to
+#                                 NS_B, with NET.FIRST .. NET.LAST/24 on IF_B
 #   ns_route NS ROUTE...          a route ("198.18.4.0/24 via 198.18.3.254")
 #   ns_forward NS                 NS forwards between its networks (a router)
 #   ns_mac NS IF                  the Ethernet address of an interface
@@ -152,6 +159,21 @@ ns_trap() {  # [HOOK]
     trap 'exit 129' HUP
 }
 
+ns_work_hook=
+
+ns_remove_work() {
+    [ -n "$ns_work_hook" ] && "$ns_work_hook"
+    rm -rf "$work"
+}
+
+ns_begin() {  # PREFIX [HOOK]
+    ns_sweep "$1"
+    run=$1-$$
+    work=$(mktemp -d)
+    ns_work_hook=${2:-}
+    ns_trap ns_remove_work
+}
+
 ns_add() {  # NAME...
     local ns
     for ns in "$@"; do
@@ -180,6 +202,10 @@ ns_addresses() {  # NS IF NET FIRST LAST [PREFIX]
     for host in $(seq "$4" "$5"); do
         echo "addr add $3.$host/${6:-24} dev $2"
     done | ip -n "$1" -batch -
+}
+
+ns_network() {  # NS_A IF_A ADDRESS/PREFIX NS_B IF_B NET FIRST LAST
+    ns_veth "$1" "$2" "$4" "$5" && ns_address "$1" "$2" "$3" && ns_addresses "$4" "$5" "$6" "$7" "$8"
 }
 
 ns_route() {  # NS ROUTE...

@@ -8,21 +8,12 @@
 #
 # Usage: installer_test.sh INSTALLER.exe
 set -u
+source "$(dirname "$0")/../support/failures.sh"
+source "$(dirname "$0")/../support/wine_locales.sh"
 installer=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Wine takes its language from the C library's locale: Chinese and English
-# made here, where this machine may have neither.
-mkdir -p "$work/locales"
-for locale in zh_CN en_US; do
-    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8" || exit 1
-done
-export LOCPATH="$work/locales"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+wine_locales "$work"
 
 # in_prefix LANG SCRIPT: SCRIPT (sh) in a new prefix in a new namespace.
 in_prefix() {

@@ -16,6 +16,8 @@
 # program joins, as the window runs from it.
 set -u
 source "$(dirname "$0")/../support/namespaces.sh"
+source "$(dirname "$0")/../support/failures.sh"
+source "$(dirname "$0")/../support/wine_locales.sh"
 ns_usage 4 "$0 WINDOWS_BUILD FOLDER EMULATOR SHOTS" "$@"
 build=$(realpath "$1")
 folder=$(realpath "$2")
@@ -27,18 +29,14 @@ wine_run=$(realpath "$(dirname "$0")/../support/wine_run.sh")
 
 prefix=$(ns_prefix kvwin)
 ns_require "window under wine" jq Xvfb wine
-ns_sweep "$prefix"
-run=${prefix}-$$
+ns_begin "$prefix" stop_wine
 prog=${run}-prog
 dev=${run}-dev
-work=$(mktemp -d)
-cleanup() {
+stop_wine() {
     for root in "$work"/wine-*; do
         [ -d "$root" ] && KORVANE_WINE_ROOT="$root" bash "$wine_run" --stop-all
     done
-    rm -rf "$work"
 }
-ns_trap cleanup
 
 cp -a "$folder" "$work/app"
 # The test program and the one DLL more it needs, from the build's Qt.
@@ -48,42 +46,19 @@ program="$work/app/tst_window_on_wire.exe"
 
 set -e
 ns_add "$prog" "$dev"
-ip -n "$prog" link add kwp0 type veth peer name kwd0 netns "$dev"
-ip -n "$prog" addr add 198.18.1.1/24 dev kwp0
-addresses=()
-for host in $(seq 10 14); do
-    ip -n "$dev" addr add "198.18.1.$host/24" dev kwd0
-    addresses+=("198.18.1.$host")
-done
-ip -n "$prog" link set kwp0 up
-ip -n "$dev" link set kwd0 up
+ns_network "$prog" kwp0 198.18.1.1/24 "$dev" kwd0 198.18.1 10 14
 set +e
 
-# Wine takes its language from the C library's locale: Chinese and English
-# made here, where this machine may have neither.
-mkdir -p "$work/locales"
-for locale in zh_CN en_US; do
-    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8" || exit 1
-done
-export LOCPATH="$work/locales"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+wine_locales "$work"
 
 dump="$work/devices.json"
-mkfifo "$dump.in"
+addresses=()
 device_args=()
-for address in "${addresses[@]}"; do device_args+=(--device "$address/24"); done
-ip netns exec "$dev" "$emulator" --dump "$dump" "${device_args[@]}" <"$dump.in" >"$dump.log" 2>&1 &
-emulator_pid=$!
-exec {keep}>"$dump.in"
-for _ in $(seq 1 100); do
-    grep -q '^ready' "$dump.log" 2>/dev/null && break
-    sleep 0.1
+for host in $(seq 10 14); do
+    addresses+=("198.18.1.$host")
+    device_args+=(--device "198.18.1.$host/24")
 done
-grep -q '^ready' "$dump.log" || { cat "$dump.log" >&2; exit 1; }
+ns_emulator_start "$dev" "$dump" "$emulator" "${device_args[@]}" || exit 1
 
 display=:$((90 + $$ % 100))
 ip netns exec "$prog" Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -110,12 +85,7 @@ for lang in zh en; do
     fi
 done
 
-rm -f "$dump"
-kill -USR1 "$emulator_pid"
-for _ in $(seq 1 100); do
-    [ -s "$dump" ] && jq -e . "$dump" >/dev/null 2>&1 && break
-    sleep 0.1
-done
+ns_emulator_dump "$dump"
 written=$(jq -c '[.devices[] | select(.writes | length > 0) | .address]' "$dump" 2>&1)
 [ "$written" = '["198.18.1.10"]' ] || fail "written devices: $written, expected only 198.18.1.10"
 # The memory in hex: the ID of the last run is in it.
