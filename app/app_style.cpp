@@ -117,11 +117,7 @@ int AppStyle::frameBandHeight(const QStyleOption* option, const QPainter* painte
 {
     if (option == nullptr || painter == nullptr || painter->device() == nullptr)
         return 0;
-    // Bands must cover whole device scanlines, each exactly once: a scanline
-    // split between two bands, or drawn in both, would not look the same.
-    // So only where a logical pixel is a whole number of device pixels and
-    // the painter is not scaled or turned; anywhere else the frame is drawn
-    // whole, as the base style draws it.
+    // Bands must cover whole device scanlines, each exactly once, or they would show.
     const auto whole = [](qreal value) { return value == std::round(value); };
     const qreal ratio = painter->device()->devicePixelRatio();
     const QTransform& transform = painter->worldTransform();

@@ -9,10 +9,8 @@
 namespace korvane {
 
 // The device pop-up's rows: the addresses of the device list, read where the
-// list keeps them. A pop-up of thousands of devices used to hold a Qt item
-// and a copy of the text per row (a few hundred bytes and several
-// allocations each, made while the replies poured in); this holds nothing of
-// its own. Row i is row i of the list.
+// list keeps them, with nothing of its own (docs/receiving.md). Row i is row
+// i of the list.
 class DeviceAddressModel : public QAbstractListModel {
 public:
     explicit DeviceAddressModel(const DeviceList& devices, QObject* parent = nullptr);

@@ -23,22 +23,9 @@ struct LoggedWrite {
 };
 
 // The record of every change made to a device, shared by the window and the
-// tool: one JSON object per line in changes.jsonl, appended whole with one
-// write to a file opened for appending, so that several programs may record
-// at once and a reader never meets half a line. At 10 MB the file is renamed
-// with the date and time and a new one begun.
-//
-// Each line: time (ISO 8601 with the offset from UTC), program, user, host,
-// action ("write", "reboot", "dhcp-on"), device, mac, then for a write the
-// changed fields as {"key": {"before": ..., "after": ...}} (a text that is
-// not UTF-8 also with its bytes in hex, "beforeHex", "afterHex") and the verdict
-// ("confirmed", "unconfirmed" with its message, "superseded"), and for a
-// unit replacing another the other's MAC ("replaces"); a command is
-// recorded as "sent". Ports are numbers, DHCP is a boolean, a value never
-// read is null.
-//
-// A log that cannot be written never stops a device write: the failure is
-// one warning (qWarning) and the change goes on.
+// tool: a JSON object per line, appended whole so that several programs may
+// record at once (a line's keys: docs/change-log.md). A log that cannot be
+// written never stops a device write: one warning, and the change goes on.
 class ChangeLog {
 public:
     static constexpr qint64 kRotateBytes = 10 * 1024 * 1024;

@@ -40,15 +40,11 @@ public:
     // One datagram to the broadcast address of every network the machine is on.
     virtual void broadcast(const QByteArray& datagram) = 0;
 
-    // Where the link can, it sends these datagrams itself, the first one
-    // interval from now and each next one an interval after the one before
-    // left, so the program need not wake for each send; and it keeps their
-    // replies, handing them on every few sends and after the last one,
-    // rather than waking the program for each request's. For a read's
-    // requests, whose replies only fill the list; never where a reply is
-    // awaited. Any other send hands what was kept on first and ends the
-    // keeping. Returns the run's number, 0 where the link cannot (the caller
-    // then times the sends itself); pacedSent tells how it goes.
+    // For a read's requests, never where a reply is awaited: where the link
+    // can, it sends them itself, an interval apart, and hands their replies
+    // on every few sends (docs/receiving.md); any other send hands what was
+    // kept on first. Returns the run's number, 0 where the link cannot (the
+    // caller then times the sends itself); pacedSent tells how it goes.
     virtual quint64 sendPaced(const QList<OutgoingDatagram>& datagrams, std::chrono::milliseconds interval)
     {
         (void)datagrams;

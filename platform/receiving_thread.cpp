@@ -35,16 +35,9 @@ constexpr std::size_t kSlot = 32;
 // then joined at the end of the batch's buffer. These slots are only touched
 // by such datagrams.
 constexpr std::size_t kOverflow = 65536 - kSlot;
-// Devices answering one request come in clumps, a millisecond or so apart
-// (each answers when its own work allows), so a single pause that brings
-// nothing is no sign that they are done. Handing over at each such gap woke
-// the taker's thread two or three times per request instead of once.
+// Replies to one request come in clumps a millisecond or so apart (docs/receiving.md).
 constexpr int kQuietPauses = 2;
-// While a paced run keeps what is handed over, a hand-over wakes nobody, so
-// the thread gathers as a bare receiver does: it takes what is there when it
-// wakes, and one pause that brings nothing ends the gathering. Gathering as
-// for a hand-over cost it a wake-up or two more per request, a sixth of what
-// a read costs at a site of a few devices.
+// A hand-over of kept replies wakes nobody, so gathering needs no second pause.
 constexpr int kQuietPausesWhileKept = 1;
 
 } // namespace
@@ -305,11 +298,8 @@ void ReceivingThread::loop()
         if (waits[1].revents != 0 && woken())
             return;
         if (waits[0].revents != 0) {
-            // Let the rest of a burst arrive, so that it is taken and handed
-            // over in one go rather than a wake-up per datagram, and go on
-            // while devices keep answering; a stop request ends the pause.
-            // While replies are kept, what is there is taken first: a lone
-            // datagram then costs one pause rather than three.
+            // Let the rest of a burst arrive so it is taken in one go; a stop
+            // request ends the pause. Kept replies are taken first.
             bool kept = keepingReplies();
             auto offered = std::chrono::steady_clock::now();
             const auto offerWhenHeld = [&] {

@@ -17,11 +17,8 @@
 
 namespace korvane {
 
-// Datagrams as taken off the socket, in arrival order, and one buffer their
-// bytes lie in. The receiving thread has the system write them straight into
-// the buffer, each at its own place (entries say where), and Qt's reading
-// copies them in one after the other. Cleared, it keeps its capacity, so a
-// batch after the first few costs no allocation.
+// Datagrams as taken off the socket, in arrival order, with their bytes in
+// one buffer that keeps its capacity when cleared.
 struct ReceivedDatagrams {
     struct Entry {
         quint32 source = 0;  // the sender's plain IPv4 address
@@ -55,37 +52,9 @@ struct ReceivedDatagrams {
     }
 };
 
-// Takes datagrams off a bound UDP socket on a thread of its own, so that the
-// system's receive buffer is emptied whatever the GUI thread is busy with (a
-// pop-up of thousands of rows opening, a slow repaint): otherwise a few tens
-// of milliseconds of such work while thousands of devices answer overflow
-// it. Only the taking happens there; what is done with the datagrams stays
-// on the thread that calls take().
-//
-// When datagrams arrive the thread waits gatherTime before it takes them, so
-// that the rest of a burst (thousands of devices answering one request)
-// arrives meanwhile and is taken in one go, and goes on so, a pause and a
-// drain at a time, until two pauses in a row bring nothing more (one, while
-// a paced run keeps what is handed over: see below). Then it
-// hands what it took over and calls batchReady once, on the receiving thread:
-// batchReady should only post a call to take() (a queued invocation). While
-// datagrams keep coming, what was taken is handed over every holdTime. What
-// is handed over before the taker took the last batch joins it, and
-// batchReady is not called again for it.
-//
-// So a wake-up of the taker's thread carries a whole answer to a request
-// rather than a pause's worth of it, and the last datagram of a burst reaches
-// the taker about three gatherTimes after it arrived, at most.
-//
-// The thread also sends a paced run of datagrams (a read's requests, one
-// every 40 ms) when asked: the taker then wakes for a few of them rather than
-// for each send. While the run lasts, what is handed over is kept rather than
-// announced, and batchReady is called every kSendsPerTake sends (sooner when
-// many are kept) and after the last one; the taker learns there how far the
-// run got (pacedProgress). As a hand-over then wakes nobody, the thread takes
-// what is there as soon as it wakes and stops gathering after one pause that
-// brings nothing, as a bare receiver does: a read costs a wake-up or two
-// fewer per request.
+// Takes datagrams off a bound UDP socket on a thread of its own, so that a
+// busy GUI thread cannot let the system's buffer overflow; batchReady should
+// only post a call to take(). How it gathers and paces: docs/receiving.md.
 class ReceivingThread {
 public:
     // One datagram of a paced run and where it goes (plain IPv4 addresses,
@@ -156,20 +125,14 @@ public:
     // the last call.
     PacedProgress pacedProgress();
 
-    // Pauses the thread has made to gather datagrams: each costs it a
-    // wake-up, which on a virtual machine is worth a few hundred datagrams.
+    // Pauses the thread has made to gather datagrams, each a wake-up.
     std::size_t pausesMade() const { return pauses_.load(std::memory_order_relaxed); }
 
     // A run's replies are announced every this many sends (the caller's own
-    // first send counted): the list fills
-    // as devices answer (every 160 ms at a read's pace), and the taker wakes
-    // a few times per read rather than once per request.
+    // first send counted), so the taker wakes a few times per read.
     static constexpr std::size_t kSendsPerTake = 4;
-    // Or sooner, at the next send, once this many are kept: the buffers
-    // here and the taker's, which grow to the largest batch and stay so,
-    // then hold about one request's replies from a large site (4000
-    // devices), as they would without a run, while a site of 1000 still
-    // keeps four requests' replies.
+    // Or sooner, at the next send, once this many are kept, so the buffers
+    // stay about one request's replies large at a large site.
     static constexpr std::size_t kMostKept = 3072;
 
 private:

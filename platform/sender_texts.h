@@ -19,12 +19,8 @@ struct SenderText {
     std::size_t hash = 0;
 };
 
-// The text of each IPv4 sender, made once: a read brings dozens of replies
-// from every device, and they all share their sender's text. Found by
-// address in a flat table of small slots, so that looking up a sender costs
-// one slot and its entry, and a batch can ask for both ahead of its use
-// (prefetch): a node-based map cost two cache misses per datagram, about a
-// tenth of the GUI thread's time on a read of 1000 devices.
+// The text of each IPv4 sender, made once, since a read brings dozens of
+// replies from each; a flat table, so a batch can prefetch (docs/receiving.md).
 //
 // Entries never move once made (a batch points at them) until clear().
 class SenderTexts {

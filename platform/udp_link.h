@@ -48,20 +48,11 @@ public:
         // Tests: make the receiving thread fail to start or to wait, to see
         // the link fall back to reading on its own thread.
         ReceivingThread::Fault receiveThreadFault = ReceivingThread::Fault::None;
-        // Datagrams are taken this long after they start to arrive, and
-        // again each time this long after while they keep coming, so that
-        // thousands of devices answering one request cost a few wake-ups,
-        // not thousands. They are handed on once the devices fall silent
-        // (two such pauses bring nothing), so the last reply reaches the
-        // window about three times this much later, at most. Without the
-        // receiving thread (where Qt reads) the pause follows a read
-        // instead, in whole milliseconds, and each read is handed on at
-        // once.
+        // Datagrams are taken this long after they start to arrive, so that
+        // a burst costs a few wake-ups, not thousands (docs/receiving.md).
         std::chrono::microseconds gatherTime{1000};
         // While devices keep answering, what was taken is handed on at least
-        // this often, so the window fills as they answer. A screen shows a
-        // new picture about every 16 ms: handing on more often would show
-        // nothing sooner, but wake the window more.
+        // this often, about a screen's frame, so the window fills as they answer.
         std::chrono::microseconds holdTime{16000};
         // After a failed bind a send tries the bind again, at most this
         // often: a read started once the other program has left the port

@@ -142,13 +142,8 @@ void DeviceList::update(DeviceListChange& change, std::span<const std::uint8_t> 
 std::size_t DeviceList::receive(std::span<const IncomingDatagram> batch)
 {
     const std::size_t before = rows_.size();
-    // Devices answer in any order, and between two requests of a read the
-    // list goes cold: each datagram's sender text, its slot, its row and its
-    // card list are each somewhere else in memory, and waiting for them one
-    // after the other was most of the time a datagram took here. So a few
-    // datagrams go through each step together, and each step asks for what
-    // the next one reads, for all of them at once: the texts, then their
-    // slots, then their rows, then their card lists.
+    // A few datagrams go through each step together, each step prefetching
+    // what the next one reads, since the list goes cold between requests.
     constexpr std::size_t kAhead = 8;
     std::array<DeviceListChange, kAhead> changes;
     std::array<std::size_t, kAhead> hashes;

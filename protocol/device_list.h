@@ -90,20 +90,12 @@ private:
     // Rows [0, rowsPopulated_) of the room at populatedFor_ have their pages.
     const DeviceRow* populatedFor_ = nullptr;
     std::size_t rowsPopulated_ = 0;
-    // Rows by address, open addressing: thousands of devices answer a read
-    // dozens of times each, in any order, so finding a sender's row costs
-    // one hash of its text and, mostly, one slot. A slot keeps the text itself
-    // when it is short (every dotted IPv4 address is), so that finding a row
-    // touches no row: a node-based map cost a chase through its nodes, and a
-    // comparison with the row's own text a cache miss, for every datagram.
-    // The table is a power of two in size and at most half full; a slot also
-    // holds the text's hash (so that other addresses are mostly passed
-    // without comparing text) and its row plus one, zero when empty. Rows are
-    // never removed but all at once, so no slot is ever emptied on its own.
+    // Rows by address, open addressing, a power of two at most half full; a
+    // slot keeps a short text itself so a lookup touches no row (docs/receiving.md).
     struct Slot {
         static constexpr std::uint8_t kLong = 0xFF;  // text in the row only
         std::uint32_t hash = 0;
-        std::uint32_t rowPlusOne = 0;
+        std::uint32_t rowPlusOne = 0;  // 0: an empty slot
         std::uint8_t size = 0;  // of the text, or kLong
         char text[15] = {};
     };

@@ -5,12 +5,9 @@
 
 namespace korvane {
 
-// A page of memory the program writes for the first time costs a page fault,
-// and on a virtual machine a fault costs some ten microseconds: a read of
-// thousands of devices touches thousands of new pages. Asked for in one
-// system call, the same pages cost about a tenth of that. These only ask;
-// what the memory holds does not change, and where the system cannot
-// (not Linux, or a kernel before 5.14) nothing happens.
+// Asks the system to populate pages in one call rather than fault them in
+// one by one (the cost: docs/receiving.md); what the memory holds does not
+// change, and where the system cannot (not Linux, before 5.14) nothing happens.
 
 // The pages of [begin, begin + bytes): memory the program owns and may
 // write, such as room a container has made and not used yet.
