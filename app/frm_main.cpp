@@ -590,7 +590,7 @@ void frmMain::btnUp_Action()
         pendingWrites_.emplace(id, std::move(*std::exchange(startingWrite_, std::nullopt)));
 }
 
-LoggedWrite frmMain::loggedWrite(const QString& device, const WriteParameters& parameters) const
+LoggedWrite frmMain::loggedWrite(const QString& device, const Settings& parameters) const
 {
     // The values before are the device's as last read, as the form showed them.
     const DeviceRecord* read = nullptr;

@@ -122,7 +122,7 @@ private:
 
     // False, after the message, when no device is chosen.
     bool sendToChosenDevice(const QByteArray& datagram);
-    LoggedWrite loggedWrite(const QString& device, const WriteParameters& parameters) const;
+    LoggedWrite loggedWrite(const QString& device, const Settings& parameters) const;
     void recordWrite(quint64 id, const QString& device, const WriteVerdict& verdict);
     QString chosenDeviceMac() const;
     // Lists rows first to the last of the device list in the pop-up.

@@ -118,11 +118,11 @@ int main(int argc, char** argv)
     if (bindFailed)
         return 3;
 
-    QList<std::pair<QString, korvane::WriteParameters>> writes;
+    QList<std::pair<QString, korvane::Settings>> writes;
     for (int i = 0; i < count; ++i) {
         const quint32 address = first + quint32(i);
-        korvane::WriteParameters parameters;
-        parameters.port = quint16(9000 + i % 1000);
+        korvane::Settings parameters;
+        parameters.serverPort = quint16(9000 + i % 1000);
         parameters.card = 0x100000u + quint32(i);
         parameters.ip = {quint8(address >> 24), quint8(address >> 16), quint8(address >> 8), quint8(address)};
         parameters.mask = {255, 255, 224, 0};

@@ -32,10 +32,10 @@ using korvane::emulator::EmulatedDevice;
 
 namespace {
 
-korvane::WriteParameters parameters(int n)
+korvane::Settings parameters(int n)
 {
-    korvane::WriteParameters p;
-    p.port = static_cast<std::uint16_t>(9000 + n);
+    korvane::Settings p;
+    p.serverPort = static_cast<std::uint16_t>(9000 + n);
     p.dhcp = n % 2 == 1;
     p.card = 0x0BAD0000u + static_cast<std::uint32_t>(n);
     p.ip = {10, 1, static_cast<std::uint8_t>(n / 200), static_cast<std::uint8_t>(n % 200 + 1)};
@@ -47,7 +47,7 @@ korvane::WriteParameters parameters(int n)
     return p;
 }
 
-bool holds(const korvane::ParameterMemory& memory, const korvane::WriteParameters& p)
+bool holds(const korvane::ParameterMemory& memory, const korvane::Settings& p)
 {
     korvane::ParameterMemory expected;
     for (const auto& datagram : korvane::encodeWriteSequence(p))

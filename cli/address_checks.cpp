@@ -7,16 +7,16 @@ namespace korvane {
 
 namespace {
 
-bool sameAddress(const std::optional<Ipv4>& held, const Ipv4Bytes& next)
+bool sameAddress(const std::optional<Ipv4>& held, const std::optional<Ipv4>& next)
 {
-    return held && *held == Ipv4{next};
+    return held && held == next;
 }
 
 } // namespace
 
-bool changesAddress(const DeviceRecord& current, const WriteParameters& next)
+bool changesAddress(const DeviceRecord& current, const Settings& next)
 {
-    if (next.dhcp)
+    if (next.dhcp.value_or(false))
         return false;
     return !sameAddress(current.settings.ip, next.ip) || !sameAddress(current.settings.mask, next.mask)
         || !sameAddress(current.settings.gateway, next.gateway) || current.settings.dhcp.value_or(false);
@@ -26,7 +26,7 @@ std::optional<Refusal> checkAddressWrite(const AddressCheck& check)
 {
     if (!changesAddress(check.current, check.next))
         return std::nullopt;
-    const AddressPlan plan{Ipv4{check.next.ip}, Ipv4{check.next.mask}, Ipv4{check.next.gateway}};
+    const AddressPlan plan{check.next.ip.value_or(Ipv4{}), check.next.mask.value_or(Ipv4{}), check.next.gateway.value_or(Ipv4{})};
     const QString ip = QString::fromStdString(plan.ip.toString());
 
     std::optional<std::string> other;
@@ -43,7 +43,7 @@ std::optional<Refusal> checkAddressWrite(const AddressCheck& check)
     return addressRefusal(*problem, plan, check.where(addressProblemField(*problem)), other.value_or(""));
 }
 
-std::optional<Refusal> checkPlannedAddress(const FieldChanges& changes,
+std::optional<Refusal> checkPlannedAddress(const Settings& changes,
                                            const std::function<std::string(Field)>& where, bool force)
 {
     if (!changes.ip || changes.dhcp.value_or(false))

@@ -17,13 +17,13 @@ namespace korvane {
 // Whether a write gives the device another place on the network at its next
 // boot: the IP address, mask or gateway differ from what it holds, and DHCP
 // is off afterwards (with DHCP on, the network hands it an address).
-bool changesAddress(const DeviceRecord& current, const WriteParameters& next);
+bool changesAddress(const DeviceRecord& current, const Settings& next);
 
 // What the checks need to know of the device and the network around it.
 struct AddressCheck {
     QString device;  // where it answers now
     const DeviceRecord& current;
-    const WriteParameters& next;
+    const Settings& next;
     // The MAC of whoever answered from an address in the read ("" when its
     // block 0 was not heard), or nothing when no one did.
     std::function<std::optional<std::string>(const QString& address)> answeringAt;
@@ -45,7 +45,7 @@ std::optional<Refusal> checkAddressWrite(const AddressCheck& check);
 // read: the mask and gateway when the row gives them, and whether this
 // machine reaches the IP (unless force), refused as addressRefusal() says.
 // Nothing when the row gives no IP or turns DHCP on.
-std::optional<Refusal> checkPlannedAddress(const FieldChanges& changes,
+std::optional<Refusal> checkPlannedAddress(const Settings& changes,
                                            const std::function<std::string(Field)>& where, bool force);
 
 } // namespace korvane

@@ -21,14 +21,14 @@ std::optional<Value> either(const std::optional<Value>& changed, const std::opti
 // other values fall back to what the window shows for them. Texts are the
 // bytes to store: the device's own where they are not UTF-8 and the change
 // leaves them as shown.
-FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
+Settings merged(const DeviceRecord& current, const Settings& changes)
 {
     const auto text = [](const std::optional<std::string>& changed, const std::optional<std::string>& held,
                          std::string_view shown) {
         const std::string heldBytes = held.value_or(std::string(shown));
         return changed ? storedText(*changed, heldBytes) : heldBytes;
     };
-    FieldChanges settings;
+    Settings settings;
     settings.serverAddr = text(changes.serverAddr, current.settings.serverAddr, kShownServerAddr);
     settings.serverPort = changes.serverPort.value_or(current.settings.serverPort.value_or(kShownPort));
     settings.dhcp = changes.dhcp.value_or(current.settings.dhcp.value_or(false));
@@ -43,7 +43,7 @@ FieldChanges merged(const DeviceRecord& current, const FieldChanges& changes)
 
 } // namespace
 
-std::vector<FieldDifference> valueDifferences(const FieldChanges& before, const FieldChanges& after)
+std::vector<FieldDifference> valueDifferences(const Settings& before, const Settings& after)
 {
     std::vector<FieldDifference> found;
     for (const FieldInfo& info : kFields) {
@@ -70,26 +70,26 @@ Refusal presentRefusal(Refusal refused, std::string_view device, const std::stri
 
 } // namespace
 
-FieldChanges heldValues(const DeviceRecord& current)
+Settings heldValues(const DeviceRecord& current)
 {
     return merged(current, {});
 }
 
-std::vector<FieldDifference> fieldDifferences(const DeviceRecord& current, const FieldChanges& changes)
+std::vector<FieldDifference> fieldDifferences(const DeviceRecord& current, const Settings& changes)
 {
     return valueDifferences(merged(current, {}), merged(current, changes));
 }
 
-bool holdsChanges(std::string_view, const DeviceRecord& current, const FieldChanges& changes)
+bool holdsChanges(std::string_view, const DeviceRecord& current, const Settings& changes)
 {
     return fieldDifferences(current, changes).empty();
 }
 
 std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const DeviceRecord& current,
-                                                 const FieldChanges& changes)
+                                                 const Settings& changes)
 {
-    const FieldChanges before = merged(current, {});
-    const FieldChanges after = merged(current, changes);
+    const Settings before = merged(current, {});
+    const Settings after = merged(current, changes);
 
     const std::string& heldId = *before.deviceId;
     if (changes.deviceId && startsWithLetters(heldId, 'Q', 'Z') && trimWhiteSpace(heldId) != trimWhiteSpace(*changes.deviceId)) {
@@ -130,16 +130,8 @@ std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const 
 
     CheckedChange change;
     change.plan.device = std::string(device);
-    WriteParameters& p = change.plan.parameters;
-    p.port = *after.serverPort;
-    p.dhcp = *after.dhcp;
-    p.card = *after.card;
-    p.ip = after.ip->bytes;
-    p.gateway = after.gateway->bytes;
-    p.mask = after.mask->bytes;
-    p.dns = after.dns->bytes;
-    p.serverAddr = *after.serverAddr;
-    p.deviceId = std::string(trimWhiteSpace(*after.deviceId));
+    change.plan.parameters = after;
+    change.plan.parameters.deviceId = std::string(trimWhiteSpace(*after.deviceId));
     change.differences = fieldDifferences(current, changes);
     return change;
 }

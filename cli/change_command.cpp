@@ -544,7 +544,7 @@ void ChangeCommand::show(DevicePipeline& device, const DevicePipeline::Outcome& 
 
 void ChangeCommand::writeAll(QList<Checked>& checked)
 {
-    QList<std::pair<QString, WriteParameters>> writes;
+    QList<std::pair<QString, Settings>> writes;
     if (!json())
         for (const QString& device : std::as_const(unchangedOnly_))
             printOut(QCoreApplication::translate("CommandLine", "%1  无需修改\n").arg(device).toUtf8());

@@ -23,7 +23,7 @@ namespace korvane {
 // ("plan.csv:3", or empty).
 struct ChangeTarget {
     QString device;  // where it answers; empty for a MAC not yet found
-    FieldChanges changes;
+    Settings changes;
     QString origin;
     QString mac;       // found by this MAC in a scan ("02:4B:56:12:01:0A"), or empty
     QString savedMac;  // restore --by-address: the MAC the backup holds, to compare

@@ -293,7 +293,7 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
     else
         printError(line);
     const QString ip = answersAt.isEmpty() ? QString::fromStdString(row().changes.ip->toString()) : answersAt;
-    const QString deviceId = change_ ? QString::fromStdString(change_->plan.parameters.deviceId)
+    const QString deviceId = change_ ? QString::fromStdString(change_->plan.parameters.deviceId.value_or(""))
                                      : QString::fromStdString(row().changes.deviceId.value_or(""));
     appendLog(mac_, ip, deviceId, result);
     handled_.insert(mac_);

@@ -39,7 +39,7 @@ QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat for
 struct SavedDevice {
     QString source;
     QString mac;  // as normalizedMacText() gives it; empty when the backup has none
-    FieldChanges values;
+    Settings values;
     // Saved while more than one device answered from its address: its values
     // mix those devices ("conflict": true, the MACs in "macs").
     bool conflict = false;

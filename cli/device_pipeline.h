@@ -56,7 +56,7 @@ public:
 
     const QString& device() const { return device_; }
     const QString& mac() const { return mac_; }
-    const WriteParameters& parameters() const { return change_.plan.parameters; }
+    const Settings& parameters() const { return change_.plan.parameters; }
     const CheckedChange& change() const { return change_; }
     // korvane replace: the MAC of the unit this one takes over from, for its log line.
     void setReplaces(const QString& mac) { replaces_ = mac; }

@@ -21,7 +21,7 @@ struct Invocation {
     QStringList broadcasts;  // scan, backup, dhcp-on: only these broadcast addresses
     QStringList addresses;   // read, write, reboot: the devices; restore: only the ones saved at these
     QString file;            // apply: the plan; backup, restore: the JSON file
-    FieldChanges changes;    // write
+    Settings changes;    // write
     QString device;          // history --device, revert: an address or a MAC ("00:1A:2B:3C:4D:5E"); write: a MAC
     QStringList macs;        // reboot: the devices named by MAC ("00:1A:2B:3C:4D:5E"), found by a scan
     QDateTime since;         // history --since; invalid: from the start

@@ -14,7 +14,7 @@ namespace korvane {
 struct PlanRow {
     int line = 0;  // line of the file where the row starts, from 1
     std::string device;  // "198.18.1.10", or a MAC as "02:4B:56:12:01:0A"
-    FieldChanges changes;
+    Settings changes;
 };
 
 struct Plan {

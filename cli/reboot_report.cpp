@@ -13,7 +13,7 @@ namespace {
 QString differingText(const RebootVerdict& verdict)
 {
     QStringList labels;
-    for (const WriteField field : verdict.differing)
+    for (const std::string_view field : verdict.differing)
         labels.append(QString::fromStdString(words("Fields", formLabel(field))));
     return labels.join(QCoreApplication::translate("CommandLine", "、"));
 }

@@ -15,7 +15,7 @@ namespace korvane {
 // and the address it last answered from as its IP unless DHCP was on. A
 // message when the log knows nothing of the MAC.
 struct ReplaceValues {
-    FieldChanges values;
+    Settings values;
     QString time;  // of the last entry taken
 };
 std::variant<ReplaceValues, QString> loggedSettings(const QList<QJsonObject>& entries, const QString& mac);

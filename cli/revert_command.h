@@ -14,7 +14,7 @@ namespace korvane {
 // the values it held before.
 struct RevertPlan {
     QString device;
-    FieldChanges changes;
+    Settings changes;
     QString time;  // of the change undone
     QString mac;   // the MAC the change was made to; empty when the log has none
 };

@@ -39,7 +39,7 @@ QList<SiteEvent> SiteWatch::observe(const QList<DeviceReading>& readings,
             if (heard.contains(mac))
                 continue;
             heard.append(mac);
-            std::optional<FieldChanges> values;
+            std::optional<Settings> values;
             if (!reading.conflict && heardAll(reading.source))
                 values = heldValues(reading.record);
             auto known = devices_.find(mac);

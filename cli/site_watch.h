@@ -34,7 +34,7 @@ struct SiteEvent {
 // A device the watch knows, as its scans last heard it.
 struct WatchedDevice {
     QString address;
-    std::optional<FieldChanges> values;  // the last complete values; none while they were never read whole
+    std::optional<Settings> values;  // the last complete values; none while they were never read whole
     QDateTime lastSeen;
     int misses = 0;  // scans in a row that did not hear it
 };

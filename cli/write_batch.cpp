@@ -21,7 +21,7 @@ WriteBatch::WriteBatch(DeviceLink& link, int parallel, QObject* parent)
             });
 }
 
-void WriteBatch::start(const QList<std::pair<QString, WriteParameters>>& writes)
+void WriteBatch::start(const QList<std::pair<QString, Settings>>& writes)
 {
     queued_.assign(writes.begin(), writes.end());
     total_ = writes.size();

@@ -21,7 +21,7 @@ class WriteBatch : public QObject {
 public:
     WriteBatch(DeviceLink& link, int parallel, QObject* parent = nullptr);
 
-    void start(const QList<std::pair<QString, WriteParameters>>& writes);
+    void start(const QList<std::pair<QString, Settings>>& writes);
 
     // Starts no more writes; the ones under way run to their verdict. Gives
     // the devices that will not be written.
@@ -44,7 +44,7 @@ private:
 
     VerifiedWriter writer_;
     int parallel_ = 1;
-    std::deque<std::pair<QString, WriteParameters>> queued_;
+    std::deque<std::pair<QString, Settings>> queued_;
     qsizetype total_ = 0;
     qsizetype finished_ = 0;
     qsizetype confirmed_ = 0;

@@ -34,7 +34,7 @@ std::optional<std::string> parseText(std::string_view text, std::size_t maxBytes
 
 } // namespace
 
-bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
+bool setChangeField(Settings& changes, Field field, std::string_view text)
 {
     const auto address = [&](std::optional<Ipv4>& target) {
         const auto parsed = Ipv4::parse(text);
@@ -87,7 +87,7 @@ bool setChangeField(FieldChanges& changes, Field field, std::string_view text)
     return false;
 }
 
-std::string changeText(const FieldChanges& changes, Field field)
+std::string changeText(const Settings& changes, Field field)
 {
     const auto text = [](const auto& value, auto format) { return value ? format(*value) : std::string(); };
     const auto address = [](const Ipv4& value) { return value.toString(); };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form/wording.h"
-#include "protocol/write_verification.h"
+#include "protocol/parameter_layout.h"
 
 #include <array>
 #include <cstddef>
@@ -15,7 +15,7 @@
 // of the window's text fields and of the tool's values, and the types in the
 // change log are all read from this table. Adding a field is one row here,
 // its codec in protocol/, and its value wherever each field is a member of
-// its own: FieldChanges (with its two switches), the tool's device output
+// its own: Settings (with its two switches), the tool's device output
 // and change check, and the window's form and controls. The texts are the
 // program's own Chinese; whoever shows one asks for it with
 // words("Fields", text), which gives it in the user's language.
@@ -37,27 +37,19 @@ struct FieldInfo {
     const char* control;         // object name of the window's control
     std::size_t limit;           // longest text: the bytes of UTF-8 the memory holds (the tool refuses more), the characters the window takes; 0: none
     std::string_view refusal;    // the message that names a refused value
-    // The value as a write reads it back; none for a second written form of
-    // another row's value (card10 is the card in decimal).
-    std::optional<WriteField> written;
 };
 
 inline constexpr auto kFields = std::to_array<FieldInfo>({
-    {Field::Ip, FieldKind::Address, "ip", "ip", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "IP 地址"), "", "txtIPaddr", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::IpAddr},
-    {Field::Mask, FieldKind::Address, "mask", "mask", KORVANE_WORDS_NOOP("Fields", "地址"), "Mask", "", "txtMask", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Mask},
-    {Field::Gateway, FieldKind::Address, "gateway", "gateway", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "网关"), "", "txtGateway", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Gateway},
-    {Field::Dns, FieldKind::Address, "dns", "dns", KORVANE_WORDS_NOOP("Fields", "地址"), "DNS", "", "txtDNS", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误"), WriteField::Dns},
-    {Field::ServerAddr, FieldKind::Text, "serverAddr", "server-addr", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "服务器地址"), "", "txtServerAddr", 32, KORVANE_WORDS_NOOP("Fields", "服务器地址错误"),
-     WriteField::ServerAddr},
-    {Field::ServerPort, FieldKind::Number, "serverPort", "server-port", "N", KORVANE_WORDS_NOOP("Fields", "端口"), KORVANE_WORDS_NOOP("Fields", "（0 到 65535）"), "txtServerPort", 0, KORVANE_WORDS_NOOP("Fields", "端口错误"),
-     WriteField::Port},
-    {Field::DeviceId, FieldKind::Text, "deviceId", "device-id", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "设备编号"), "", "txtDeviceId", 12, KORVANE_WORDS_NOOP("Fields", "设备编号错误"),
-     WriteField::DeviceId},
-    {Field::Card, FieldKind::Card, "card", "card", "HEX8", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，8 位十六进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误"),
-     WriteField::ManageCard},
-    {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，10 位十进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误"),
-     std::nullopt},
-    {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, KORVANE_WORDS_NOOP("Fields", "DHCP 错误"), WriteField::Dhcp},
+    {Field::Ip, FieldKind::Address, "ip", "ip", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "IP 地址"), "", "txtIPaddr", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误")},
+    {Field::Mask, FieldKind::Address, "mask", "mask", KORVANE_WORDS_NOOP("Fields", "地址"), "Mask", "", "txtMask", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误")},
+    {Field::Gateway, FieldKind::Address, "gateway", "gateway", KORVANE_WORDS_NOOP("Fields", "地址"), KORVANE_WORDS_NOOP("Fields", "网关"), "", "txtGateway", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误")},
+    {Field::Dns, FieldKind::Address, "dns", "dns", KORVANE_WORDS_NOOP("Fields", "地址"), "DNS", "", "txtDNS", 0, KORVANE_WORDS_NOOP("Fields", "ip地址错误")},
+    {Field::ServerAddr, FieldKind::Text, "serverAddr", "server-addr", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "服务器地址"), "", "txtServerAddr", 32, KORVANE_WORDS_NOOP("Fields", "服务器地址错误")},
+    {Field::ServerPort, FieldKind::Number, "serverPort", "server-port", "N", KORVANE_WORDS_NOOP("Fields", "端口"), KORVANE_WORDS_NOOP("Fields", "（0 到 65535）"), "txtServerPort", 0, KORVANE_WORDS_NOOP("Fields", "端口错误")},
+    {Field::DeviceId, FieldKind::Text, "deviceId", "device-id", KORVANE_WORDS_NOOP("Fields", "文本"), KORVANE_WORDS_NOOP("Fields", "设备编号"), "", "txtDeviceId", 12, KORVANE_WORDS_NOOP("Fields", "设备编号错误")},
+    {Field::Card, FieldKind::Card, "card", "card", "HEX8", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，8 位十六进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误")},
+    {Field::Card10, FieldKind::Card, "card10", "card10", "DEC10", KORVANE_WORDS_NOOP("Fields", "管理卡"), KORVANE_WORDS_NOOP("Fields", "，10 位十进制"), "txtManageCard", 0, KORVANE_WORDS_NOOP("Fields", "卡号错误")},
+    {Field::Dhcp, FieldKind::Switch, "dhcp", "dhcp", "on|off", "DHCP", "", "chkDhcp", 0, KORVANE_WORDS_NOOP("Fields", "DHCP 错误")},
 });
 
 constexpr const FieldInfo& fieldInfo(Field field)
@@ -74,26 +66,18 @@ constexpr const FieldInfo* fieldByKey(std::string_view key)
     return nullptr;
 }
 
-// The row of the value a write reads back.
-constexpr const FieldInfo& fieldWritten(WriteField written)
+// The label a message gives the value of a key; empty for a key of no row.
+constexpr std::string_view formLabel(std::string_view key)
 {
-    for (const FieldInfo& info : kFields)
-        if (info.written == written)
-            return info;
-    return kFields.front();
+    const FieldInfo* info = fieldByKey(key);
+    return info ? info->label : std::string_view{};
 }
 
-// The label a message gives the value a write reads back.
-constexpr std::string_view formLabel(WriteField written)
-{
-    return fieldWritten(written).label;
-}
-
-// Whether the field is a column of its own in the table, JSON, CSV and
-// backups (card10 is the card, only written otherwise).
+// Whether the field is a value of the settings, and so a column of its own in
+// the table, JSON, CSV and backups (card10 is the card, only written otherwise).
 constexpr bool hasOwnColumn(const FieldInfo& info)
 {
-    return info.written.has_value();
+    return layoutRow(info.key) != nullptr;
 }
 
 // The table is in the order of the enumeration, so that fieldInfo is an index.
@@ -104,18 +88,22 @@ static_assert([] {
     return true;
 }());
 
-// The layout below holds each written value under the same key, in the order of this table.
+// The layout below holds each written value under the key of a row here, in
+// the order of this table.
 static_assert([] {
     std::size_t at = 0;
     for (const FieldInfo& info : kFields) {
-        if (!info.written)
+        if (!hasOwnColumn(info))
             continue;
-        while (at < kLayout.size() && !kLayout[at].field)
+        while (at < kLayout.size() && !kLayout[at].area)
             ++at;
-        if (at == kLayout.size() || kLayout[at].field != info.written || kLayout[at].key != info.key)
+        if (at == kLayout.size() || kLayout[at].key != info.key)
             return false;
         ++at;
     }
+    for (; at < kLayout.size(); ++at)
+        if (kLayout[at].area)
+            return false;
     return true;
 }());
 

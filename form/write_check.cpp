@@ -46,7 +46,7 @@ std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form)
     WritePlan plan;
     plan.device = form.device;
     auto& p = plan.parameters;
-    const std::tuple<Field, const std::string*, Ipv4Bytes*> addresses[] = {{Field::Ip, &form.ipAddr, &p.ip},
+    const std::tuple<Field, const std::string*, std::optional<Ipv4>*> addresses[] = {{Field::Ip, &form.ipAddr, &p.ip},
                                                                             {Field::Gateway, &form.gateway, &p.gateway},
                                                                             {Field::Mask, &form.mask, &p.mask},
                                                                             {Field::Dns, &form.dns, &p.dns}};
@@ -54,9 +54,9 @@ std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form)
         const auto parsed = Ipv4::parse(*text);
         if (!parsed)
             return controlRefusal(field, *text);
-        *bytes = parsed->bytes;
+        *bytes = parsed;
     }
-    p.port = *port;
+    p.serverPort = *port;
     p.dhcp = form.dhcp;
     p.card = *card;
     p.serverAddr = storedText(form.serverAddr, form.filledFrom.serverAddr);

@@ -37,7 +37,7 @@ Refusal noDeviceRefusal(std::string_view popupText);
 
 struct WritePlan {
     std::string device;  // where the five datagrams go
-    WriteParameters parameters;
+    Settings parameters;
 };
 
 // Checks the whole form before anything is sent: the device, the card number,

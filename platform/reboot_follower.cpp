@@ -39,7 +39,7 @@ RebootFollower::RebootFollower(DeviceLink& link, Timing timing, QObject* parent)
 
 RebootFollower::~RebootFollower() = default;
 
-quint64 RebootFollower::follow(const QString& device, const QString& mac, const std::optional<WriteParameters>& written,
+quint64 RebootFollower::follow(const QString& device, const QString& mac, const std::optional<Settings>& written,
                                const std::optional<QString>& expectedAt)
 {
     const auto now = SteadyClock::now();

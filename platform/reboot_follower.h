@@ -45,7 +45,7 @@ public:
     // Sends the reboot command to device before returning; gives an id for
     // finished(). mac as the device's block 0 gave it; written and
     // expectedAt as for RebootFollow.
-    quint64 follow(const QString& device, const QString& mac, const std::optional<WriteParameters>& written,
+    quint64 follow(const QString& device, const QString& mac, const std::optional<Settings>& written,
                    const std::optional<QString>& expectedAt);
 
     // Each reboot command sent is recorded there, with the device's MAC;

@@ -27,7 +27,7 @@ VerifiedWriter::VerifiedWriter(DeviceLink& link, VerificationTiming timing, QObj
 
 VerifiedWriter::~VerifiedWriter() = default;
 
-quint64 VerifiedWriter::start(const QString& device, const WriteParameters& parameters)
+quint64 VerifiedWriter::start(const QString& device, const Settings& parameters)
 {
     for (const quint64 older : byDevice_.values(device))
         finish(older, true);

@@ -38,7 +38,7 @@ public:
     // finished(). A write still under way to the same device is superseded:
     // it sends nothing more and finishes at once with a superseded verdict,
     // since its resends would otherwise undo the newer write.
-    quint64 start(const QString& device, const WriteParameters& parameters);
+    quint64 start(const QString& device, const Settings& parameters);
 
     // Ends the write under way to device at once, with the verdict of what
     // was heard so far: nothing more is sent to it (another device answers

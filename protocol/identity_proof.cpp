@@ -11,11 +11,11 @@
 
 namespace korvane {
 
-std::optional<std::string> addressAfterBoot(const WriteParameters& written)
+std::optional<std::string> addressAfterBoot(const Settings& written)
 {
-    if (written.dhcp)
+    if (written.dhcp.value_or(false))
         return std::nullopt;
-    return Ipv4{written.ip}.toString();
+    return written.ip.value_or(Ipv4{}).toString();
 }
 
 std::optional<std::string> blockZeroMac(std::span<const std::uint8_t> datagram)

@@ -18,7 +18,7 @@ namespace korvane {
 
 // Where a device should answer after the boot that makes a write take
 // effect: the written IP, or nothing when DHCP hands it one (anywhere will do).
-std::optional<std::string> addressAfterBoot(const WriteParameters& written);
+std::optional<std::string> addressAfterBoot(const Settings& written);
 
 // The MAC in a block-0 reply, or nothing for any other datagram (another
 // block, a request, a short reply).

@@ -41,23 +41,30 @@ void decodePiece(DeviceRecord& record, const LayoutRow& row, std::size_t piece, 
     }
 }
 
-void encodePiece(std::span<std::uint8_t> out, const LayoutRow& row, std::size_t piece, const WriteParameters& parameters)
+template <typename Value>
+Value writtenValue(const Settings& settings, const LayoutRow& row)
+{
+    return (settings.*std::get<std::optional<Value> Settings::*>(row.value)).value_or(Value{});
+}
+
+void encodePiece(std::span<std::uint8_t> out, const LayoutRow& row, std::size_t piece, const Settings& settings)
 {
     switch (row.encoding) {
     case Encoding::Mac: return;
     case Encoding::Ipv4: {
-        const Ipv4Bytes& address = parameters.*std::get<Ipv4Bytes WriteParameters::*>(row.written);
+        const Ipv4Bytes address = writtenValue<Ipv4>(settings, row).bytes;
         std::copy(address.begin(), address.end(), out.begin());
         return;
     }
-    case Encoding::Le16: writeLe16(out, 0, parameters.*std::get<std::uint16_t WriteParameters::*>(row.written)); return;
-    case Encoding::Le32: writeLe32(out, 0, parameters.*std::get<std::uint32_t WriteParameters::*>(row.written)); return;
-    case Encoding::Flag: out[0] = parameters.*std::get<bool WriteParameters::*>(row.written) ? 1 : 0; return;
+    case Encoding::Le16: writeLe16(out, 0, writtenValue<std::uint16_t>(settings, row)); return;
+    case Encoding::Le32: writeLe32(out, 0, writtenValue<std::uint32_t>(settings, row)); return;
+    case Encoding::Flag: out[0] = writtenValue<bool>(settings, row) ? 1 : 0; return;
     case Encoding::Text:
     case Encoding::SplitText: {
         // Cut at the last whole character that fits what is read back; the
         // rest of the area stays zero.
-        const auto text = asBytes(bytePrefix(parameters.*std::get<std::string WriteParameters::*>(row.written), row.readSize));
+        const std::string bytes = writtenValue<std::string>(settings, row);
+        const auto text = asBytes(bytePrefix(bytes, row.readSize));
         const std::size_t from = std::min(text.size(), piece * kBlockSize);
         const auto part = text.subspan(from, std::min(text.size() - from, out.size()));
         std::copy(part.begin(), part.end(), out.begin());
@@ -112,36 +119,45 @@ void decodeParameterBlock(DeviceRecord& record, std::uint16_t block, std::span<c
     });
 }
 
-std::vector<std::uint8_t> encodeArea(WriteArea area, const WriteParameters& parameters)
+std::vector<std::uint8_t> encodeArea(WriteArea area, const Settings& settings)
 {
     const MemorySpan span = areaSpan(area);
     std::vector<std::uint8_t> data(span.size, 0);
     forPieces(inArea(area), [&](const LayoutRow& row, std::size_t piece) {
         const MemorySpan at = pieceSpan(row, piece);
-        encodePiece(std::span(data).subspan(at.offset - span.offset, at.size), row, piece, parameters);
+        encodePiece(std::span(data).subspan(at.offset - span.offset, at.size), row, piece, settings);
     });
     return data;
 }
 
-std::vector<WriteField> areaFields(WriteArea area)
+std::vector<std::string_view> areaFields(WriteArea area)
 {
-    std::vector<WriteField> fields;
-    forPieces(inArea(area), [&](const LayoutRow& row, std::size_t) { fields.push_back(*row.field); });
-    std::sort(fields.begin(), fields.end());
-    return fields;
+    std::vector<std::string_view> fields;
+    forPieces(inArea(area), [&](const LayoutRow& row, std::size_t) { fields.push_back(row.key); });
+    return inSaidOrder(std::move(fields));
 }
 
-std::vector<WriteField> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
+std::vector<std::string_view> inSaidOrder(std::vector<std::string_view> keys)
+{
+    const auto place = [](std::string_view key) {
+        const LayoutRow* row = layoutRow(key);
+        return row ? row->said : kLayout.size();
+    };
+    std::sort(keys.begin(), keys.end(), [&](std::string_view a, std::string_view b) { return place(a) < place(b); });
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+std::vector<std::string_view> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
                                             std::span<const std::uint8_t, kBlockSize> readBack)
 {
     const std::size_t block = areaBlock(area);
-    std::vector<WriteField> differing;
+    std::vector<std::string_view> differing;
     forPieces(inArea(area), [&](const LayoutRow& row, std::size_t piece) {
         if (!samePiece(row, readBytes(row, piece, expected, block), readBytes(row, piece, readBack, block)))
-            differing.push_back(*row.field);
+            differing.push_back(row.key);
     });
-    std::sort(differing.begin(), differing.end());
-    return differing;
+    return inSaidOrder(std::move(differing));
 }
 
 } // namespace korvane

@@ -4,7 +4,7 @@
 #include "ipv4.h"
 #include "mac.h"
 #include "memory_map.h"
-#include "write_sequence.h"
+#include "settings.h"
 
 #include <algorithm>
 #include <array>
@@ -26,10 +26,6 @@ namespace korvane {
 // The areas a write stores, in sending order; one datagram each.
 enum class WriteArea : std::uint8_t { Settings, Addresses, ServerAddrLow, ServerAddrHigh, DeviceId };
 
-// One written value, in the order messages name them.
-enum class WriteField : std::uint8_t { ServerAddr, Port, ManageCard, Dhcp, IpAddr, Gateway, Mask, Dns, DeviceId };
-inline constexpr std::size_t kWriteFieldCount = 9;
-
 enum class Encoding : std::uint8_t {
     Mac,        // six bytes, read only
     Ipv4,       // four bytes in network order
@@ -47,48 +43,44 @@ using SettingsSlot = std::variant<std::monostate, std::optional<Ipv4> Settings::
                                   std::optional<std::string> Settings::*>;
 // Where a read keeps each block's part of a split text until they are joined.
 using PartSlots = std::array<std::optional<std::string> DeviceRecord::*, 2>;
-// Where a write takes the value from; nothing for a value never written.
-using WrittenSlot = std::variant<std::monostate, Ipv4Bytes WriteParameters::*, std::uint16_t WriteParameters::*,
-                                 std::uint32_t WriteParameters::*, bool WriteParameters::*, std::string WriteParameters::*>;
 
 struct LayoutRow {
-    std::optional<WriteField> field;  // none: read only
-    std::string_view key;             // the JSON key
+    std::string_view key;             // the JSON key, the name of the value in Settings
+    std::size_t said;                 // the place among the values a message names
     std::size_t offset;
     std::size_t size;                 // bytes of memory the value takes, padding included
     std::size_t readSize;             // bytes a read decodes and a read-back compares
     Encoding encoding;
-    std::optional<WriteArea> area;    // a split text: the first of its areas
+    std::optional<WriteArea> area;    // none: read only; a split text: the first of its areas
     SettingsSlot value;
-    WrittenSlot written;
     PartSlots parts{};                // a split text: where a read keeps each part
 };
 
 // In the order of the field table (form/fields.h), under its keys.
 inline constexpr auto kLayout = std::to_array<LayoutRow>({
-    {WriteField::IpAddr, "ip", kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &Settings::ip, &WriteParameters::ip},
-    {WriteField::Mask, "mask", kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &Settings::mask, &WriteParameters::mask},
-    {WriteField::Gateway, "gateway", kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &Settings::gateway, &WriteParameters::gateway},
-    {WriteField::Dns, "dns", kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses,
-     &Settings::dns, &WriteParameters::dns},
-    {WriteField::ServerAddr, "serverAddr", kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText,
-     WriteArea::ServerAddrLow, &Settings::serverAddr,
-     &WriteParameters::serverAddr, PartSlots{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}},
-    {WriteField::Port, "serverPort", kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &Settings::serverPort,
-     &WriteParameters::port},
+    {"ip", 4, kAddressesOffset, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &Settings::ip},
+    {"mask", 6, kAddressesOffset + 8, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &Settings::mask},
+    {"gateway", 5, kAddressesOffset + 4, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &Settings::gateway},
+    {"dns", 7, kAddressesOffset + 12, kIpv4Size, kIpv4Size, Encoding::Ipv4, WriteArea::Addresses, &Settings::dns},
+    {"serverAddr", 0, kServerAddrOffset, kServerAddrSize, kServerAddrSize, Encoding::SplitText, WriteArea::ServerAddrLow,
+     &Settings::serverAddr, PartSlots{&DeviceRecord::serverAddrLow, &DeviceRecord::serverAddrHigh}},
+    {"serverPort", 1, kPortOffset, 2, 2, Encoding::Le16, WriteArea::Settings, &Settings::serverPort},
     // An area of 16 bytes, of which devices keep and answer 12.
-    {WriteField::DeviceId, "deviceId", kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId,
-     &Settings::deviceId, &WriteParameters::deviceId},
-    {WriteField::ManageCard, "card", kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings,
-     &Settings::card, &WriteParameters::card},
+    {"deviceId", 8, kDeviceIdOffset, kDeviceIdAreaSize, 12, Encoding::Text, WriteArea::DeviceId, &Settings::deviceId},
+    {"card", 2, kCardOffset, kCardSize, kCardSize, Encoding::Le32, WriteArea::Settings, &Settings::card},
     // The three bytes after the flag are written as zeros and never compared.
-    {WriteField::Dhcp, "dhcp", kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &Settings::dhcp,
-     &WriteParameters::dhcp},
-    {std::nullopt, "mac", kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, std::monostate{}, std::monostate{}},
+    {"dhcp", 3, kDhcpOffset, 1, 1, Encoding::Flag, WriteArea::Settings, &Settings::dhcp},
+    {"mac", 9, kMacOffset, kMacSize, kMacSize, Encoding::Mac, std::nullopt, std::monostate{}},
 });
+
+// The row of a key, or nothing.
+constexpr const LayoutRow* layoutRow(std::string_view key)
+{
+    for (const LayoutRow& row : kLayout)
+        if (row.key == key)
+            return &row;
+    return nullptr;
+}
 
 // How many blocks, and so write areas, a row takes.
 constexpr std::size_t pieceCount(const LayoutRow& row)
@@ -170,7 +162,9 @@ inline constexpr std::array<std::uint16_t, kParameterBlockCount> kLayoutBlocks =
     return blocks;
 }();
 
-// Every piece lies within one block, and the areas are numbered without a gap.
+// Every piece lies within one block, a split text has a part slot for each
+// block, the areas are numbered without a gap, and no two rows share a place
+// in messages.
 static_assert([] {
     for (const LayoutRow& row : kLayout)
         for (std::size_t piece = 0; piece < pieceCount(row); ++piece) {
@@ -178,6 +172,13 @@ static_assert([] {
             if (span.offset / kBlockSize != (span.offset + span.size - 1) / kBlockSize || row.readSize > row.size)
                 return false;
         }
+    for (const LayoutRow& row : kLayout)
+        if (row.encoding == Encoding::SplitText && pieceCount(row) > row.parts.size())
+            return false;
+    for (const LayoutRow& a : kLayout)
+        for (const LayoutRow& b : kLayout)
+            if (&a != &b && a.said == b.said)
+                return false;
     for (std::size_t area = 0; area < kWriteAreaCount; ++area)
         if (areaSpan(static_cast<WriteArea>(area)).size == 0)
             return false;
@@ -187,15 +188,19 @@ static_assert([] {
 // Stores what one parameter block says in the record.
 void decodeParameterBlock(DeviceRecord& record, std::uint16_t block, std::span<const std::uint8_t, kBlockSize> data);
 
-// The data bytes of an area's write datagram.
-std::vector<std::uint8_t> encodeArea(WriteArea area, const WriteParameters& parameters);
+// The data bytes of an area's write datagram; an absent value is written as
+// zeros (an empty text).
+std::vector<std::uint8_t> encodeArea(WriteArea area, const Settings& settings);
 
-// The fields of an area, in the order of WriteField (the order messages name them).
-std::vector<WriteField> areaFields(WriteArea area);
+// The keys of an area, in the order messages name them.
+std::vector<std::string_view> areaFields(WriteArea area);
 
-// The fields of an area that read back otherwise than expected, both being
-// the area's block; compared as a read decodes them.
-std::vector<WriteField> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
+// The keys once each, in the order messages name them; a key of no row last.
+std::vector<std::string_view> inSaidOrder(std::vector<std::string_view> keys);
+
+// The keys of an area whose values read back otherwise than expected, both
+// being the area's block; compared as a read decodes them.
+std::vector<std::string_view> differingAreaFields(WriteArea area, std::span<const std::uint8_t, kBlockSize> expected,
                                             std::span<const std::uint8_t, kBlockSize> readBack);
 
 } // namespace korvane

@@ -4,11 +4,10 @@
 #include "device_record.h"
 
 #include <algorithm>
-#include <set>
 
 namespace korvane {
 
-RebootFollow::RebootFollow(std::string mac, const std::optional<WriteParameters>& written,
+RebootFollow::RebootFollow(std::string mac, const std::optional<Settings>& written,
                            std::optional<std::string> expectedAt, RebootPace pace)
     : mac_(std::move(mac)), expectedAt_(std::move(expectedAt)), pace_(pace), compares_(written.has_value())
 {
@@ -100,12 +99,11 @@ RebootVerdict RebootFollow::verdict() const
     if (!seenAt_)
         return verdict;
     verdict.seenAt = *seenAt_;
-    std::set<WriteField> differing;
     for (std::size_t i = 0; i < kWriteAreaCount && compares_; ++i) {
         const auto fields = heard_[i] ? differingFields(kWriteOrder[i], expected_, *heard_[i]) : fieldsOf(kWriteOrder[i]);
-        differing.insert(fields.begin(), fields.end());
+        verdict.differing.insert(verdict.differing.end(), fields.begin(), fields.end());
     }
-    verdict.differing.assign(differing.begin(), differing.end());
+    verdict.differing = inSaidOrder(std::move(verdict.differing));
     if (expectedAt_ && *seenAt_ != *expectedAt_)
         verdict.kind = RebootVerdict::Kind::UnexpectedAddress;
     else if (!verdict.differing.empty())

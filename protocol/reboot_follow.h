@@ -37,7 +37,7 @@ struct RebootVerdict {
     };
     Kind kind = Kind::NotSeen;
     std::string seenAt;                 // where it answered (NotRebooted: where it went on answering); empty when not seen
-    std::vector<WriteField> differing;  // in formLabel order; unheard blocks count with all their fields
+    std::vector<std::string_view> differing;  // keys in the order messages name them; unheard blocks count with all their fields
     int commands = 1;                   // reboot commands sent
 
     bool operator==(const RebootVerdict&) const = default;
@@ -65,7 +65,7 @@ public:
     // write before it, where seeing the device back is all there is to
     // check; expectedAt: where the device should answer after the boot,
     // nothing when anywhere will do (DHCP on).
-    RebootFollow(std::string mac, const std::optional<WriteParameters>& written, std::optional<std::string> expectedAt,
+    RebootFollow(std::string mac, const std::optional<Settings>& written, std::optional<std::string> expectedAt,
                  RebootPace pace = {});
 
     // One datagram from source, at that time. Until the device has fallen

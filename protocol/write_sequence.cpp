@@ -5,12 +5,12 @@
 
 namespace korvane {
 
-std::vector<std::vector<std::uint8_t>> encodeWriteSequence(const WriteParameters& parameters)
+std::vector<std::vector<std::uint8_t>> encodeWriteSequence(const Settings& settings)
 {
     std::vector<std::vector<std::uint8_t>> datagrams;
     for (std::size_t i = 0; i < kWriteAreaCount; ++i) {
         const auto area = static_cast<WriteArea>(i);
-        datagrams.push_back(encodeWriteBlockRequest(static_cast<std::uint16_t>(areaSpan(area).offset), encodeArea(area, parameters)));
+        datagrams.push_back(encodeWriteBlockRequest(static_cast<std::uint16_t>(areaSpan(area).offset), encodeArea(area, settings)));
     }
     return datagrams;
 }

@@ -21,23 +21,23 @@ std::uint16_t readBackOffset(WriteArea area)
     return areaBlock(area);
 }
 
-std::vector<WriteField> fieldsOf(WriteArea area)
+std::vector<std::string_view> fieldsOf(WriteArea area)
 {
     return areaFields(area);
 }
 
-std::vector<WriteField> differingFields(WriteArea area, const ParameterMemory& expectedMemory, const BlockData& readBack)
+std::vector<std::string_view> differingFields(WriteArea area, const ParameterMemory& expectedMemory, const BlockData& readBack)
 {
     const auto expected = expectedMemory.bytes().subspan(readBackOffset(area)).first<kBlockSize>();
     return differingAreaFields(area, expected, readBack);
 }
 
-WriteVerification::WriteVerification(const WriteParameters& parameters, VerificationTiming timing)
+WriteVerification::WriteVerification(const Settings& parameters, VerificationTiming timing)
     : WriteVerification(std::string{}, parameters, timing)
 {
 }
 
-WriteVerification::WriteVerification(std::string device, const WriteParameters& parameters, VerificationTiming timing)
+WriteVerification::WriteVerification(std::string device, const Settings& parameters, VerificationTiming timing)
     : device_(std::move(device)), timing_(timing), datagrams_(encodeWriteSequence(parameters))
 {
     for (const auto& datagram : datagrams_)
@@ -151,18 +151,12 @@ WriteVerdict WriteVerification::verdict() const
     if (verdict.confirmed || !anyReply_)
         return verdict;
 
-    std::array<bool, kWriteFieldCount> differs{};
     for (const WriteArea area : kWriteOrder) {
         const auto& reply = lastReply_[index(area)];
-        const std::vector<WriteField> fields =
-            reply ? differingFields(area, expected_, *reply) : fieldsOf(area);
-        for (const WriteField field : fields)
-            differs[static_cast<std::size_t>(field)] = true;
+        const std::vector<std::string_view> fields = reply ? differingFields(area, expected_, *reply) : fieldsOf(area);
+        verdict.differing.insert(verdict.differing.end(), fields.begin(), fields.end());
     }
-    for (std::size_t i = 0; i < kWriteFieldCount; ++i) {
-        if (differs[i])
-            verdict.differing.push_back(static_cast<WriteField>(i));
-    }
+    verdict.differing = inSaidOrder(std::move(verdict.differing));
     return verdict;
 }
 

@@ -43,13 +43,13 @@ inline constexpr std::array<WriteArea, kWriteAreaCount> kReadBackOrder = [] {
 
 // The block that is read back to check an area, and the form fields it holds.
 std::uint16_t readBackOffset(WriteArea area);
-std::vector<WriteField> fieldsOf(WriteArea area);
+std::vector<std::string_view> fieldsOf(WriteArea area);
 
 // The fields of one area whose read-back differs from what the write left in
 // expected, compared as a read decodes them: the three padding bytes after the
 // DHCP flag are ignored, the DHCP flag is on or off, and the texts are
 // compared up to their first zero byte (the device ID within its 12 bytes).
-std::vector<WriteField> differingFields(WriteArea area, const ParameterMemory& expected, const BlockData& readBack);
+std::vector<std::string_view> differingFields(WriteArea area, const ParameterMemory& expected, const BlockData& readBack);
 
 struct VerificationTiming {
     std::chrono::milliseconds writeInterval{200};  // between two writes; also before the first read-back
@@ -72,8 +72,8 @@ struct WriteVerdict {
     bool confirmed = false;
     bool anyReply = false;              // false: the device never answered
     // Fields not confirmed: read back different, or their block never
-    // answered while others did. In the order of WriteField.
-    std::vector<WriteField> differing;
+    // answered while others did: their keys, in the order messages name them.
+    std::vector<std::string_view> differing;
     int resendRounds = 0;               // how many rounds of resending it took
     // A newer write to the same device took over before this one was
     // confirmed; the newer one's verdict tells how the device ended.
@@ -94,9 +94,9 @@ enum class ReplyUse : std::uint8_t {
 // State of one device's verified write, no clock, no socket.
 class WriteVerification {
 public:
-    explicit WriteVerification(const WriteParameters& parameters, VerificationTiming timing = {});
+    explicit WriteVerification(const Settings& parameters, VerificationTiming timing = {});
     // With the device's address, so that receive() can tell its replies from others'.
-    WriteVerification(std::string device, const WriteParameters& parameters, VerificationTiming timing = {});
+    WriteVerification(std::string device, const Settings& parameters, VerificationTiming timing = {});
 
     // The next datagram to send and the pause after it; Finished once the
     // write is confirmed or the last round is spent.

@@ -30,13 +30,13 @@ const std::optional<Value>& readValue(const DeviceRecord& record, const LayoutRo
 }
 
 template <typename Value>
-const Value& writtenValue(const WriteParameters& parameters, const LayoutRow& row)
+Value writtenValue(const Settings& settings, const LayoutRow& row)
 {
-    return parameters.*std::get<Value WriteParameters::*>(row.written);
+    return (settings.*std::get<std::optional<Value> Settings::*>(row.value)).value_or(Value{});
 }
 
 // The row's value as read and as written; none for a value never written.
-std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read, const WriteParameters& after)
+std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read, const Settings& after)
 {
     const auto address = [](const Ipv4& value) { return value.toString(); };
     const auto number = [](std::uint16_t value) { return std::to_string(value); };
@@ -44,7 +44,7 @@ std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read
     case Encoding::Mac: return std::nullopt;
     case Encoding::Ipv4:
         return WrittenField{row.key, textOf(readValue<Ipv4>(read, row), address),
-                            address(Ipv4{writtenValue<Ipv4Bytes>(after, row)})};
+                            address(writtenValue<Ipv4>(after, row))};
     case Encoding::Le16:
         return WrittenField{row.key, textOf(readValue<std::uint16_t>(read, row), number),
                             number(writtenValue<std::uint16_t>(after, row))};
@@ -67,7 +67,7 @@ std::optional<WrittenField> texts(const LayoutRow& row, const DeviceRecord& read
 
 } // namespace
 
-std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteParameters& after)
+std::vector<WrittenField> writtenFields(const DeviceRecord* before, const Settings& after)
 {
     const DeviceRecord none;
     const DeviceRecord& read = before ? *before : none;

@@ -26,6 +26,6 @@ struct WrittenField {
 // that the device never reported, in the order of the field table
 // (form/fields.h), under its keys. With no record at all, every field, each
 // without a value before.
-std::vector<WrittenField> writtenFields(const DeviceRecord* before, const WriteParameters& after);
+std::vector<WrittenField> writtenFields(const DeviceRecord* before, const Settings& after);
 
 } // namespace korvane

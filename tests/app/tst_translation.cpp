@@ -73,8 +73,10 @@ QStringList messageTexts()
     WriteVerdict silent;
     WriteVerdict differing;
     differing.anyReply = true;
-    for (std::size_t i = 0; i < kWriteFieldCount; ++i)
-        differing.differing.push_back(static_cast<WriteField>(i));
+    for (const LayoutRow& row : kLayout)
+        if (row.area)
+            differing.differing.push_back(row.key);
+    differing.differing = inSaidOrder(differing.differing);
     return {
         QString::fromStdString(noDeviceRefusal("").message),
         QString::fromStdString(fieldRefusal(Field::Card, "txtManageCard", "").message),

@@ -79,7 +79,7 @@ QList<QByteArray> readBacksOf(std::initializer_list<std::uint16_t> offsets)
     return result;
 }
 
-QList<QByteArray> writeSequenceOf(const korvane::WriteParameters& parameters)
+QList<QByteArray> writeSequenceOf(const korvane::Settings& parameters)
 {
     QList<QByteArray> result;
     for (const auto& datagram : korvane::encodeWriteSequence(parameters))

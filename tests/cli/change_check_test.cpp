@@ -23,23 +23,23 @@ DeviceRecord locked(const char* deviceId)
     return record;
 }
 
-FieldChanges changesOf(void (*set)(FieldChanges&))
+Settings changesOf(void (*set)(Settings&))
 {
-    FieldChanges changes;
+    Settings changes;
     set(changes);
     return changes;
 }
 
 TEST(DeviceChange, KeepsEveryValueNotGiven)
 {
-    FieldChanges changes;
+    Settings changes;
     changes.gateway = Ipv4{{198, 18, 1, 254}};
     changes.card = 0x12345678;
     const auto result = checkChange("198.18.1.10", sample::record(), changes);
     ASSERT_TRUE(std::holds_alternative<CheckedChange>(result)) << std::get<Refusal>(result).message;
     const auto& change = std::get<CheckedChange>(result);
     EXPECT_EQ(change.plan.device, "198.18.1.10");
-    WriteParameters expected = sample::parameters();
+    Settings expected = sample::parameters();
     expected.gateway = {198, 18, 1, 254};
     expected.card = 0x12345678;
     EXPECT_EQ(change.plan.parameters, expected);
@@ -63,16 +63,16 @@ TEST(DeviceChange, TextsNotUtf8AreWrittenBackAsTheDevicesBytes)
     record.settings.serverAddr = "srv-\xB7\xFE";
     struct Case {
         const char* name;
-        void (*set)(FieldChanges&);
+        void (*set)(Settings&);
         std::string deviceId;
         std::string serverAddr;
         std::size_t differences;
     };
     const Case cases[] = {
-        {"the port alone", [](FieldChanges& c) { c.serverPort = 9999; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 1},
-        {"the ID as shown", [](FieldChanges& c) { c.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
-        {"a new ID", [](FieldChanges& c) { c.deviceId = "NEW-01"; }, "NEW-01", "srv-\xB7\xFE", 1},
-        {"bytes from a backup", [](FieldChanges& c) { c.serverAddr = "srv-\xB7\xFE"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
+        {"the port alone", [](Settings& c) { c.serverPort = 9999; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 1},
+        {"the ID as shown", [](Settings& c) { c.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
+        {"a new ID", [](Settings& c) { c.deviceId = "NEW-01"; }, "NEW-01", "srv-\xB7\xFE", 1},
+        {"bytes from a backup", [](Settings& c) { c.serverAddr = "srv-\xB7\xFE"; }, "\xB4\xF3\xCC\xFC" "01", "srv-\xB7\xFE", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +88,7 @@ TEST(DeviceChange, TextsNotUtf8AreWrittenBackAsTheDevicesBytes)
 
 TEST(DeviceChange, ValuesTheDeviceHoldsChangeNothing)
 {
-    FieldChanges changes;
+    Settings changes;
     changes.serverPort = 8010;
     changes.dhcp = false;
     changes.deviceId = "KV1010100";
@@ -102,16 +102,16 @@ TEST(DeviceChange, RefusesWhatTheWindowWouldRefuse)
     struct Case {
         const char* name;
         DeviceRecord record;
-        FieldChanges changes;
+        Settings changes;
         std::optional<Refusal> refusal;  // none: accepted
     };
     const DeviceRecord noCard = cardless();
     const DeviceRecord lockedId = locked("qz0012");
     DeviceRecord noGateway = sample::record();
     noGateway.settings.gateway.reset();
-    const FieldChanges newCard = changesOf([](FieldChanges& c) { c.card = 1; });
-    const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
-    const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = "qz0012"; });
+    const Settings newCard = changesOf([](Settings& c) { c.card = 1; });
+    const Settings newId = changesOf([](Settings& c) { c.deviceId = "AB0012"; });
+    const Settings sameId = changesOf([](Settings& c) { c.deviceId = "qz0012"; });
     const Case cases[] = {
         {"the device's card is 0", noCard, {},
          Refusal{"198.18.1.10", "card", "00000000", "卡号错误：198.18.1.10 现有管理卡 00000000，请用 card 或 card10 给出新卡号"}},
@@ -139,17 +139,17 @@ TEST(DeviceChange, HoldingTheValuesIsDecidedBeforeAnyCheck)
     struct Case {
         const char* name;
         DeviceRecord record;
-        FieldChanges changes;
+        Settings changes;
         bool holds;
         bool passes;  // checkChange accepts it
     };
     const DeviceRecord noCard = cardless();
     const DeviceRecord lockedId = locked("QZ0012");
-    const FieldChanges samePort = changesOf([](FieldChanges& c) { c.serverPort = 8010; });
-    const FieldChanges newPort = changesOf([](FieldChanges& c) { c.serverPort = 8011; });
-    const FieldChanges sameId = changesOf([](FieldChanges& c) { c.deviceId = " QZ0012 "; });
-    const FieldChanges newId = changesOf([](FieldChanges& c) { c.deviceId = "AB0012"; });
-    const FieldChanges zeroCard = changesOf([](FieldChanges& c) { c.card = 0; });
+    const Settings samePort = changesOf([](Settings& c) { c.serverPort = 8010; });
+    const Settings newPort = changesOf([](Settings& c) { c.serverPort = 8011; });
+    const Settings sameId = changesOf([](Settings& c) { c.deviceId = " QZ0012 "; });
+    const Settings newId = changesOf([](Settings& c) { c.deviceId = "AB0012"; });
+    const Settings zeroCard = changesOf([](Settings& c) { c.card = 0; });
     const Case cases[] = {
         {"card 0, the port it has", noCard, samePort, true, false},
         {"card 0, nothing given", noCard, {}, true, false},
@@ -168,7 +168,7 @@ TEST(DeviceChange, HoldingTheValuesIsDecidedBeforeAnyCheck)
 
 TEST(FieldChange, TextsAreCheckedInTheBytesTheDatagramHolds)
 {
-    FieldChanges changes;
+    Settings changes;
     EXPECT_TRUE(setChangeField(changes, Field::DeviceId, "设备编号"));  // 12 bytes
     EXPECT_FALSE(setChangeField(changes, Field::DeviceId, "设备编号A"));
     EXPECT_FALSE(setChangeField(changes, Field::DeviceId, "设备编号设备编号设备编号"));  // 12 characters, 36 bytes
@@ -206,7 +206,7 @@ TEST(FieldChange, TextsComeBackAsTheUserWritesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FieldChanges changes;
+        Settings changes;
         ASSERT_TRUE(setChangeField(changes, c.given, c.text));
         EXPECT_EQ(changeText(changes, c.shown), c.expected);
     }

@@ -113,7 +113,7 @@ TEST(ChangeHistory, RevertUndoesTheLastConfirmedChangeWhereTheDeviceNowIs)
         ASSERT_TRUE(std::holds_alternative<RevertPlan>(planned)) << std::get<QString>(planned).toStdString();
         const RevertPlan& plan = std::get<RevertPlan>(planned);
         EXPECT_EQ(plan.device, "198.18.1.20");
-        FieldChanges expected;
+        Settings expected;
         expected.ip = Ipv4{{198, 18, 1, 10}};
         expected.deviceId = "AB-01";
         EXPECT_EQ(plan.changes, expected);

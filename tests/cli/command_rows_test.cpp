@@ -116,7 +116,7 @@ TEST(CommandRows, EachFieldOptionChangesItsField)
         }
         const auto parsed = parse({"write", "198.18.1.10", "--" + option, value});
         ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
-        const FieldChanges& changes = std::get<Invocation>(parsed).changes;
+        const Settings& changes = std::get<Invocation>(parsed).changes;
         for (const FieldInfo& other : kFields) {
             // The card in decimal is the same value as the card.
             const bool same = other.id == info.id || (info.kind == FieldKind::Card && other.kind == FieldKind::Card);

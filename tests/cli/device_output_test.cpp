@@ -186,7 +186,7 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     const auto& devices = std::get<QList<SavedDevice>>(parsed);
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].source, "198.18.1.10");
-    FieldChanges expected;
+    Settings expected;
     expected.ip = Ipv4{{198, 18, 1, 10}};
     expected.mask = Ipv4{{255, 255, 255, 0}};
     expected.gateway = Ipv4{{198, 18, 1, 1}};
@@ -201,7 +201,7 @@ TEST(DeviceOutput, BackupEntriesGiveBackTheWritableValues)
     // A bare array (scan --json) serves as well; a never-set card is left to the device.
     const auto bare = parseSavedDevices(R"([{"source": "198.18.1.11", "card": "00000000", "serverPort": 80}])");
     ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(bare));
-    FieldChanges portOnly;
+    Settings portOnly;
     portOnly.serverPort = 80;
     EXPECT_EQ(std::get<QList<SavedDevice>>(bare)[0].values, portOnly);
 }
@@ -226,7 +226,7 @@ TEST(DeviceOutput, TextsNotUtf8AreSavedAsBytesAndRestoredAsThem)
 
     const auto parsed = parseSavedDevices(devicesJsonText({reading}));
     ASSERT_TRUE(std::holds_alternative<QList<SavedDevice>>(parsed)) << std::get<QString>(parsed).toStdString();
-    const FieldChanges& values = std::get<QList<SavedDevice>>(parsed)[0].values;
+    const Settings& values = std::get<QList<SavedDevice>>(parsed)[0].values;
     EXPECT_EQ(values.deviceId, "\xB4\xF3\xCC\xFC" "01");
     EXPECT_EQ(values.serverAddr, "srv-\xB7\xFE");
 

@@ -114,10 +114,10 @@ TEST(IdentityProof, AnAddressTheRunLeavesIsFree)
 
 TEST(IdentityProof, WhereADeviceAnswersAfterItsReboot)
 {
-    WriteParameters fixed;
+    Settings fixed;
     fixed.ip = {198, 18, 1, 21};
     EXPECT_EQ(addressAfterBoot(fixed), "198.18.1.21");
-    WriteParameters dhcp = fixed;
+    Settings dhcp = fixed;
     dhcp.dhcp = true;
     EXPECT_EQ(addressAfterBoot(dhcp), std::nullopt);
 }

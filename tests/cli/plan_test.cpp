@@ -28,7 +28,7 @@ TEST(Plan, ReadsGoodRows)
 
     EXPECT_EQ(rows[0].line, 2);
     EXPECT_EQ(rows[0].device, "198.18.1.10");
-    FieldChanges first;
+    Settings first;
     first.ip = Ipv4{{10, 0, 0, 10}};
     first.mask = Ipv4{{255, 255, 255, 0}};
     first.gateway = Ipv4{{10, 0, 0, 1}};
@@ -42,7 +42,7 @@ TEST(Plan, ReadsGoodRows)
 
     EXPECT_EQ(rows[1].line, 4);
     EXPECT_EQ(rows[1].device, "198.18.1.11");
-    FieldChanges second;
+    Settings second;
     second.card = 4294967295u;
     second.dhcp = false;
     EXPECT_EQ(rows[1].changes, second);

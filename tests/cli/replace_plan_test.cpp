@@ -56,7 +56,7 @@ TEST_P(LoggedSettingsTest, Gives)
         return;
     }
     std::vector<std::string> fields;
-    const FieldChanges& values = std::get<ReplaceValues>(got).values;
+    const Settings& values = std::get<ReplaceValues>(got).values;
     for (const FieldInfo& info : kFields)
         if (hasOwnColumn(info) && !changeText(values, info.id).empty())
             fields.push_back(std::string(info.key) + "=" + changeText(values, info.id));

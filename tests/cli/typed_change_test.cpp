@@ -62,7 +62,7 @@ TEST(TypedChange, WindowTextsAndTheToolsMergeSendTheSame)
         const auto window = checkWrite(form);
         ASSERT_TRUE(std::holds_alternative<WritePlan>(window));
 
-        FieldChanges changes;
+        Settings changes;
         changes.ip = c.typedIp;
         changes.card = c.typedCard;
         const auto tool = checkChange("198.18.1.10", device(8010, false, 0x1), changes);
@@ -73,7 +73,7 @@ TEST(TypedChange, WindowTextsAndTheToolsMergeSendTheSame)
 
 TEST(TypedChange, TheToolShowsChangesAsTheWindowWritesThem)
 {
-    FieldChanges changes;
+    Settings changes;
     changes.ip = Ipv4{{10, 0, 0, 5}};
     changes.card = 0x1;
     changes.dhcp = false;

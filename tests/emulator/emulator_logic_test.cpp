@@ -446,7 +446,7 @@ TEST(EmulatedDevice, ChancesFollowTheSeedAndTheDevice)
 
 TEST(EmulatedDevice, WriteImpairments)
 {
-    const WriteParameters written = sample::parameters();
+    const Settings written = sample::parameters();
     struct Case {
         const char* name;
         DeviceBehaviour behaviour;
@@ -530,11 +530,11 @@ namespace {
 // Sets the memory's address area (ip, gateway, mask, dns) and DHCP flag.
 void setNetwork(EmulatedDevice& d, const char* ip, const char* mask, bool dhcp)
 {
-    WriteParameters parameters;
-    parameters.ip = Ipv4::parse(ip)->bytes;
-    parameters.gateway = Ipv4::parse("0.0.0.0")->bytes;
-    parameters.mask = Ipv4::parse(mask)->bytes;
-    parameters.dns = Ipv4::parse("0.0.0.0")->bytes;
+    Settings parameters;
+    parameters.ip = Ipv4::parse(ip);
+    parameters.gateway = Ipv4::parse("0.0.0.0");
+    parameters.mask = Ipv4::parse(mask);
+    parameters.dns = Ipv4::parse("0.0.0.0");
     parameters.card = 1;
     parameters.dhcp = dhcp;
     for (const auto& datagram : encodeWriteSequence(parameters))

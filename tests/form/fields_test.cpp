@@ -24,9 +24,13 @@ TEST(Fields, KeysAndOptionsNameOneFieldEach)
 
 TEST(Fields, EveryValueAWriteReadsBackHasARow)
 {
-    for (std::size_t i = 0; i < kWriteFieldCount; ++i) {
-        const auto written = static_cast<WriteField>(i);
-        EXPECT_EQ(fieldWritten(written).written, written) << i;
+    for (const LayoutRow& row : kLayout) {
+        if (!row.area)
+            continue;
+        const FieldInfo* info = fieldByKey(row.key);
+        ASSERT_NE(info, nullptr) << row.key;
+        EXPECT_TRUE(hasOwnColumn(*info)) << row.key;
+        EXPECT_FALSE(formLabel(row.key).empty()) << row.key;
     }
 }
 

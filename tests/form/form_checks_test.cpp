@@ -103,7 +103,7 @@ TEST(WriteCheck, TextsAreNotValidated)
     form.deviceId.clear();
     const auto result = checkWrite(form);
     ASSERT_TRUE(std::holds_alternative<WritePlan>(result));
-    EXPECT_EQ(std::get<WritePlan>(result).parameters.port, 65535);
+    EXPECT_EQ(std::get<WritePlan>(result).parameters.serverPort, 65535);
 }
 
 TEST(WriteCheck, DeviceIdLosesUnicodeWhiteSpaceAtBothEnds)

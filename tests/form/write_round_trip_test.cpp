@@ -28,7 +28,7 @@ TEST(WriteSequence, FiveDatagramsInOrder)
 
 TEST(WriteSequence, DhcpAndShortServerAddress)
 {
-    WriteParameters p = sample::parameters();
+    Settings p = sample::parameters();
     p.dhcp = true;
     p.serverAddr = "192.168.35.58";
     const auto datagrams = encodeWriteSequence(p);
@@ -56,7 +56,7 @@ TEST(WriteSequence, TextsAreCutAtWholeCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteParameters p = sample::parameters();
+        Settings p = sample::parameters();
         p.serverAddr = c.serverAddr;
         p.deviceId = c.deviceId;
         ParameterMemory memory;

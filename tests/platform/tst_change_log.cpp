@@ -98,7 +98,7 @@ private slots:
         DeviceRecord read = sample::record();
         read.settings.deviceId = "\uFFFD\uFFFD\uFFFD\uFFFD01";
         read.settings.deviceId = "\xB4\xF3\xCC\xFC" "01";
-        WriteParameters written = sample::parameters();
+        Settings written = sample::parameters();
         written.deviceId = "NEW-01";
         ChangeLog log(QStringLiteral("korvane"));
         log.recordWrite({"198.18.1.10", "02:4B:56:12:01:0A", writtenFields(&read, written)},

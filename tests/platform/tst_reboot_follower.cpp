@@ -23,9 +23,9 @@ namespace {
 
 // The sample device after a write that gave it a new address: it still
 // answers at its old one until it reboots.
-korvane::WriteParameters moved()
+korvane::Settings moved()
 {
-    korvane::WriteParameters p = korvane::sample::parameters();
+    korvane::Settings p = korvane::sample::parameters();
     p.ip = {198, 18, 1, 40};
     return p;
 }

@@ -22,7 +22,6 @@
 #include <span>
 
 using namespace std::chrono_literals;
-using korvane::WriteField;
 using korvane::WriteVerdict;
 
 namespace {
@@ -77,10 +76,10 @@ public:
     QHash<QString, Sends> sends;
 };
 
-korvane::WriteParameters parameters(int n)
+korvane::Settings parameters(int n)
 {
-    korvane::WriteParameters p;
-    p.port = static_cast<std::uint16_t>(8000 + n);
+    korvane::Settings p;
+    p.serverPort = static_cast<std::uint16_t>(8000 + n);
     p.dhcp = n % 2 == 1;
     p.card = 0x00BC6140u + static_cast<std::uint32_t>(n);
     p.ip = {10, 0, 0, static_cast<std::uint8_t>(n)};
@@ -93,7 +92,7 @@ korvane::WriteParameters parameters(int n)
 }
 
 // What a read would show of the written areas, compared area by area.
-bool holds(const korvane::ParameterMemory& memory, const korvane::WriteParameters& p)
+bool holds(const korvane::ParameterMemory& memory, const korvane::Settings& p)
 {
     const korvane::ParameterMemory expected = korvane::sample::writtenMemory(p);
     for (const korvane::WriteArea area : korvane::kWriteOrder) {

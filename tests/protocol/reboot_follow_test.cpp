@@ -13,9 +13,9 @@ namespace korvane {
 namespace {
 
 // The sample device, given a new address by the write.
-WriteParameters written()
+Settings written()
 {
-    WriteParameters p = sample::parameters();
+    Settings p = sample::parameters();
     p.ip = {198, 18, 1, 40};
     return p;
 }
@@ -69,9 +69,9 @@ TEST(RebootFollow, FoundByItsMacThenComparedWhereItAnswers)
 
 TEST(RebootFollow, Verdicts)
 {
-    WriteParameters other = written();
+    Settings other = written();
     other.deviceId = "SITE-41";
-    other.port = 81;
+    other.serverPort = 81;
     struct Case {
         const char* name;
         std::optional<std::string> expectedAt;
@@ -87,7 +87,7 @@ TEST(RebootFollow, Verdicts)
         {"DHCP: anywhere will do", std::nullopt, "198.18.1.77", sample::memory(written()),
          {RebootVerdict::Kind::Confirmed, "198.18.1.77", {}}},
         {"holding other values", "198.18.1.40", "198.18.1.40", sample::memory(other),
-         {RebootVerdict::Kind::Differs, "198.18.1.40", {WriteField::Port, WriteField::DeviceId}}},
+         {RebootVerdict::Kind::Differs, "198.18.1.40", {"serverPort", "deviceId"}}},
     };
     for (const Case& c : cases) {
         RebootFollow follow(sample::kMacText, written(), c.expectedAt);
@@ -103,7 +103,7 @@ TEST(RebootFollow, UnheardBlocksCountWithAllTheirFields)
     for (const std::uint16_t offset : {0, 16, 48})
         follow.receive("198.18.1.40", reply(memory, offset), kBack);
     EXPECT_EQ(follow.missingOffsets(), (std::vector<std::uint16_t>{64, 80}));
-    EXPECT_EQ(follow.verdict(), (RebootVerdict{RebootVerdict::Kind::Differs, "198.18.1.40", {WriteField::ServerAddr}}));
+    EXPECT_EQ(follow.verdict(), (RebootVerdict{RebootVerdict::Kind::Differs, "198.18.1.40", {"serverAddr"}}));
 }
 
 TEST(RebootFollow, ARebootAloneIsCompleteOnceSeen)

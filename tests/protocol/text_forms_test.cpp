@@ -221,7 +221,7 @@ TEST(DeviceText, RecordKeepsTheBytesOfATextThatIsNotUtf8)
 
 TEST(DeviceText, WriteSequenceStoresTheBytesItIsGiven)
 {
-    WriteParameters p;
+    Settings p;
     p.deviceId = std::string(kGbk);
     p.serverAddr = "srv-\xB7\xFE";
     const auto datagrams = encodeWriteSequence(p);

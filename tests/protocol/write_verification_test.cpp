@@ -23,9 +23,9 @@ const std::string kDevice = sample::kAddress;
 
 // The sample device's values with DHCP on and a device ID of four bytes, so
 // that a reply can turn DHCP off and change the bytes after the ID's end.
-WriteParameters toWrite()
+Settings toWrite()
 {
-    WriteParameters p = sample::parameters();
+    Settings p = sample::parameters();
     p.dhcp = true;
     p.deviceId = "AB12";
     return p;
@@ -82,14 +82,14 @@ TEST(WriteVerification, WhatIsReadBackForEachArea)
         WriteArea area;
         std::uint16_t writeOffset;
         std::uint16_t readOffset;
-        std::vector<WriteField> fields;
+        std::vector<std::string_view> fields;
     };
     const Case cases[] = {
-        {WriteArea::Settings, 6, 0, {WriteField::Port, WriteField::ManageCard, WriteField::Dhcp}},
-        {WriteArea::Addresses, 16, 16, {WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns}},
-        {WriteArea::ServerAddrLow, 64, 64, {WriteField::ServerAddr}},
-        {WriteArea::ServerAddrHigh, 80, 80, {WriteField::ServerAddr}},
-        {WriteArea::DeviceId, 48, 48, {WriteField::DeviceId}},
+        {WriteArea::Settings, 6, 0, {"serverPort", "card", "dhcp"}},
+        {WriteArea::Addresses, 16, 16, {"ip", "gateway", "mask", "dns"}},
+        {WriteArea::ServerAddrLow, 64, 64, {"serverAddr"}},
+        {WriteArea::ServerAddrHigh, 80, 80, {"serverAddr"}},
+        {WriteArea::DeviceId, 48, 48, {"deviceId"}},
     };
     const WriteVerification verification(kDevice, toWrite());
     for (const Case& c : cases) {
@@ -274,8 +274,8 @@ TEST(WriteVerification, GivesUpAfterThreeRounds)
         {"silent device", false, false, {false, false, {}, 3}},
         {"device that ignores writes", true, true,
          {false, true,
-          {WriteField::ServerAddr, WriteField::Port, WriteField::ManageCard, WriteField::Dhcp, WriteField::IpAddr,
-           WriteField::Gateway, WriteField::Mask, WriteField::Dns, WriteField::DeviceId},
+          {"serverAddr", "serverPort", "card", "dhcp", "ip",
+           "gateway", "mask", "dns", "deviceId"},
           3}},
     };
     for (const Case& c : cases) {
@@ -310,7 +310,7 @@ TEST(WriteVerification, TheVerdictNamesOnlyWhatStillDiffers)
         }
     }
     const WriteVerdict verdict = verification.verdict();
-    EXPECT_EQ(verdict.differing, std::vector<WriteField>{WriteField::Port});
+    EXPECT_EQ(verdict.differing, std::vector<std::string_view>{"serverPort"});
     EXPECT_EQ(unconfirmedMessage(kDevice, verdict), "下发参数未被设备确认：198.18.1.10\n不一致：端口");
 }
 
@@ -324,19 +324,19 @@ TEST(WriteVerification, TheMessageForEachReason)
     const Case cases[] = {
         {"confirmed", {true, true, {}, 1}, ""},
         {"no reply", {false, false, {}, 3}, "下发参数未被设备确认：10.0.0.7\n设备没有应答"},
-        {"one field", {false, true, {WriteField::DeviceId}, 3}, "下发参数未被设备确认：10.0.0.7\n不一致：设备编号"},
+        {"one field", {false, true, {"deviceId"}, 3}, "下发参数未被设备确认：10.0.0.7\n不一致：设备编号"},
         {"several fields",
-         {false, true, {WriteField::ServerAddr, WriteField::Dhcp, WriteField::IpAddr, WriteField::Mask}, 3},
+         {false, true, {"serverAddr", "dhcp", "ip", "mask"}, 3},
          "下发参数未被设备确认：10.0.0.7\n不一致：服务器地址、DHCP、IP 地址、Mask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(unconfirmedMessage("10.0.0.7", c.verdict), c.message);
     }
-    const std::pair<WriteField, std::string_view> labels[] = {
-        {WriteField::ServerAddr, "服务器地址"}, {WriteField::Port, "端口"}, {WriteField::ManageCard, "管理卡"},
-        {WriteField::Dhcp, "DHCP"},          {WriteField::IpAddr, "IP 地址"}, {WriteField::Gateway, "网关"},
-        {WriteField::Mask, "Mask"},          {WriteField::Dns, "DNS"},        {WriteField::DeviceId, "设备编号"},
+    const std::pair<std::string_view, std::string_view> labels[] = {
+        {"serverAddr", "服务器地址"}, {"serverPort", "端口"}, {"card", "管理卡"},
+        {"dhcp", "DHCP"},          {"ip", "IP 地址"}, {"gateway", "网关"},
+        {"mask", "Mask"},          {"dns", "DNS"},        {"deviceId", "设备编号"},
     };
     for (const auto& [field, label] : labels)
         EXPECT_EQ(formLabel(field), label);
@@ -352,7 +352,7 @@ TEST(WriteVerification, ABlockThatNeverAnsweredCountsAsDiffering)
     EXPECT_FALSE(verdict.confirmed);
     EXPECT_TRUE(verdict.anyReply);
     EXPECT_EQ(verdict.differing,
-              (std::vector<WriteField>{WriteField::IpAddr, WriteField::Gateway, WriteField::Mask, WriteField::Dns}));
+              (std::vector<std::string_view>{"ip", "gateway", "mask", "dns"}));
 }
 
 TEST(WriteVerification, ShorterTimingForOtherCallers)

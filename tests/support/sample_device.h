@@ -23,22 +23,22 @@ inline constexpr const char* kMacText = "02:4B:56:12:01:0A";
 inline constexpr std::array<std::uint8_t, kMacSize> kMac{0x02, 0x4B, 0x56, 0x12, 0x01, 0x0A};
 
 // What the device holds, as a write would set it.
-inline WriteParameters parameters()
+inline Settings parameters()
 {
-    return {.port = 8010,
-            .dhcp = false,
-            .card = 0xA1B2000A,
-            .ip = {198, 18, 1, 10},
-            .gateway = {198, 18, 1, 1},
-            .mask = {255, 255, 255, 0},
-            .dns = {198, 18, 1, 2},
+    return {.ip = Ipv4{{198, 18, 1, 10}},
+            .mask = Ipv4{{255, 255, 255, 0}},
+            .gateway = Ipv4{{198, 18, 1, 1}},
+            .dns = Ipv4{{198, 18, 1, 2}},
             .serverAddr = "collector.korvane-field",
-            .deviceId = "KV1010100"};
+            .serverPort = 8010,
+            .deviceId = "KV1010100",
+            .card = 0xA1B2000A,
+            .dhcp = false};
 }
 
 // A memory as the write of these parameters alone leaves it: no MAC, every
 // card slot empty.
-inline ParameterMemory writtenMemory(const WriteParameters& written)
+inline ParameterMemory writtenMemory(const Settings& written)
 {
     ParameterMemory memory;
     for (const auto& datagram : encodeWriteSequence(written)) {
@@ -52,7 +52,7 @@ inline ParameterMemory writtenMemory(const WriteParameters& written)
 
 // The device's memory: the parameters and the MAC (another device's, when
 // given), every card slot empty.
-inline ParameterMemory memory(const WriteParameters& held = parameters(),
+inline ParameterMemory memory(const Settings& held = parameters(),
                               const std::array<std::uint8_t, kMacSize>& mac = kMac)
 {
     ParameterMemory memory = writtenMemory(held);
