@@ -201,6 +201,15 @@ TEST(EmulatorOptions, OwnLinkSettings)
     EXPECT_FALSE(options.devices[0].behaviour.announcesOnBoot);
     EXPECT_TRUE(options.devices[1].behaviour.announcesOnBoot);
 
+    // Every unit sharing the address is one of those plugged in turn; no other.
+    const auto inTurn = parseEmulatorOptions({"--device", "198.18.1.250", "--device", "198.18.1.10", "--shared", "198.18.1.250=2",
+                                              "--plug-in-turn", "198.18.1.250"});
+    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(inTurn)) << std::get<OptionError>(inTurn).message;
+    std::vector<bool> turns;
+    for (const auto& device : std::get<EmulatorOptions>(inTurn).devices)
+        turns.push_back(device.behaviour.pluggedInTurn);
+    EXPECT_EQ(turns, (std::vector<bool>{true, true, true, false}));
+
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -212,6 +221,8 @@ TEST(EmulatorOptions, OwnLinkSettings)
         {"an unknown route", {"--device", "198.18.1.10", "--reply-route", "198.18.1.10=gateway"}, "link, subnet or none"},
         {"an interface name too long", {"--device", "198.18.1.10", "--own-link", "a-very-long-interface"}, "at most 15"},
         {"never pause for no device", {"--device", "198.18.1.10", "--never-pause", "198.18.1.11"}, "not one of the --device addresses"},
+        {"units in turn with one socket", {"--device", "198.18.1.10", "--plug-in-turn", "198.18.1.10", "--bulk"}, "leave out --bulk"},
+        {"units in turn at no device", {"--device", "198.18.1.10", "--plug-in-turn", "198.18.1.11"}, "not one of the --device addresses"},
     };
     for (const auto& c : errors) {
         const auto result = parseEmulatorOptions(c.arguments);

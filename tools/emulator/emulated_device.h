@@ -121,6 +121,9 @@ struct DeviceBehaviour {
     // Sends a gratuitous ARP once back from a boot (own links), as many
     // network stacks do when their address comes up.
     bool announcesOnBoot = false;
+    // One of the units at its address that are plugged in one after another
+    // (--plug-in-turn): out of its box, it knows no neighbour.
+    bool pluggedInTurn = false;
 
     bool operator==(const DeviceBehaviour&) const = default;
 };

@@ -251,6 +251,10 @@ const std::vector<OptionSpec>& optionTable()
              const auto address = text == "all" ? std::nullopt : std::optional(parseAddress(option, text));
              c.forDevice(option, address, [](DeviceOptions& d) { d.behaviour.announcesOnBoot = true; });
          }},
+        {{"plug-in-turn"}, "ADDRESS",
+         [](std::string_view option, const std::string& text, Collected& c) {
+             c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.pluggedInTurn = true; });
+         }},
         {{"never-pause"}, "ADDRESS",
          [](std::string_view option, const std::string& text, Collected& c) {
              c.forDevice(option, parseAddress(option, text), [](DeviceOptions& d) { d.behaviour.neverPauses = true; });
@@ -375,6 +379,9 @@ ParsedOptions parseEmulatorOptions(const std::vector<std::string>& arguments)
         if (!options.neighbours.empty() && !options.ownLinkParent)
             throw Failure{"--neighbour is for devices on links of their own (--own-link)"};
 
+        if (options.bulk && std::any_of(collected.settings.begin(), collected.settings.end(),
+                                        [](const DeviceSetting& s) { return s.option == "--plug-in-turn"; }))
+            throw Failure{"--plug-in-turn needs a socket per address: leave out --bulk and --burst"};
         for (const auto& [address, count] : collected.shared) {
             auto first = std::find_if(options.devices.begin(), options.devices.end(),
                                       [address](const DeviceOptions& d) { return d.interface.address == address; });
@@ -487,6 +494,19 @@ Devices on links of their own (ARP decides who hears a unicast):
                               ARP when it is back from a boot, so the asker's
                               entry of its address points at the unit that
                               booted last
+  --plug-in-turn ADDRESS      the devices at ADDRESS (a --device and its
+                              --shared ones) are plugged in one after
+                              another, as a box of units is: the first
+                              answers from the start, each next one is
+                              plugged in when the one before it takes a
+                              reboot command, and answers once it has booted
+                              (--boot-time, --boot-jitter); until then it
+                              hears nothing (on own links its link is down).
+                              On own links such a unit knows no neighbour
+                              (no --neighbour entry): it asks for the
+                              address it answers by ARP, as a unit out of
+                              its box does, and forgets what it learnt when
+                              it reboots
   --never-pause ADDRESS       that device takes reboot commands without
                               falling silent; it moves after the boot time
 

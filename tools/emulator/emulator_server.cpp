@@ -38,7 +38,7 @@ QString nameText(std::string_view name)
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
-QJsonObject deviceJson(const EmulatedDevice& device, const QString& link)
+QJsonObject deviceJson(const EmulatedDevice& device, const QString& link, bool unplugged)
 {
     QJsonArray replies;
     for (const auto& reply : device.replies()) {
@@ -96,6 +96,7 @@ QJsonObject deviceJson(const EmulatedDevice& device, const QString& link)
         {"neverPauses", device.behaviour().neverPauses},
         {"replyRoute", nameText(replyRouteName(device.behaviour().replyRoute))},
         {"link", link},
+        {"plugged", !unplugged},
     };
 }
 
@@ -126,6 +127,8 @@ std::optional<QString> EmulatorServer::start()
                 deliver(device, datagram, sender, delivery);
             });
         auto failure = ownLink_->start(kDevicePort);
+        if (!failure)
+            failure = unplugLaterUnits();
         if (failure)
             ownLink_.reset();
         return failure;
@@ -138,7 +141,48 @@ std::optional<QString> EmulatorServer::start()
             return failure;
         }
     }
+    return unplugLaterUnits();
+}
+
+std::optional<QString> EmulatorServer::unplugLaterUnits()
+{
+    unplugged_.assign(devices_.size(), false);
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        if (!devices_[i].behaviour().pluggedInTurn)
+            continue;
+        const bool first = std::none_of(devices_.begin(), devices_.begin() + static_cast<std::ptrdiff_t>(i), [&](const EmulatedDevice& d) {
+            return d.behaviour().pluggedInTurn && d.interface().address == devices_[i].interface().address;
+        });
+        if (first)
+            continue;
+        unplugged_[i] = true;
+        devices_[i].setSilent(true);
+        if (ownLink_)
+            if (auto failure = ownLink_->setPlugged(i, false))
+                return failure;
+    }
     return std::nullopt;
+}
+
+void EmulatorServer::plugNext(std::size_t device)
+{
+    if (unplugged_.empty() || !devices_[device].behaviour().pluggedInTurn)
+        return;
+    const std::uint32_t address = devices_[device].reboots().back().from.address;
+    for (std::size_t i = 0; i < devices_.size(); ++i) {
+        if (!unplugged_[i] || devices_[i].interface().address != address)
+            continue;
+        unplugged_[i] = false;
+        devices_[i].setSilent(false);
+        if (ownLink_)
+            if (const auto failure = ownLink_->setPlugged(i, true))
+                std::fprintf(stderr, "korvane-device-emulator: %s\n", qPrintable(*failure));
+        // It boots before it answers, as a unit just powered up.
+        reboot(i);
+        std::fprintf(stderr, "korvane-device-emulator: %s plugged in at %s\n",
+                     korvane::formatMac(devices_[i].memory().bytes().first<korvane::kMacSize>()).c_str(), qPrintable(addressText(address)));
+        return;
+    }
 }
 
 std::optional<QString> EmulatorServer::bindAddress(const Ipv4Interface& place)
@@ -201,6 +245,9 @@ void EmulatorServer::finishBoot(std::size_t device)
 {
     const auto place = devices_[device].addressAfterBoot();
     const QString from = addressText(devices_[device].interface().address);
+    if (ownLink_ && devices_[device].behaviour().pluggedInTurn)
+        if (const auto failure = ownLink_->forgetNeighbours(device))
+            std::fprintf(stderr, "korvane-device-emulator: %s\n", qPrintable(*failure));
     if (!place) {
         goOffNetwork(device, QStringLiteral("%1 rebooted with no usable address in its memory").arg(from));
         return;
@@ -328,9 +375,14 @@ void EmulatorServer::readPending(QUdpSocket* socket, std::optional<std::uint32_t
 
 void EmulatorServer::deliver(std::size_t device, std::span<const std::uint8_t> datagram, std::uint32_t sender, Delivery delivery)
 {
+    // Not plugged in yet: nothing reaches it.
+    if (device < unplugged_.size() && unplugged_[device])
+        return;
     const auto reply = devices_[device].receive(datagram, delivery);
-    if (devices_[device].takeRebootRequest())
+    if (devices_[device].takeRebootRequest()) {
         reboot(device);
+        plugNext(device);
+    }
     if (!triggers_.empty())
         fireTriggers(device);
     if (!reply)
@@ -449,7 +501,7 @@ QJsonObject EmulatorServer::dump() const
 {
     QJsonArray devices;
     for (std::size_t i = 0; i < devices_.size(); ++i)
-        devices.append(deviceJson(devices_[i], ownLink_ ? ownLink_->linkName(i) : QString()));
+        devices.append(deviceJson(devices_[i], ownLink_ ? ownLink_->linkName(i) : QString(), i < unplugged_.size() && unplugged_[i]));
     return QJsonObject{{"devices", devices}, {"sent", static_cast<qint64>(sent_)}};
 }
 

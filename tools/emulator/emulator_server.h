@@ -99,6 +99,10 @@ private:
     void takePlace(std::size_t device, const Ipv4Interface& place);
     void addAddressThenTake(std::size_t device, const Ipv4Interface& place);
     void goOffNetwork(std::size_t device, const QString& why);
+    // The units plugged in one after another: all but the first at each
+    // address wait unplugged; plugNext() plugs in the one after device.
+    std::optional<QString> unplugLaterUnits();
+    void plugNext(std::size_t device);
 
     std::vector<EmulatedDevice> devices_;
     TransportOptions transport_;
@@ -112,6 +116,7 @@ private:
         std::function<void()> action;
     };
     std::vector<Trigger> triggers_;
+    std::vector<bool> unplugged_;  // per device: waiting to be plugged in (--plug-in-turn)
     std::uint64_t sent_ = 0;
 };
 

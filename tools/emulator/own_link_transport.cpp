@@ -158,10 +158,16 @@ std::optional<QString> OwnLinkTransport::start(std::uint16_t port)
         return QStringLiteral("--own-link %1: %2").arg(parent, *failure);
     }
     QStringList up;
-    for (const auto& link : links_) {
-        const QString name = QString::fromStdString(link.name);
+    for (std::size_t l = 0; l < links_.size(); ++l) {
+        const QString name = QString::fromStdString(links_[l].name);
         configure(name);
         up << QStringLiteral("link set %1 up").arg(name);
+        // A unit out of its box has no neighbour entries: it asks by ARP.
+        bool outOfBox = false;
+        for (std::size_t i = 0; i < devices_.size(); ++i)
+            outOfBox = outOfBox || (linkOf_[i] == l && devices_[i].behaviour().pluggedInTurn);
+        if (outOfBox)
+            continue;
         for (const auto& [address, mac] : options_.neighbours)
             up << QStringLiteral("neigh replace %1 lladdr %2 dev %3 nud permanent").arg(addressText(address), macText(mac), name);
     }
@@ -324,6 +330,18 @@ void OwnLinkTransport::release(std::size_t device)
         if (i != device && linkOf_[i] == link && devices_[i].interface().address == address && !devices_[i].offNetwork())
             return;
     closeAddress(link, address);
+}
+
+std::optional<QString> OwnLinkTransport::setPlugged(std::size_t device, bool plugged)
+{
+    const QString name = QString::fromStdString(links_[linkOf_[device]].name);
+    return runIpBatch({QStringLiteral("link set %1 %2").arg(name, plugged ? QStringLiteral("up") : QStringLiteral("down"))});
+}
+
+std::optional<QString> OwnLinkTransport::forgetNeighbours(std::size_t device)
+{
+    const QString name = QString::fromStdString(links_[linkOf_[device]].name);
+    return runIpBatch({QStringLiteral("neigh flush dev %1").arg(name)});
 }
 
 std::optional<QString> OwnLinkTransport::setMac(std::size_t device, const MacBytes& mac)

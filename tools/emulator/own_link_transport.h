@@ -73,6 +73,11 @@ public:
     bool send(std::size_t device, std::span<const std::uint8_t> datagram, std::uint32_t destination, ReplyPath path);
     // The device stops hearing its address (it came back with none).
     void release(std::size_t device);
+    // The device's link up (plugged into the switch) or down.
+    std::optional<QString> setPlugged(std::size_t device, bool plugged);
+    // The device's link forgets the neighbours it learnt, as a device's
+    // ARP cache is lost when it reboots.
+    std::optional<QString> forgetNeighbours(std::size_t device);
 
     QString linkName(std::size_t device) const;
 
