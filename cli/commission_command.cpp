@@ -25,7 +25,10 @@ namespace korvane {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{1000};
+// A unit is found within a quarter second of answering, and followed as
+// closely after its reboot; four block-0 requests a second cost nothing.
+constexpr std::chrono::milliseconds kPollInterval{250};
+constexpr std::chrono::milliseconds kFollowPoll{100};
 
 std::string columnOf(Field field)
 {
@@ -106,25 +109,72 @@ void CommissionCommand::backToWaiting()
     stage_ = Stage::Waiting;
     mac_.clear();
     atFactory_ = AddressIdentity();
+    const AddressIdentity away = std::exchange(whileAway_, AddressIdentity());
+    awayPoll_ = false;
     pollTimer_.start();
     sendPoll();
+    // The last poll while the unit before was away decides as the next one would.
+    if (!away.macs().empty())
+        decide(away);
+}
+
+bool CommissionCommand::unitAway() const
+{
+    return stage_ == Stage::Following && pipeline_ && follower_ && pipeline_->followId()
+        && follower_->fellSilent(*pipeline_->followId());
 }
 
 void CommissionCommand::sendPoll()
 {
     link_.send(pollAddress_, toByteArray(encodeReadBlockRequest(0)));
+    probeNextAddress();
+}
+
+void CommissionCommand::probeNextAddress()
+{
+    // While a unit is under way, the row after it is the next one checked.
+    const std::size_t probed = stage_ == Stage::Waiting ? next_ : next_ + 1;
+    if (probed >= rows_.size()) {
+        probe_.reset();
+        return;
+    }
+    const QString ip = QString::fromStdString(rows_[probed].changes.ip->toString());
+    if (ip == invocation_.at || unreachableReason(ip)) {
+        probe_.reset();
+        return;
+    }
+    if (!probe_ || probe_->address != ip)
+        probe_ = AddressProbe{ip, SteadyClock::now()};
+    link_.send(ip, toByteArray(encodeReadBlockRequest(0)));
+}
+
+bool CommissionCommand::provenFree(const QString& address) const
+{
+    return probe_ && probe_->address == address && !probe_->answered && SteadyClock::now() - probe_->since >= invocation_.wait;
 }
 
 void CommissionCommand::onDatagram(const QString& source, const QByteArray& datagram)
 {
+    if (probe_ && source == probe_->address && std::holds_alternative<BlockReply>(parseBlockReply(asBytes(datagram))))
+        probe_->answered = true;
     if (source != invocation_.at)
         return;
+    const auto parsed = parseBlockReply(asBytes(datagram));
     if (stage_ == Stage::Writing || stage_ == Stage::Following) {
-        if (const auto mac = blockZeroMac(asBytes(datagram)); mac && Mac::parse(*mac) != Mac::parse(mac_.toStdString()))
-            disturbed(QString::fromStdString(*mac));
+        const auto mac = blockZeroMac(asBytes(datagram));
+        if (!mac || Mac::parse(*mac) == Mac::parse(mac_.toStdString()))
+            return;
+        // Fallen silent, the unit has left the factory address for its
+        // reboot: the one answering there now is the next unit plugged in,
+        // taken once this one is done.
+        if (unitAway()) {
+            if (const auto* reply = std::get_if<BlockReply>(&parsed))
+                atFactory_.take(*reply);
+            return;
+        }
+        disturbed(QString::fromStdString(*mac));
         return;
     }
-    const auto parsed = parseBlockReply(asBytes(datagram));
     if (const auto* reply = std::get_if<BlockReply>(&parsed))
         atFactory_.take(*reply);
 }
@@ -150,9 +200,17 @@ void CommissionCommand::poll()
     const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
     sendPoll();
     // While a unit is written or boots, onDatagram() watches the replies.
-    if (stage_ != Stage::Waiting)
+    if (stage_ != Stage::Waiting) {
+        // Only a poll sent once the unit had left tells who else is there.
+        whileAway_ = awayPoll_ ? heard : AddressIdentity();
+        awayPoll_ = unitAway();
         return;
+    }
+    decide(heard);
+}
 
+void CommissionCommand::decide(const AddressIdentity& heard)
+{
     if (heard.conflict()) {
         reportCrowd(heard.macs());
         return;
@@ -178,9 +236,11 @@ void CommissionCommand::begin(const QString& mac)
     reader_ = std::make_unique<DeviceReader>(link_, options);
     connect(reader_.get(), &DeviceReader::finished, this, &CommissionCommand::checkAndWrite);
     QStringList addresses{invocation_.at};
-    // A device already answering from the new address makes it taken.
+    // A device already answering from the new address makes it taken;
+    // unless the polls proved it free, it is read with the unit.
     const QString ip = QString::fromStdString(row().changes.ip->toString());
-    if (ip != invocation_.at && !unreachableReason(ip))
+    knownFree_ = provenFree(ip) ? ip : QString();
+    if (ip != invocation_.at && knownFree_.isEmpty() && !unreachableReason(ip))
         addresses.append(ip);
     reader_->read(addresses);
 }
@@ -208,6 +268,8 @@ void CommissionCommand::checkAndWrite()
     const AddressCheck check{
         invocation_.at, reading->record, change_->plan.parameters,
         [this](const QString& address) -> std::optional<std::string> {
+            if (address == knownFree_)
+                return std::nullopt;
             const auto heard = reader_->reading(address);
             if (!heard)
                 return std::nullopt;
@@ -252,6 +314,8 @@ void CommissionCommand::written(const WriteVerdict& verdict)
     stage_ = Stage::Following;
     RebootFollower::Timing timing;
     timing.wait = invocation_.rebootWait;
+    // Found within a tenth of a second of coming back: the next unit waits on it.
+    timing.poll = kFollowPoll;
     follower_ = std::make_unique<RebootFollower>(link_, timing);
     follower_->recordTo(&changes_);
     connect(follower_.get(), &RebootFollower::finished, this,

@@ -48,6 +48,10 @@ private:
     enum class Stage { Waiting, Reading, Writing, Following };
 
     void poll();
+    // What one poll heard from the factory address, while waiting.
+    void decide(const AddressIdentity& heard);
+    // The unit under way fell silent after its reboot command: it has left the factory address.
+    bool unitAway() const;
     void sendPoll();
     // Another unit answered from the factory address while one is under way.
     void disturbed(const QString& otherMac);
@@ -68,6 +72,13 @@ private:
     QString progressText() const;
     const PlanRow& row() const { return rows_[next_]; }
     QString rowOrigin() const;
+    // The new address of the row the next unit is checked against: asked
+    // with every poll, so that by the time a unit answers it is known free
+    // without a wait of its own.
+    void probeNextAddress();
+    // The address is known free: asked for at least the read wait, and
+    // nothing answered from it.
+    bool provenFree(const QString& address) const;
 
     std::vector<PlanRow> rows_;
     std::size_t next_ = 0;  // the row the next device gets
@@ -78,10 +89,21 @@ private:
     // once a device is chosen, while it is read): two devices behind the
     // address show as a conflict.
     AddressIdentity atFactory_;
+    // Who answered the last whole poll while the unit under way was away
+    // for its reboot: the next unit, begun as soon as this one is done.
+    AddressIdentity whileAway_;
+    bool awayPoll_ = false;  // the poll under way was sent while the unit was away
     QStringList lastCrowd_;        // the MACs last reported as answering together
     QSet<QString> handled_;        // MACs commissioned, or failed, already
     QString mac_;                  // the device under way
     QString pollAddress_;  // the adapter's broadcast address, or the factory address when routed
+    struct AddressProbe {
+        QString address;
+        SteadyClock::time_point since;  // the first request
+        bool answered = false;
+    };
+    std::optional<AddressProbe> probe_;
+    QString knownFree_;  // the new address of the unit under way, when the probe proved it free
     std::unique_ptr<DeviceReader> reader_;
     std::unique_ptr<DevicePipeline> pipeline_;
     ChangeLog changes_{QStringLiteral("korvane")};

@@ -39,6 +39,12 @@ public:
         return found == jobs_.end() ? nullptr : &found->second;
     }
 
+    const Job* find(quint64 id) const
+    {
+        const auto found = jobs_.find(id);
+        return found == jobs_.end() ? nullptr : &found->second;
+    }
+
     bool contains(quint64 id) const { return jobs_.contains(id); }
 
     // Ends the job and gives it back; nothing when it has ended already.

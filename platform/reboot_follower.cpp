@@ -54,6 +54,12 @@ quint64 RebootFollower::follow(const QString& device, const QString& mac, const 
     return id;
 }
 
+bool RebootFollower::fellSilent(quint64 id) const
+{
+    const auto* job = jobs_.find(id);
+    return job && job->work.follow.fellSilent();
+}
+
 void RebootFollower::sendCommand(const QString& device, const QString& mac)
 {
     link_.send(device, toByteArray(encodeCommandRequest(CommandCode::Reboot)));

@@ -53,6 +53,9 @@ public:
     void recordTo(ChangeLog* log) { log_ = log; }
 
     qsizetype active() const { return jobs_.size(); }
+    // The device of that follow has fallen silent after the command: it
+    // has left its old address to reboot.
+    bool fellSilent(quint64 id) const;
     const Timing& timing() const { return timing_; }
 
 signals:

@@ -35,6 +35,9 @@ echo "== site-scale smoke: $((SECONDS - stage_start)) s"
 stage_start=$SECONDS
 ./bench/forged_scan.sh --rounds 1 --devices 200 --build build
 echo "== forged-reply scan: $((SECONDS - stage_start)) s"
+stage_start=$SECONDS
+./bench/commission_box.sh --units 3 --boot 500 --build build
+echo "== commission of a small box: $((SECONDS - stage_start)) s"
 
 echo "== sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF

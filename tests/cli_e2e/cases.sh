@@ -1491,6 +1491,47 @@ case_own_link_commission_disturbed() {
         || fail "change log: $(cat "$changes" 2>&1)"
 }
 
+# A box of units on one factory address, plugged in one after another (the
+# next when the one before it reboots, so that it may answer while that one
+# boots), in one shared socket and on links of their own, where the tool's
+# neighbour entry of the factory address must follow each new unit: each
+# unit gets its own row, is written once and rebooted once, and answers at
+# its row's address.
+case_commission_in_turn() {
+    local factory=198.18.1.250 setup macs n
+    printf 'ip,dhcp,deviceId\n198.18.1.61,off,BOX-1\n198.18.1.62,off,BOX-2\n198.18.1.63,off,BOX-3\n198.18.1.64,off,BOX-4\n' >"$work/plan.csv"
+    for setup in shared own-link; do
+        local box="$work/$setup.json" args=()
+        if [ "$setup" = shared ]; then
+            ip -n "$dev" addr add "$factory/24" dev kcd0
+        else
+            ip -n "$dev" addr del "$factory/24" dev kcd0
+            ip -n "$prog" neigh flush dev kcp0
+            args=($(own_link_args))
+        fi
+        start_devices "$dev" "$box" "${args[@]}" --device "$factory/24" --shared "$factory=3" --plug-in-turn "$factory" \
+            --mac "$factory=02:4B:00:00:00:01" --boot-time 1000 --boot-jitter 600 --seed 5 || return
+        ip netns exec "$prog" timeout 120 "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/$setup.csv" \
+            --reboot-wait 10 >"$work/out" 2>"$work/err"
+        status=$?
+        expect_status 0 "$setup: a box plugged in unit by unit"
+        dump_devices "$box"
+        stop_devices "$box"
+        macs=$(jq -r '[.devices[].mac] | join(" ")' "$box")
+        [ "$(tail -n +2 "$work/$setup.csv" | cut -d, -f1-4 | paste -sd' ')" = "$(n=0; for mac in $macs; do n=$((n + 1)); printf '%s,198.18.1.6%s,BOX-%s,confirmed ' "$mac" $n $n; done | sed 's/ $//')" ] \
+            || fail "$setup: log $(cat "$work/$setup.csv")"
+        [ "$(jq -c '[.devices[] | [(.commands | length), ([.writes[] | select(.result == "applied")] | length > 0), .address]]' "$box")" \
+            = '[[1,true,"198.18.1.61"],[1,true,"198.18.1.62"],[1,true,"198.18.1.63"],[1,true,"198.18.1.64"]]' ] \
+            || fail "$setup: the units hold $(jq -c '[.devices[] | {mac, address, commands: (.commands | length), writes: [.writes[].result]}]' "$box")"
+        [ "$(jq '[.devices[] | [.writes[] | select(.result == "applied")] | length] | unique | length' "$box")" = 1 ] \
+            || fail "$setup: a unit was written more than once: $(jq -c '[.devices[] | [.writes[] | select(.result == "applied")] | length]' "$box")"
+        # Each unit asked for the tool's address by ARP as it first answered,
+        # and so moved the tool's entry of the factory address to itself.
+        [ "$setup" = shared ] || [ "$(ns_neighbour "$prog" "$factory")" = "${macs##* }" ] \
+            || fail "$setup: the tool's entry of $factory names $(ns_neighbour "$prog" "$factory"), not the last unit ${macs##* }"
+    done
+}
+
 # stop_devices DUMPFILE: that emulator ended.
 stop_devices() {
     kill "${ns_emulator_pid[$1]}" 2>/dev/null
