@@ -5,6 +5,7 @@
 #include "tests/support/hex_bytes.h"
 #include "tests/support/emulated_link.h"
 #include "tests/support/sample_device.h"
+#include "tests/support/window_controls.h"
 #include "protocol/memory_map.h"
 #include "protocol/block_reply.h"
 #include "protocol/parameter_memory.h"
@@ -37,10 +38,7 @@ struct WindowUnderTest {
     template <class Control>
     Control* control(const char* name) const
     {
-        auto* found = window->findChild<Control*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s of the expected kind", name);
-        return found;
+        return korvane::test::findControl<Control>(*window, name);
     }
 
     // Shows the window and waits until it can take the keyboard.

@@ -14,6 +14,7 @@
 #include "platform/udp_link.h"
 #include "platform/verified_writer.h"
 #include "protocol/device_list.h"
+#include "tests/support/window_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,10 +131,7 @@ private:
     template <class Control>
     Control* control(const char* name) const
     {
-        auto* found = window_->findChild<Control*>(QLatin1String(name));
-        if (!found)
-            qFatal("the window has no control %s", name);
-        return found;
+        return korvane::test::findControl<Control>(*window_, name);
     }
 
     QStringList rows() const;
@@ -218,11 +216,7 @@ bool WindowEndToEndTest::startDevices(const QStringList& addresses, const QStrin
 
 QStringList WindowEndToEndTest::rows() const
 {
-    auto* popup = control<QComboBox>("pmuBoxAddr");
-    QStringList texts;
-    for (int i = 0; i < popup->count(); ++i)
-        texts << popup->itemText(i);
-    return texts;
+    return korvane::test::rowTexts(*control<QComboBox>("pmuBoxAddr"));
 }
 
 const korvane::DeviceRow* WindowEndToEndTest::row(const QString& address) const
@@ -233,14 +227,7 @@ const korvane::DeviceRow* WindowEndToEndTest::row(const QString& address) const
 
 bool WindowEndToEndTest::choose(const QString& address)
 {
-    auto* popup = control<QComboBox>("pmuBoxAddr");
-    const int index = popup->findText(address);
-    if (index < 0)
-        return false;
-    if (popup->currentIndex() == index)
-        popup->setCurrentIndex(-1);
-    popup->setCurrentIndex(index);
-    return true;
+    return korvane::test::chooseRow(*control<QComboBox>("pmuBoxAddr"), address);
 }
 
 ExpectedForm WindowEndToEndTest::shownForm() const

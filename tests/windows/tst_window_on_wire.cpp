@@ -12,6 +12,7 @@
 #include "app/frm_main.h"
 #include "platform/udp_link.h"
 #include "platform/verified_writer.h"
+#include "tests/support/window_controls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -80,10 +81,7 @@ private:
     template <class Control>
     static Control* control(const char* name)
     {
-        auto* found = window().findChild<Control*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s of the expected kind", name);
-        return found;
+        return korvane::test::findControl<Control>(window(), name);
     }
 
     static bool read()
@@ -95,24 +93,14 @@ private:
 
     static QStringList rows()
     {
-        auto* popup = control<QComboBox>("pmuBoxAddr");
-        QStringList texts;
-        for (int i = 0; i < popup->count(); ++i)
-            texts << popup->itemText(i);
+        QStringList texts = korvane::test::rowTexts(*control<QComboBox>("pmuBoxAddr"));
         texts.sort();
         return texts;
     }
 
     static bool choose(const QString& address)
     {
-        auto* popup = control<QComboBox>("pmuBoxAddr");
-        const int index = popup->findText(address);
-        if (index < 0)
-            return false;
-        if (popup->currentIndex() == index)
-            popup->setCurrentIndex(-1);
-        popup->setCurrentIndex(index);
-        return true;
+        return korvane::test::chooseRow(*control<QComboBox>("pmuBoxAddr"), address);
     }
 
     QStringList devices_;
