@@ -1,5 +1,6 @@
 #include "command_table.h"
 
+#include "cli/box_commission.h"
 #include "cli/change_command.h"
 #include "cli/commission_command.h"
 #include "cli/device_commands.h"
@@ -10,6 +11,7 @@
 #include "cli/revert_command.h"
 #include "cli/watch_command.h"
 #include "form/fields.h"
+#include "platform/network_settings.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +25,14 @@ template <typename Run>
 std::unique_ptr<CommandRun> makeRun(const Invocation& invocation, DeviceLink& link)
 {
     return std::make_unique<Run>(invocation, link);
+}
+
+// A box at once needs the neighbour entries; without them, one unit at a time.
+std::unique_ptr<CommandRun> makeCommission(const Invocation& invocation, DeviceLink& link)
+{
+    if (invocation.all && mayChangeNetwork())
+        return std::make_unique<BoxCommission>(invocation, link);
+    return std::make_unique<CommissionCommand>(invocation, link);
 }
 
 // "ip, mask, ..., dhcp": the plan's columns besides device.
@@ -156,13 +166,17 @@ const QList<CommandRow>& commandTable()
         {Command::DhcpOn, "dhcp-on", QT_TRANSLATE_NOOP("CommandLine", "--yes [--broadcast 地址]..."), QT_TRANSLATE_NOOP("CommandLine", "打开网络上所有设备的 DHCP"),
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
          {yesOption(QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")), kBroadcastOption}, nullptr, makeRun<DhcpOnCommand>},
-        {Command::Commission, "commission", QT_TRANSLATE_NOOP("CommandLine", "计划.csv --at 地址 [--log 文件] [--keep-going]"), QT_TRANSLATE_NOOP("CommandLine", "给出厂地址相同的新设备逐台分配地址"),
+        {Command::Commission, "commission", QT_TRANSLATE_NOOP("CommandLine", "计划.csv --at 地址 [--all] [--log 文件] [--keep-going]"), QT_TRANSLATE_NOOP("CommandLine", "给出厂地址相同的新设备逐台分配地址"),
          QT_TRANSLATE_NOOP("CommandLine", "每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
          "重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，"
          "每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。"
          "计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1"
-         "（没有 --keep-going 时在第一次失败后停止）。"),
-         {kAtOption, kLogOption, kKeepGoingOption, kForceOption, kRebootWaitOption, kWaitOption}, planArguments, makeRun<CommissionCommand>},
+         "（没有 --keep-going 时在第一次失败后停止）。"
+         "计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。"
+         "--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；"
+         "然后把本机对出厂地址的邻居表项依次固定到每台设备的 MAC，逐台写入并核对、重启，"
+         "同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。"),
+         {kAtOption, kAllOption, kLogOption, kKeepGoingOption, kForceOption, kRebootWaitOption, kWaitOption}, planArguments, makeCommission},
         {Command::History, "history", QT_TRANSLATE_NOOP("CommandLine", "[--device 地址|MAC] [--since 日期] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "列出修改记录"),
          QT_TRANSLATE_NOOP("CommandLine", "列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 "
          "$XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。"),

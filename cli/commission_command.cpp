@@ -1,7 +1,8 @@
 #include "commission_command.h"
 
 #include "cli/address_checks.h"
-#include "cli/csv_cell.h"
+#include "cli/commission_files.h"
+#include "cli/mac_text.h"
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
 #include "cli/reboot_report.h"
@@ -16,8 +17,6 @@
 #include "protocol/read_block_request.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -39,56 +38,12 @@ std::string columnOf(Field field)
 
 std::optional<int> CommissionCommand::prepare()
 {
-    QFile file(invocation_.file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        printError(QCoreApplication::translate("CommandLine", "无法读取计划文件：%1（%2）").arg(invocation_.file, file.errorString()));
-        return kExitBadInput;
-    }
-    const QByteArray text = file.readAll();
-    const auto parsed = parsePlan(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                  PlanTargets::RowsInOrder);
-    if (const auto* errors = std::get_if<std::vector<Refusal>>(&parsed)) {
-        for (const Refusal& error : *errors)
-            printError(QString::fromStdString(formatPlanError(invocation_.file.toStdString(), error)));
-        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
-        return kExitBadInput;
-    }
-    rows_ = std::get<Plan>(parsed).rows;
-
-    // What the rows alone decide is refused before any device is touched.
-    bool refused = false;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        next_ = i;
-        if (const auto refusal = checkPlannedAddress(row().changes, columnOf, invocation_.force)) {
-            printError(rowOrigin() + QStringLiteral(": ") + QString::fromStdString(refusal->message));
-            refused = true;
-        }
-    }
-    next_ = 0;
-    if (refused) {
-        printError(QCoreApplication::translate("CommandLine", "计划有错，没有执行，什么也没有发送"));
-        return kExitBadInput;
-    }
-
-    const QString logName = invocation_.log.isEmpty()
-                              ? QDateTime::currentDateTime().toString(QStringLiteral("'commission-'yyyyMMdd-HHmmss'.csv'"))
-                              : invocation_.log;
-    log_.setFileName(logName);
-    const bool fresh = !log_.exists() || QFileInfo(log_).size() == 0;
-    if (!log_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        printError(QCoreApplication::translate("CommandLine", "无法写日志文件：%1（%2）").arg(logName, log_.errorString()));
-        return kExitBadInput;
-    }
-    if (fresh) {
-        log_.write("mac,ip,deviceId,result,time\n");
-        log_.flush();
-    }
-    return std::nullopt;
+    return openCommissionFiles(invocation_, rows_, log_);
 }
 
 QString CommissionCommand::rowOrigin() const
 {
-    return QStringLiteral("%1:%2").arg(invocation_.file).arg(row().line);
+    return planRowOrigin(invocation_, row());
 }
 
 void CommissionCommand::start()
@@ -98,6 +53,8 @@ void CommissionCommand::start()
     connect(&link_, &DeviceLink::datagramReceived, this, &CommissionCommand::onDatagram);
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &CommissionCommand::poll);
+    if (invocation_.all)
+        printError(QCoreApplication::translate("CommandLine", "没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行，请一次只接一台"));
     printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
     const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
     pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();
@@ -218,11 +175,29 @@ void CommissionCommand::decide(const AddressIdentity& heard)
     lastCrowd_.clear();
     if (heard.macs().size() == 1) {
         const QString mac = QString::fromStdString(heard.macs().front());
-        if (!handled_.contains(mac)) {
+        if (!handled_.contains(mac) && takeRowOf(mac)) {
             atFactory_ = heard;
             begin(mac);
         }
     }
+}
+
+bool CommissionCommand::takeRowOf(const QString& mac)
+{
+    if (row().device.empty())
+        return true;
+    const auto named = std::find_if(rows_.begin() + static_cast<std::ptrdiff_t>(next_), rows_.end(),
+                                    [&mac](const PlanRow& r) { return sameMac(r.device, mac.toStdString()); });
+    if (named == rows_.end()) {
+        handled_.insert(mac);
+        ++unplanned_;
+        progress_->erase();
+        printError(QCoreApplication::translate("CommandLine", "MAC %1 不在计划中，没有写入").arg(mac));
+        return false;
+    }
+    // The rows left keep their order; the unit's own comes next.
+    std::rotate(rows_.begin() + static_cast<std::ptrdiff_t>(next_), named, named + 1);
+    return true;
 }
 
 void CommissionCommand::begin(const QString& mac)
@@ -378,7 +353,7 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
         return;
     }
     if (next_ == rows_.size()) {
-        end(failures_ > 0 ? kExitUnconfirmed : kExitDone);
+        end(failures_ > 0 || unplanned_ > 0 ? kExitUnconfirmed : kExitDone);
         return;
     }
     // The objects of this device may be inside their own signals; nothing
@@ -399,9 +374,7 @@ void CommissionCommand::settle(bool ok, const QString& line, const QString& resu
 
 void CommissionCommand::appendLog(const QString& mac, const QString& ip, const QString& deviceId, const QString& result)
 {
-    const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
-    log_.write(QStringList{mac, ip, csvCell(deviceId), csvCell(result), time}.join(QLatin1Char(',')).toUtf8() + '\n');
-    log_.flush();
+    appendCommissionLog(log_, mac, ip, deviceId, result);
 }
 
 void CommissionCommand::interrupt()

@@ -56,6 +56,9 @@ private:
     // Another unit answered from the factory address while one is under way.
     void disturbed(const QString& otherMac);
     void onDatagram(const QString& source, const QByteArray& datagram);
+    // A plan with a mac column: the unit's row comes next; false for a unit
+    // no row names, which is said once and never written.
+    bool takeRowOf(const QString& mac);
     void begin(const QString& mac);
     void checkAndWrite();
     void written(const WriteVerdict& verdict);
@@ -113,6 +116,7 @@ private:
     std::optional<CheckedChange> change_;
     std::unique_ptr<ProgressLine> progress_;
     int failures_ = 0;
+    int unplanned_ = 0;  // units heard that no row of a mac column named
     int confirmed_ = 0;
     bool ended_ = false;
 };

@@ -36,6 +36,7 @@ struct Invocation {
     QString at;                                  // commission: the factory address
     QString log;                                 // commission: the log file; empty: a name with the time
     bool keepGoing = false;                      // commission: on with the next row after a failure
+    bool all = false;                            // commission: every unit at the address at once
     QString replaced;                            // replace: the old unit's MAC
     QString site;                                // scan, watch: the site file to count drift against
     QString prometheus;                          // scan, watch: the metrics file for node_exporter

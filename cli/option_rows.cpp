@@ -106,6 +106,7 @@ const OptionRow kForceOption = switchOption("force", QT_TRANSLATE_NOOP("CommandL
 const OptionRow kRebootOption = switchOption("reboot", QT_TRANSLATE_NOOP("CommandLine", "核对写入后重启设备，找到它重新应答的地址并读回核对"), &Invocation::reboot);
 const OptionRow kFollowOption = switchOption("follow", QT_TRANSLATE_NOOP("CommandLine", "发送后跟随每台设备，看到它停顿并重新应答才算已重启"), &Invocation::follow);
 const OptionRow kKeepGoingOption = switchOption("keep-going", QT_TRANSLATE_NOOP("CommandLine", "一台设备失败后继续用下一行"), &Invocation::keepGoing);
+const OptionRow kAllOption = switchOption("all", QT_TRANSLATE_NOOP("CommandLine", "同时处理出厂地址上的所有设备（一箱设备接在同一个交换机上；需要 root 或 CAP_NET_ADMIN，否则逐台进行）"), &Invocation::all);
 const OptionRow kYesOption = switchOption("yes", QT_TRANSLATE_NOOP("CommandLine", "确认执行"), &Invocation::yes);
 const OptionRow kByAddressOption = switchOption("by-address", QT_TRANSLATE_NOOP("CommandLine", "按备份时的地址而不是按 MAC 找设备"), &Invocation::byAddress);
 

@@ -19,6 +19,7 @@ extern const OptionRow kRebootWaitOption;
 extern const OptionRow kAtOption;
 extern const OptionRow kLogOption;
 extern const OptionRow kKeepGoingOption;
+extern const OptionRow kAllOption;
 extern const OptionRow kPrometheusOption;
 extern const OptionRow kSiteOption;
 extern const OptionRow kIntervalOption;

@@ -124,6 +124,7 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
     std::vector<Refusal> errors;
     const CsvRecord& header = records.front();
     std::optional<std::size_t> deviceColumn;
+    std::optional<std::size_t> macColumn;  // rows in order: the unit each row is for
     std::vector<const FieldInfo*> fields(header.cells.size(), nullptr);
     std::map<std::string, std::size_t, std::less<>> seen;
     for (std::size_t i = 0; i < header.cells.size(); ++i) {
@@ -135,6 +136,8 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
         seen.emplace(name, i);
         if (name == "device")
             deviceColumn = i;
+        else if (name == "mac" && inOrder)
+            macColumn = i;
         else if (const FieldInfo* field = fieldByKey(name))
             fields[i] = field;
         else
@@ -166,7 +169,19 @@ std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text, PlanTa
         PlanRow row;
         row.line = record.line;
         const std::string device(inOrder ? std::string_view() : trimWhiteSpace(record.cells[*deviceColumn]));
-        if (inOrder) {
+        if (macColumn) {
+            const std::string_view cell = trimWhiteSpace(record.cells[*macColumn]);
+            if (const auto mac = normalizedMacText(cell)) {
+                row.device = *mac;
+                if (const auto earlier = deviceLines.find(row.device); earlier != deviceLines.end())
+                    errors.push_back({lineText(record.line), "mac", std::string(cell),
+                                      fillIn(words("CommandLine", "设备重复（第 %1 行已有）"), {std::to_string(earlier->second)})});
+                else
+                    deviceLines.emplace(row.device, record.line);
+            } else {
+                errors.push_back({lineText(record.line), "mac", std::string(cell), words("CommandLine", "不是 MAC")});
+            }
+        } else if (inOrder) {
             // The device is whichever answers next.
         } else if (const auto address = deviceName(device)) {
             row.device = *address;

@@ -31,7 +31,9 @@ struct Plan {
 //
 // A plan of rows in order (for devices that all answer from one factory
 // address, taken one after another) has no "device" column and needs an ip
-// in every row, since each device must leave the shared address.
+// in every row, since each device must leave the shared address. It may
+// have a "mac" column instead: each row is then for the unit with that MAC
+// (kept in device), and a unit no row names gets nothing.
 enum class PlanTargets : std::uint8_t { DeviceColumn, RowsInOrder };
 std::variant<Plan, std::vector<Refusal>> parsePlan(std::string_view text,
                                                      PlanTargets targets = PlanTargets::DeviceColumn);

@@ -7,6 +7,7 @@
 #include "protocol/command_request.h"
 #include "protocol/read_block_request.h"
 
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -112,9 +113,12 @@ void RebootFollower::onTick()
     std::vector<std::pair<QString, quint64>> polls;
     std::vector<std::pair<QString, QString>> commands;  // device, MAC
     std::vector<quint64> readBacks;
+    std::vector<quint64> silent;
     for (auto& [id, job] : jobs_) {
         Following& following = job.work;
         const RebootStep step = following.follow.step(since(following.started, now));
+        if (following.follow.fellSilent() && !std::exchange(following.silenceSaid, true))
+            silent.push_back(id);
         if (now >= following.giveUp || step == RebootStep::GiveUp) {
             overdue.push_back(id);
             continue;
@@ -134,7 +138,7 @@ void RebootFollower::onTick()
             readBacks.push_back(id);
             continue;
         }
-        broadcastDue = true;
+        broadcastDue = broadcastDue || searchByBroadcast_;
         if (const auto& expected = following.follow.expectedAt())
             polls.emplace_back(QString::fromStdString(*expected), id);
     }
@@ -154,6 +158,9 @@ void RebootFollower::onTick()
     }
     for (const quint64 id : overdue)
         finish(id);
+    for (const quint64 id : silent)
+        if (jobs_.contains(id))
+            emit fellSilent(id);
 }
 
 void RebootFollower::finish(quint64 id)

@@ -52,6 +52,12 @@ public:
     // nothing is recorded without a log.
     void recordTo(ChangeLog* log) { log_ = log; }
 
+    // Off while other units answer a broadcast from where the devices were
+    // (a box being set up at its factory address): a device is then looked
+    // for only at the address it should come back at, and one given DHCP
+    // waits until the search by broadcast is on again.
+    void searchByBroadcast(bool on) { searchByBroadcast_ = on; }
+
     qsizetype active() const { return jobs_.size(); }
     // The device of that follow has fallen silent after the command: it
     // has left its old address to reboot.
@@ -60,6 +66,8 @@ public:
 
 signals:
     void finished(quint64 id, const QString& device, const korvane::RebootVerdict& verdict);
+    // The device stopped answering at its old address: it is booting.
+    void fellSilent(quint64 id);
 
 private:
     struct Following {
@@ -68,6 +76,7 @@ private:
         SteadyClock::time_point nextPoll;
         SteadyClock::time_point giveUp;
         DatagramSequence* readBack = nullptr;  // a child of the follower
+        bool silenceSaid = false;
     };
     using Jobs = DeviceJobs<Following>;
 
@@ -83,6 +92,7 @@ private:
     Jobs jobs_;
     ChangeLog* log_ = nullptr;
     std::optional<SteadyClock::time_point> lastBroadcast_;
+    bool searchByBroadcast_ = true;
 };
 
 } // namespace korvane

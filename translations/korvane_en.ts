@@ -515,16 +515,8 @@ Options:
         <translation>confirm and carry out</translation>
     </message>
     <message>
-        <source>计划.csv --at 地址 [--log 文件] [--keep-going]</source>
-        <translation>PLAN.csv --at ADDRESS [--log FILE] [--keep-going]</translation>
-    </message>
-    <message>
         <source>给出厂地址相同的新设备逐台分配地址</source>
         <translation>give new devices that share a factory address their addresses one by one</translation>
-    </message>
-    <message>
-        <source>每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。</source>
-        <translation>Reads the --at address once a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure).</translation>
     </message>
     <message>
         <source>[--device 地址|MAC] [--since 日期] [--json | --csv]</source>
@@ -1111,6 +1103,102 @@ Options:
     <message>
         <source>无法删除临时地址 %1/%2（网卡 %3）：%4；它将在 %5 秒内自动失效</source>
         <translation>Cannot remove the temporary address %1/%2 (adapter %3): %4; it lapses by itself within %5 s</translation>
+    </message>
+    <message>
+        <source>收集 %1 上所有设备的 MAC（广播 %2 秒），计划 %3 行；日志 %4</source>
+        <translation>Collecting the MAC of every device at %1 (broadcast for %2 s), plan of %3 lines; log %4</translation>
+    </message>
+    <message>
+        <source>%1 上没有设备应答，什么也没有写入</source>
+        <translation>No device answers at %1; nothing was written</translation>
+    </message>
+    <message>
+        <source>%1 上有 %2 台设备：%3</source>
+        <translation>%2 devices at %1: %3</translation>
+    </message>
+    <message>
+        <source>MAC %1 没有对应的计划行，没有写入</source>
+        <translation>MAC %1 has no line in the plan; not written</translation>
+    </message>
+    <message>
+        <source>%1: MAC %2 没有在 %3 应答，这一行没有用</source>
+        <translation>%1: MAC %2 did not answer at %3; this line was not used</translation>
+    </message>
+    <message>
+        <source>%1: 没有设备用这一行（%2 上只有 %3 台）</source>
+        <translation>%1: no device for this line (only %3 at %2)</translation>
+    </message>
+    <message>
+        <source>%1  MAC %2 没有完整应答，没有写入</source>
+        <translation>%1  MAC %2 did not answer in full; not written</translation>
+    </message>
+    <message>
+        <source>%1 应答的是另一台设备：MAC %2，不是 %3，没有写入</source>
+        <translation>%1 is answered by another device: MAC %2, not %3; not written</translation>
+    </message>
+    <message>
+        <source>有设备失败，其余设备不再写入（继续写入请加 --keep-going）</source>
+        <translation>A device failed; the others are not written (add --keep-going to go on)</translation>
+    </message>
+    <message>
+        <source>已完成 %1 台，失败 %2 台，没有写入 %3 台；日志 %4</source>
+        <translation>%1 done, %2 failed, %3 not written; log %4</translation>
+    </message>
+    <message>
+        <source>收集 %1 上的设备（已听到 %2 台）</source>
+        <translation>Collecting the devices at %1 (%2 heard)</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 台（MAC %3）→ %4，%5 台在重启，已完成 %6 台</source>
+        <translation>Device %1/%2 (MAC %3) → %4, %5 rebooting, %6 done</translation>
+    </message>
+    <message>
+        <source>等 %1 台设备在新地址应答，已完成 %2 台</source>
+        <translation>Waiting for %1 devices to answer at their new address, %2 done</translation>
+    </message>
+    <message>
+        <source>同时处理出厂地址上的所有设备（一箱设备接在同一个交换机上；需要 root 或 CAP_NET_ADMIN，否则逐台进行）</source>
+        <translation>every device at the factory address at once (a box of devices on one switch; needs root or CAP_NET_ADMIN, otherwise one at a time)</translation>
+    </message>
+    <message>
+        <source>计划.csv --at 地址 [--all] [--log 文件] [--keep-going]</source>
+        <translation>PLAN.csv --at ADDRESS [--all] [--log FILE] [--keep-going]</translation>
+    </message>
+    <message>
+        <source>每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；然后把本机对出厂地址的邻居表项依次固定到每台设备的 MAC，逐台写入并核对、重启，同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。</source>
+        <translation>Reads the --at address once a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure). The plan may have a mac column: each line is for the device with that MAC, and a device the plan does not name is not written. --all: collects by broadcast for 2 s the MAC of every device at the factory address and gives each a line, in MAC order (or by the mac column); then pins this machine&apos;s neighbour entry of the factory address to each device&apos;s MAC in turn, writes, verifies and reboots one after another, follows them all to their new addresses at once, and removes the pinned entry at the end. A device without a line is not written; lines without a device are listed (exit code 1).</translation>
+    </message>
+    <message>
+        <source>没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行，请一次只接一台</source>
+        <translation>No administrator privilege (root or CAP_NET_ADMIN) to pin neighbour entries: one device at a time, plug in one at a time</translation>
+    </message>
+    <message>
+        <source>MAC %1 不在计划中，没有写入</source>
+        <translation>MAC %1 is not in the plan; not written</translation>
+    </message>
+    <message>
+        <source>%1 不在本机任何网卡的网络中，不能固定它的邻居表项</source>
+        <translation>%1 is in no network of this machine&apos;s adapters; its neighbour entry cannot be pinned</translation>
+    </message>
+    <message>
+        <source>无法在网卡 %1 上把 %2 的邻居表项固定到 MAC %3：%4</source>
+        <translation>Could not pin the neighbour entry of %2 on adapter %1 to MAC %3: %4</translation>
+    </message>
+    <message>
+        <source>已在网卡 %1 上把 %2 的邻居表项固定到 MAC %3</source>
+        <translation>Pinned the neighbour entry of %2 on adapter %1 to MAC %3</translation>
+    </message>
+    <message>
+        <source>无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 sudo ip neigh del %2 dev %1</source>
+        <translation>Could not remove the pinned neighbour entry of %2 on adapter %1: %3; run sudo ip neigh del %2 dev %1</translation>
+    </message>
+    <message>
+        <source>已删除网卡 %1 上 %2 的固定邻居表项</source>
+        <translation>Removed the pinned neighbour entry of %2 on adapter %1</translation>
+    </message>
+    <message>
+        <source>不是 MAC</source>
+        <translation>not a MAC</translation>
     </message>
 </context>
 <context>

@@ -131,7 +131,9 @@ TEST(CommandLine, RebootForceAndCommission)
     EXPECT_EQ(commission.at, "198.18.1.250");
     EXPECT_EQ(commission.log, "box.csv");
     EXPECT_TRUE(commission.keepGoing);
+    EXPECT_FALSE(commission.all);
     EXPECT_EQ(accepted({"commission", "p.csv", "--at", "198.18.1.250"}).log, QString());
+    EXPECT_TRUE(accepted({"commission", "p.csv", "--at", "198.18.1.250", "--all"}).all);
 }
 
 TEST(CommandLine, RefusesBadCommandLinesNamingTheValue)

@@ -170,6 +170,35 @@ TEST(Plan, RowsInOrderHaveNoDeviceAndAnIpEach)
     }
 }
 
+TEST(Plan, RowsInOrderMayNameTheirUnitByMac)
+{
+    const auto parsed = parsePlan("ip,mac\n198.18.1.21, 02-4b-00-00-00-0a \n198.18.1.22,02:4B:00:00:00:0B\n", PlanTargets::RowsInOrder);
+    ASSERT_TRUE(std::holds_alternative<Plan>(parsed));
+    const auto& rows = std::get<Plan>(parsed).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].device, "02:4B:00:00:00:0A");
+    EXPECT_EQ(rows[1].device, "02:4B:00:00:00:0B");
+
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Refusal> errors;
+    };
+    const Case cases[] = {
+        {"the same MAC twice", "ip,mac\n198.18.1.21,02:4B:00:00:00:0A\n198.18.1.22,02-4B-00-00-00-0a\n",
+         {{"3", "mac", "02-4B-00-00-00-0a", "设备重复（第 2 行已有）"}}},
+        {"not a MAC", "ip,mac\n198.18.1.21,198.18.1.250\n", {{"2", "mac", "198.18.1.250", "不是 MAC"}}},
+        {"a row without its MAC", "ip,mac\n198.18.1.21,02:4B:00:00:00:0A\n198.18.1.22,\n", {{"3", "mac", "", "不是 MAC"}}},
+    };
+    for (const Case& c : cases) {
+        const auto result = parsePlan(c.text, PlanTargets::RowsInOrder);
+        ASSERT_TRUE(std::holds_alternative<std::vector<Refusal>>(result)) << c.name;
+        EXPECT_EQ(std::get<std::vector<Refusal>>(result), c.errors) << c.name;
+    }
+    // A plan by device has no mac column.
+    EXPECT_FALSE(std::holds_alternative<Plan>(parsePlan("device,mac\n198.18.1.10,02:4B:00:00:00:0A\n")));
+}
+
 TEST(Plan, ErrorLinesNameFileLineColumnAndValue)
 {
     EXPECT_EQ(formatPlanError("plan.csv", {"7", "gateway", "192.168.36.", "ip地址错误"}),

@@ -1825,3 +1825,121 @@ case_other_subnet_alias() {
     expect_status 0 "read through a temporary address"
     [ "$(jq '.[0].serverPort' "$work/out")" = 9999 ] || fail "read gave $(cat "$work/out")"
 }
+
+# box_plan COUNT: a commission plan of COUNT rows in order, 198.18.1.61 and
+# on, each with DHCP off (some emulated units start with it on).
+box_plan() {
+    echo "ip,mask,dhcp,deviceId"
+    for n in $(seq 1 "$1"); do
+        printf '198.18.1.%s,255.255.255.0,off,BOX-%02d\n' "$((60 + n))" "$n"
+    done
+}
+
+# A box of five units on one factory address, each on its own link, set up
+# at once as root: each gets the row of its place in MAC order, none is
+# written twice, and no pinned neighbour entry stays behind.
+case_own_link_box_at_once() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 1000 --boot-jitter 1000 \
+        --announce-on-boot all || return
+    dump_devices "$devices"
+    local macs
+    macs=$(jq -r '[.devices[].mac] | sort | .[]' "$devices")
+    box_plan 5 >"$work/plan.csv"
+    local started=$(date +%s.%N)
+    ip netns exec "$prog" timeout 120 "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    echo "box of 5 units at once: $(echo "$(date +%s.%N) - $started" | bc) s (boot 1000-2000 ms)"
+    expect_status 0 "a box of five at once"
+    cat "$work/err"
+    expect_in "$work/err" "$factory 上有 5 台设备" "the units collected"
+    local n=0 expected=""
+    for mac in $macs; do
+        n=$((n + 1))
+        expect_in "$work/err" "已在网卡 kcp0 上把 $factory 的邻居表项固定到 MAC $mac" "unit $n pinned"
+        expected+="$mac,198.18.1.$((60 + n)),BOX-$(printf %02d $n),confirmed"$'\n'
+    done
+    expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
+    [ "$(tail -n +2 "$work/log.csv" | sed 's/,[^,]*$//' | sort)" = "$(printf %s "$expected" | sort)" ] || fail "log: $(cat "$work/log.csv")"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+    dump_devices "$devices"
+    # Five write areas per unit, once: no unit written twice.
+    [ "$(jq -c '[.devices[] | .writes | length] | unique' "$devices")" = "[5]" ] \
+        || fail "writes per unit $(jq -c '[.devices[] | {mac, writes: (.writes | length)}]' "$devices")"
+    [ "$(jq -s '[.[] | select(.action == "write" and .verdict == "confirmed")] | length' "$changes")" = 5 ] \
+        || fail "change log: $(cat "$changes")"
+    kv scan --json --wait 0.5
+    n=0
+    local found=""
+    for mac in $macs; do
+        n=$((n + 1))
+        found+="$mac@198.18.1.$((60 + n)) "
+    done
+    [ "$(jq -r '[.[] | select(.source | startswith("198.18.1.6")) | .mac + "@" + .ip + " "] | sort | join("")' "$work/out")" = "$found" ] \
+        || fail "after the box the scan finds $(jq -c '[.[] | [.mac, .ip]]' "$work/out")"
+}
+
+# as_nobody ARG...: korvane in the tool's namespace as an unprivileged user
+# (no capability at all), its files in a home of its own, after the command
+# words in the array nobody_wrap (none by default); stdout to $work/out,
+# stderr to $work/err.
+nobody_wrap=()
+as_nobody() {
+    local home="$work/nobody"
+    install -d -o 65534 -g 65534 -m 0700 "$home"
+    chmod 0711 "$work"
+    ip netns exec "$prog" setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-all \
+        env XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache" "${nobody_wrap[@]}" "$korvane" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+}
+
+# A box at once without the privilege to pin neighbour entries: said in one
+# line, and the run goes one unit at a time, so two units answering from the
+# factory address are both left alone.
+case_own_link_box_unprivileged() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=1" || return
+    box_plan 2 >"$work/plan.csv"
+    chmod 0644 "$work/plan.csv"
+    # Ctrl-C after four seconds of waiting for one unit alone.
+    nobody_wrap=(timeout --preserve-status -s INT 4)
+    as_nobody commission "$work/plan.csv" --at "$factory" --all --log /dev/null
+    nobody_wrap=()
+    expect_status 130 "a box at once without the privilege"
+    [ "$(grep -c 'CAP_NET_ADMIN' "$work/err")" = 1 ] || fail "the missing privilege said $(grep -c CAP_NET_ADMIN "$work/err") times"
+    expect_in "$work/err" "没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行" "a box at once without the privilege"
+    expect_in "$work/err" "2 台设备同时从 $factory 应答" "one at a time sees both units"
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" "$factory")" = "0 0" ] || fail "a unit was written: $(writes_of "$devices" "$factory")"
+}
+
+# A box at once with a mac column that names one unit heard and one MAC not
+# heard: the named unit is set up, the two units no row names are left
+# untouched and named, the row of the MAC not heard is named, exit 1.
+case_own_link_box_by_mac() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=2" --boot-time 300 || return
+    dump_devices "$devices"
+    local named others
+    named=$(jq -r '[.devices[].mac] | sort | .[1]' "$devices")
+    others=$(jq -r --arg m "$named" '[.devices[].mac | select(. != $m)] | sort | .[]' "$devices")
+    printf 'mac,ip,dhcp,deviceId\n02:4B:00:00:00:99,198.18.1.62,off,GONE\n%s,198.18.1.61,off,NAMED\n' "${named,,}" >"$work/plan.csv"
+    ip netns exec "$prog" timeout 60 "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    expect_status 1 "a box by MAC with units and rows left over"
+    expect_in "$work/out" "198.18.1.61  已重启，在新地址应答并核对（MAC $named，原地址 $factory）" "the named unit"
+    for mac in $others; do
+        expect_in "$work/err" "MAC $mac 没有对应的计划行，没有写入" "a unit without a row"
+    done
+    expect_in "$work/err" "plan.csv:2: MAC 02:4B:00:00:00:99 没有在 $factory 应答，这一行没有用" "a row without its unit"
+    dump_devices "$devices"
+    for mac in $others; do
+        [ "$(jq --arg m "$mac" '[.devices[] | select(.mac == $m) | (.writes | length) + (.commands | length)] | add' "$devices")" = 0 ] \
+            || fail "$mac was sent writes or commands: $(jq -c --arg m "$mac" '.devices[] | select(.mac == $m) | {writes, commands}' "$devices")"
+    done
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,4 | sort)" = "$( (for mac in $others; do echo "$mac,no-row"; done; echo "$named,confirmed") | sort)" ] \
+        || fail "log: $(cat "$work/log.csv")"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+}

@@ -96,6 +96,7 @@ for shell in bash fish; do
   refuse "$shell" "korvane commission " notes.txt site.json 192.168.36.105
   expect "$shell" "korvane commission plan.csv --at " 192.168.36.105 10.20.0.15
   expect "$shell" "korvane commission plan.csv --at 192.168.36.105 --log " plan.csv
+  expect "$shell" "korvane commission plan.csv --at 192.168.36.105 --" --all --log --keep-going
   refuse "$shell" "korvane history " 192.168.36.105 plan.csv
   expect "$shell" "korvane history --device " 192.168.36.105 10.20.0.15
   expect "$shell" "korvane revert " 192.168.36.105 10.20.0.15

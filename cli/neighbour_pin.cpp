@@ -1,0 +1,69 @@
+#include "neighbour_pin.h"
+
+#include "cli/console.h"
+#include "platform/local_interface.h"
+#include "platform/network_settings.h"
+#include "protocol/mac.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <utility>
+
+namespace korvane {
+
+NeighbourPin::NeighbourPin(QString address) : address_(std::move(address)) {}
+
+NeighbourPin::~NeighbourPin()
+{
+    remove();
+}
+
+std::optional<QString> NeighbourPin::prepare()
+{
+    const QHostAddress address(address_);
+    for (const LocalInterface& adapter : systemInterfaces()) {
+        if (!adapter.up || adapter.loopback || adapter.index <= 0)
+            continue;
+        for (const LocalInterface::Entry& entry : adapter.entries) {
+            const QHostAddress own = plainIpv4(entry.address);
+            const QHostAddress mask = plainIpv4(entry.netmask);
+            if (own.isNull() || mask.isNull()
+                || (own.toIPv4Address() & mask.toIPv4Address()) != (address.toIPv4Address() & mask.toIPv4Address()))
+                continue;
+            adapter_ = adapter.index;
+            adapterName_ = adapter.name;
+            return std::nullopt;
+        }
+    }
+    return QCoreApplication::translate("CommandLine", "%1 不在本机任何网卡的网络中，不能固定它的邻居表项").arg(address_);
+}
+
+std::optional<QString> NeighbourPin::pin(const QString& mac)
+{
+    const auto parsed = Mac::parse(mac.toStdString());
+    const auto address = QHostAddress(address_).toIPv4Address();
+    std::optional<std::string> failure = parsed ? pinNeighbour(adapter_, address, parsed->bytes) : std::string("not a MAC");
+    if (failure) {
+        const QString reason = QCoreApplication::translate("CommandLine", "无法在网卡 %1 上把 %2 的邻居表项固定到 MAC %3：%4")
+                                   .arg(adapterName_, address_, mac, QString::fromStdString(*failure));
+        printError(reason);
+        return reason;
+    }
+    pinned_ = true;
+    printError(QCoreApplication::translate("CommandLine", "已在网卡 %1 上把 %2 的邻居表项固定到 MAC %3").arg(adapterName_, address_, mac));
+    return std::nullopt;
+}
+
+void NeighbourPin::remove()
+{
+    if (!std::exchange(pinned_, false))
+        return;
+    if (const auto failure = removeNeighbour(adapter_, QHostAddress(address_).toIPv4Address()))
+        printError(QCoreApplication::translate("CommandLine", "无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 sudo ip neigh del %2 dev %1")
+                       .arg(adapterName_, address_, QString::fromStdString(*failure)));
+    else
+        printError(QCoreApplication::translate("CommandLine", "已删除网卡 %1 上 %2 的固定邻居表项").arg(adapterName_, address_));
+}
+
+} // namespace korvane
