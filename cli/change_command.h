@@ -54,9 +54,7 @@ public:
     using CommandRun::CommandRun;
 
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override;
-    bool provesOutsideAddresses() const override { return true; }
-    bool broadcastsEverywhere() const override { return needsScan(); }
+    NetworkUse networkUse() const override { return {unicastDestinations(), needsScan(), true}; }
     void start() override;
     void interrupt() override;
 
@@ -82,6 +80,8 @@ private:
     };
 
     bool needsScan() const;
+    // The targets' addresses, each once: where the run sends by unicast.
+    QStringList unicastDestinations() const;
     // One broadcast block-0 read on the adapter of every local address the
     // run sends to, before anything goes there by unicast: who answers from
     // each of them.

@@ -17,4 +17,9 @@ void CommandRun::interrupt()
     emit done(kExitInterrupted);
 }
 
+NetworkUse BroadcastRun::networkUse() const
+{
+    return {invocation_.broadcasts, invocation_.broadcasts.isEmpty()};
+}
+
 } // namespace korvane

@@ -10,6 +10,15 @@
 
 namespace korvane {
 
+// Where a run sends, checked before it starts.
+struct NetworkUse {
+    QStringList unicast;      // each needs a route from this machine
+    bool everywhere = false;  // broadcasts on every network the machine is on
+    // Its broadcast pre-read finds an address outside every network of the
+    // machine first, and checks that address's route itself after.
+    bool provesOutside = false;
+};
+
 // One run of a command. The program first lets it check its input
 // (prepare), then binds the port and makes sure its datagrams can leave, and
 // only then starts it; it ends by emitting done with the exit status.
@@ -22,13 +31,7 @@ public:
     // stops the run there.
     virtual std::optional<int> prepare() { return std::nullopt; }
 
-    // Where the run will send by unicast (a route to each must exist) and
-    // whether it broadcasts to every network the machine is on.
-    virtual QStringList unicastDestinations() const { return {}; }
-    virtual bool broadcastsEverywhere() const { return false; }
-    // Whether the run's broadcast pre-read finds an address outside every
-    // network of the machine first, and checks its route itself after.
-    virtual bool provesOutsideAddresses() const { return false; }
+    virtual NetworkUse networkUse() const { return {}; }
 
     virtual void start() = 0;
 
@@ -42,6 +45,15 @@ signals:
 protected:
     const Invocation& invocation_;
     DeviceLink& link_;
+};
+
+// A run that broadcasts to the addresses of --broadcast, or on every network
+// when none is given, and sends nothing by unicast.
+class BroadcastRun : public CommandRun {
+public:
+    using CommandRun::CommandRun;
+
+    NetworkUse networkUse() const override;
 };
 
 } // namespace korvane

@@ -40,7 +40,7 @@ public:
     using CommandRun::CommandRun;
 
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override { return {invocation_.at}; }
+    NetworkUse networkUse() const override { return {{invocation_.at}}; }
     void start() override;
     void interrupt() override;
 

@@ -24,9 +24,8 @@ public:
 
     // A broadcast address reaches every device on its network: not without --yes.
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override { return invocation_.addresses; }
     // Devices named by MAC are found by a scan.
-    bool broadcastsEverywhere() const override { return !invocation_.macs.isEmpty(); }
+    NetworkUse networkUse() const override { return {invocation_.addresses, !invocation_.macs.isEmpty()}; }
     void start() override;
 
 private:
@@ -62,15 +61,13 @@ private:
 };
 
 // korvane dhcp-on: "DHCP ON" broadcast to every device on the network.
-class DhcpOnCommand : public CommandRun {
+class DhcpOnCommand : public BroadcastRun {
     Q_OBJECT
 public:
-    using CommandRun::CommandRun;
+    using BroadcastRun::BroadcastRun;
 
     // Without --yes nothing is sent: one datagram changes every device.
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override { return invocation_.broadcasts; }
-    bool broadcastsEverywhere() const override { return invocation_.broadcasts.isEmpty(); }
     void start() override;
 };
 

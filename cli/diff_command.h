@@ -19,7 +19,7 @@ public:
     using CommandRun::CommandRun;
 
     std::optional<int> prepare() override;
-    bool broadcastsEverywhere() const override { return true; }
+    NetworkUse networkUse() const override { return {{}, true}; }
     void start() override;
 
 private:

@@ -44,12 +44,13 @@ int runCommand(const Invocation& invocation)
         printError(QString::fromStdString(bindFailedMessage(bindFailure.toStdString())));
         return kExitNoNetwork;
     }
-    if (run->broadcastsEverywhere() && !hasBroadcastNetwork()) {
+    const NetworkUse use = run->networkUse();
+    if (use.everywhere && !hasBroadcastNetwork()) {
         printError(QCoreApplication::translate("CommandLine", "没有可用的 IPv4 网络"));
         return kExitNoNetwork;
     }
-    QStringList destinations = run->unicastDestinations();
-    if (run->provesOutsideAddresses())
+    QStringList destinations = use.unicast;
+    if (use.provesOutside)
         destinations.removeIf([](const QString& address) { return outsideLocalNetworks(address); });
     if (const auto unreachable = firstUnreachable(destinations)) {
         printError(*unreachable);

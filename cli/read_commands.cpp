@@ -35,14 +35,11 @@ std::optional<int> ReadCommand::prepare()
     return std::nullopt;
 }
 
-QStringList ReadCommand::unicastDestinations() const
+NetworkUse ReadCommand::networkUse() const
 {
-    return broadcasts() ? invocation_.broadcasts : invocation_.addresses;
-}
-
-bool ReadCommand::broadcastsEverywhere() const
-{
-    return broadcasts() && invocation_.broadcasts.isEmpty();
+    NetworkUse use = broadcasts() ? BroadcastRun::networkUse() : NetworkUse{invocation_.addresses};
+    use.provesOutside = true;
+    return use;
 }
 
 void ReadCommand::start()

@@ -19,16 +19,14 @@ namespace korvane {
 // too, after one broadcast block-0 read on its adapter (when it is on a
 // local network) has proven that one device answers from its address. A
 // MAC heard from two addresses is named by all three.
-class ReadCommand : public CommandRun {
+class ReadCommand : public BroadcastRun {
     Q_OBJECT
 public:
-    using CommandRun::CommandRun;
+    using BroadcastRun::BroadcastRun;
 
     // backup: a file that cannot be written is found before the scan.
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override;
-    bool provesOutsideAddresses() const override { return true; }
-    bool broadcastsEverywhere() const override;
+    NetworkUse networkUse() const override;
     void start() override;
 
 private:

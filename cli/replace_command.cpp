@@ -47,6 +47,13 @@ std::variant<ReplaceValues, QString> loggedSettings(const QList<QJsonObject>& en
     return found;
 }
 
+NetworkUse ReplaceCommand::networkUse() const
+{
+    NetworkUse use = ChangeCommand::networkUse();
+    use.everywhere = true;
+    return use;
+}
+
 std::optional<int> ReplaceCommand::prepare()
 {
     const QString& old = invocation_.replaced;

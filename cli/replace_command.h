@@ -31,7 +31,8 @@ public:
     using ChangeCommand::ChangeCommand;
 
     std::optional<int> prepare() override;
-    bool broadcastsEverywhere() const override { return true; }
+    // A scan finds the old unit first.
+    NetworkUse networkUse() const override;
     void start() override;
 
 private:

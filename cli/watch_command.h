@@ -19,14 +19,12 @@ namespace korvane {
 // scan shows (SiteWatch) is one line on standard output and one line of the
 // change log (action "observed"). With --prometheus the metrics file is
 // written after every scan. It runs until Ctrl-C (exit status 130).
-class WatchCommand : public CommandRun {
+class WatchCommand : public BroadcastRun {
     Q_OBJECT
 public:
-    using CommandRun::CommandRun;
+    using BroadcastRun::BroadcastRun;
 
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override { return invocation_.broadcasts; }
-    bool broadcastsEverywhere() const override { return invocation_.broadcasts.isEmpty(); }
     void start() override;
     void interrupt() override;
 
