@@ -44,7 +44,7 @@ public:
     static constexpr std::chrono::milliseconds kCollectWindow{2000};
 
     std::optional<int> prepare() override;
-    QStringList unicastDestinations() const override { return {invocation_.at}; }
+    NetworkUse networkUse() const override { return {{invocation_.at}}; }
     void start() override;
     void interrupt() override;
 
