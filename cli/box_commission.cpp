@@ -138,7 +138,7 @@ void BoxCommission::collected()
     // Every unit still at the factory address would answer a broadcast there.
     follower_->searchByBroadcast(false);
     follower_->recordTo(&changes_);
-    connect(follower_.get(), &RebootFollower::fellSilent, this, &BoxCommission::fellSilent);
+    connect(follower_.get(), &RebootFollower::wentSilent, this, &BoxCommission::wentSilent);
     connect(follower_.get(), &RebootFollower::finished, this,
             [this](quint64 id, const QString&, const RebootVerdict& verdict) { followed(id, verdict); });
     current_ = 0;
@@ -266,7 +266,7 @@ void BoxCommission::written(const WriteVerdict& verdict)
     current.followId = current.pipeline->reboot(*follower_);
 }
 
-void BoxCommission::fellSilent(quint64 id)
+void BoxCommission::wentSilent(quint64 id)
 {
     // Booting: the pin may go to the next unit.
     if (stage_ == Stage::Rebooting && unit().followId == id) {
@@ -307,7 +307,7 @@ void BoxCommission::settle(Unit& unit, bool ok, const QString& line, const QStri
         printError(line);
     unit.settled = true;
     const QString ip = answersAt.isEmpty() ? rowIp(unit) : answersAt;
-    const QString deviceId = unit.pipeline ? QString::fromStdString(unit.pipeline->parameters().deviceId)
+    const QString deviceId = unit.pipeline ? QString::fromStdString(unit.pipeline->parameters().deviceId.value_or(""))
                                            : QString::fromStdString(rowOf(unit).changes.deviceId.value_or(""));
     appendCommissionLog(log_, unit.mac, ip, deviceId, result);
     if (ok) {

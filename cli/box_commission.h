@@ -66,7 +66,7 @@ private:
     void nextUnit();
     void checkAndWrite();
     void written(const WriteVerdict& verdict);
-    void fellSilent(quint64 id);
+    void wentSilent(quint64 id);
     void followed(quint64 id, const RebootVerdict& verdict);
     // The current unit ends before its reboot: the pin moves on.
     void skip(bool ok, const QString& line, const QString& result, const QString& answersAt);

@@ -160,7 +160,7 @@ void RebootFollower::onTick()
         finish(id);
     for (const quint64 id : silent)
         if (jobs_.contains(id))
-            emit fellSilent(id);
+            emit wentSilent(id);
 }
 
 void RebootFollower::finish(quint64 id)

@@ -67,7 +67,7 @@ public:
 signals:
     void finished(quint64 id, const QString& device, const korvane::RebootVerdict& verdict);
     // The device stopped answering at its old address: it is booting.
-    void fellSilent(quint64 id);
+    void wentSilent(quint64 id);
 
 private:
     struct Following {
