@@ -100,38 +100,34 @@ std::variant<CheckedChange, Refusal> checkChange(std::string_view device, const 
         return locked;
     }
 
-    // The window's checks in the window's order; the port, typed, always passes.
-    if (!isDeviceChosen(device))
-        return presentRefusal(noDeviceRefusal(device), device, words("CommandLine", "不是设备地址"));
-    if (!after.card || *after.card == 0) {
-        const std::string card = changeText(after, Field::Card);
-        return presentRefusal(fieldRefusal(Field::Card, device, card), device,
-                              fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
-                                     {card.empty() ? words("CommandLine", "（无）") : card}));
-    }
-    // An address the device never reported has no text; the texts are
-    // shown side by side all the same.
-    std::string addresses;
-    std::string_view separator;
-    std::optional<Field> missing;
-    for (const FieldInfo& info : kFields) {
-        if (info.kind != FieldKind::Address)
-            continue;
-        const std::string text = changeText(after, info.id);
-        if (text.empty() && !missing)
-            missing = info.id;
-        addresses += separator;
-        addresses += text;
-        separator = " ";
-    }
-    if (missing)
-        return presentRefusal(fieldRefusal(*missing, device, addresses), device,
+    // The window's check; the port, typed, always passes.
+    auto checked = checkSettings(device, after);
+    if (const auto* refused = std::get_if<Refusal>(&checked)) {
+        if (refused->field == fieldInfo(Field::Card).key)
+            return presentRefusal(*refused, device,
+                                  fillIn(words("CommandLine", "现有管理卡 %1，请用 card 或 card10 给出新卡号"),
+                                         {refused->value.empty() ? words("CommandLine", "（无）") : refused->value}));
+        const FieldInfo* info = fieldByKey(refused->field);
+        if (!info || info->kind != FieldKind::Address)
+            return presentRefusal(*refused, device, words("CommandLine", "不是设备地址"));
+        // An address the device never reported has no text; the texts are
+        // shown side by side all the same.
+        std::string addresses;
+        std::string_view separator;
+        for (const FieldInfo& address : kFields) {
+            if (address.kind != FieldKind::Address)
+                continue;
+            addresses += separator;
+            addresses += changeText(after, address.id);
+            separator = " ";
+        }
+        return presentRefusal(fieldRefusal(info->id, device, addresses), device,
                               fillIn(words("CommandLine", "现有地址 %1"), {addresses}));
+    }
 
     CheckedChange change;
     change.plan.device = std::string(device);
-    change.plan.parameters = after;
-    change.plan.parameters.deviceId = std::string(trimWhiteSpace(*after.deviceId));
+    change.plan.parameters = std::get<Settings>(std::move(checked));
     change.differences = fieldDifferences(current, changes);
     return change;
 }

@@ -40,11 +40,17 @@ struct WritePlan {
     Settings parameters;
 };
 
-// Checks the whole form before anything is sent: the device, the card number,
-// the server port, then the IP address, gateway, mask and DNS. The first
-// failing check decides; its refusal names the control (where), the field's
-// key ("device" for the pop-up), the text as typed and the field's own
-// message: "请选择设备地址", "卡号错误", "端口错误" or "ip地址错误".
+// Checks the settings a write would store before anything is sent, in the
+// window's order: a device is chosen, then the card (1 to 4294967295), the
+// server port, the IP address, gateway, mask and DNS are given. The first
+// failing check decides: the pop-up's refusal (noDeviceRefusal), or one of
+// the device (where), the field's key, the value's text (empty when absent)
+// and the field's own message: "卡号错误", "端口错误" or "ip地址错误". Gives
+// the settings as a write stores them: the device ID without surrounding blanks.
+std::variant<Settings, Refusal> checkSettings(std::string_view device, const Settings& settings);
+
+// Reads the form's texts and checks them with checkSettings; a refusal of a
+// field names its control (where) and the text as typed.
 std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form);
 
 // A device is chosen when the pop-up's text has at least 7 characters.

@@ -12,15 +12,15 @@ namespace korvane {
 // (yet) known or not given. The texts are the device's bytes: UTF-8, or the
 // bytes of another encoding that the device holds (shown through shownText).
 struct Settings {
-    std::optional<Ipv4> ip;
-    std::optional<Ipv4> mask;
-    std::optional<Ipv4> gateway;
-    std::optional<Ipv4> dns;
-    std::optional<std::string> serverAddr;
-    std::optional<std::uint16_t> serverPort;
-    std::optional<std::string> deviceId;
-    std::optional<std::uint32_t> card;  // the management card number
-    std::optional<bool> dhcp;
+    std::optional<Ipv4> ip{};
+    std::optional<Ipv4> mask{};
+    std::optional<Ipv4> gateway{};
+    std::optional<Ipv4> dns{};
+    std::optional<std::string> serverAddr{};
+    std::optional<std::uint16_t> serverPort{};
+    std::optional<std::string> deviceId{};
+    std::optional<std::uint32_t> card{};  // the management card number
+    std::optional<bool> dhcp{};
 
     bool empty() const { return *this == Settings{}; }
     bool operator==(const Settings&) const = default;

@@ -37,6 +37,61 @@ TEST(PortValue, WholePortOnlyDigitsWithBlanksAround)
         EXPECT_EQ(parseWholePort(c.text), c.port) << '"' << c.text << '"';
 }
 
+TEST(SettingsCheck, FirstMissingValueInTheWindowsOrderDecides)
+{
+    struct Case {
+        const char* name;
+        const char* device;
+        void (*change)(Settings&);
+        Refusal refusal;  // empty field: the settings pass
+    };
+    const Case cases[] = {
+        {"all given", sample::kAddress, [](Settings&) {}, {}},
+        {"no device before all else", "198.18", [](Settings& s) { s = {}; },
+         {"pmuBoxAddr", "device", "198.18", "请选择设备地址"}},
+        {"no card", sample::kAddress, [](Settings& s) { s.card.reset(); }, {sample::kAddress, "card", "", "卡号错误"}},
+        {"card 0 before the port", sample::kAddress,
+         [](Settings& s) {
+             s.card = 0;
+             s.serverPort.reset();
+         },
+         {sample::kAddress, "card", "00000000", "卡号错误"}},
+        {"no port before the addresses", sample::kAddress,
+         [](Settings& s) {
+             s.serverPort.reset();
+             s.ip.reset();
+         },
+         {sample::kAddress, "serverPort", "", "端口错误"}},
+        {"the gateway before the mask", sample::kAddress,
+         [](Settings& s) {
+             s.mask.reset();
+             s.gateway.reset();
+         },
+         {sample::kAddress, "gateway", "", "ip地址错误"}},
+        {"no DNS", sample::kAddress, [](Settings& s) { s.dns.reset(); }, {sample::kAddress, "dns", "", "ip地址错误"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings = sample::parameters();
+        c.change(settings);
+        const auto checked = checkSettings(c.device, settings);
+        if (c.refusal.field.empty()) {
+            EXPECT_EQ(checked, (std::variant<Settings, Refusal>(settings)));
+            continue;
+        }
+        EXPECT_EQ(checked, (std::variant<Settings, Refusal>(c.refusal)));
+    }
+}
+
+TEST(SettingsCheck, GivesTheDeviceIdWithoutItsBlanks)
+{
+    Settings settings = sample::parameters();
+    settings.deviceId = "\u3000 KV1010100\t";
+    const auto checked = checkSettings(sample::kAddress, settings);
+    ASSERT_TRUE(std::holds_alternative<Settings>(checked));
+    EXPECT_EQ(std::get<Settings>(checked).deviceId, "KV1010100");
+}
+
 WriteForm filledForm()
 {
     WriteForm form;
