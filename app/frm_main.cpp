@@ -65,9 +65,7 @@ constexpr std::chrono::milliseconds kConflictSettle{1000};
 constexpr std::chrono::milliseconds kFinishOpeningDelay{200};
 
 // The operations page is not seen until its tab is chosen, and its controls
-// (the card list and the hidden pop-ups most of all) took a tenth of the
-// time the window needed to appear: they are built right after the first
-// paint.
+// are costly to build: right after the first paint (docs/window-startup.md).
 bool builtLater(ControlPage page)
 {
     return page == ControlPage::Operations;
@@ -416,10 +414,8 @@ void frmMain::finishOpening()
     if (openingFinished_)
         return;
     openingFinished_ = true;
-    // Opening the port (asking the system for its adapters, filtering the
-    // machine's own broadcasts, starting the receiving thread) took 2 ms of
-    // the 45 the window needs to appear. Nothing can be sent before the
-    // window is there to press, and a link asked to send earlier binds first.
+    // Opening the port can wait: nothing is sent before the window is there
+    // to press, and a link asked to send earlier binds first (docs/window-startup.md).
     link_.bind();
     // Every row is an address in the same font: with thousands of devices,
     // measuring each row again whenever the pop-up opens would stall it.
@@ -432,12 +428,8 @@ void frmMain::finishOpening()
 
 void frmMain::listSerialPorts()
 {
-    // Listing the serial ports asks the system about every terminal device
-    // and took about a third of the time the window needs to be shown; the
-    // list shows no port until the user picks one, so it is filled a moment
-    // later without the window looking any different. Even on a thread of
-    // its own the listing slowed the first paint by some 5 ms on two cores,
-    // so it starts after it.
+    // Slow (it asks about every terminal device) and shows nothing until a
+    // port is picked, so it runs after the first paint (docs/window-startup.md).
     serialPortListing_ = std::async(std::launch::async, [this, list = serialPorts_] {
         QStringList names = list();
         QMetaObject::invokeMethod(this, [this, names = std::move(names)] {

@@ -68,12 +68,10 @@ public:
     // The text shown when the device port cannot be bound, before the reason.
     static QString bindFailedMessage(const QString& reason);
 
-    // What opening the window leaves until it has been painted: opening the
-    // device port, building the controls of the operations page (not seen
-    // until its tab is chosen) and listing the serial ports. Once. The window
-    // does it by itself right after its first paint, or 200 ms after it was
-    // built if it is not shown by then; a test that looks at the whole window
-    // at once calls it.
+    // What opening the window leaves until it has been painted (the device
+    // port, the operations page, the serial ports; docs/window-startup.md),
+    // once: right after its first paint, or 200 ms after it was built if it
+    // is not shown by then; a test that looks at the whole window calls it.
     void finishOpening();
 
 protected:
@@ -139,11 +137,8 @@ private:
     // The serial ports being listed; waited for when the window goes.
     std::future<void> serialPortListing_;
     DeviceList devices_;
-    // The records and the pop-up's rows of a large read are heap memory the
-    // window touches for the first time. What is populated ahead stays in
-    // the window's memory after the read: a megabyte ahead left about half
-    // of it unused after a read of 4000 devices, and a quarter of that saves
-    // as many faults.
+    // A large read's records and rows land on pages populated ahead; a
+    // quarter of a megabyte saves as many faults as more (docs/window-startup.md).
     HeapGrowth heapGrowth_{256 * 1024};
     VerifiedWriter* writer_ = nullptr;
     // Runs once the replies to a read's last request have had time to come:

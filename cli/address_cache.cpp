@@ -22,10 +22,8 @@ void rememberAddresses(const QList<DeviceReading>& readings)
     const QString path = addressCachePath();
     if (!makePrivateFolder(QFileInfo(path).path()))
         return;
-    // Written aside and renamed over the list, so a completion never reads
-    // half of it; but not forced to disk first (as QSaveFile does): that
-    // waits for the disk, which on a busy machine took longer than the scan,
-    // and a list lost in a crash only costs typing.
+    // Renamed over the list so a completion never reads half of it, but not
+    // synced first (as QSaveFile does): a list lost in a crash only costs typing.
     QString written;
     {
         QTemporaryFile file(path + QStringLiteral(".XXXXXX"));

@@ -16,16 +16,10 @@ namespace korvane {
 class DatagramBatch;
 class DeviceLink;
 
-// Runs verified writes to any number of devices over one DeviceLink. Each
-// device keeps its own pauses (200 ms between writes, first read-back 200 ms
-// after the last write, read-backs 40 ms apart, re-reads 200 ms after
-// resends, at most three resend rounds); writes to different devices overlap
-// freely and share the one link and one timer, not one QTimer per device.
-// The writer listens to DeviceLink::datagramsReceived itself and never
-// consumes datagrams: other listeners see the read-back replies too.
-//
-// Every pause is measured from the send that starts it, so a tick delayed by
-// a busy event loop delays what follows instead of shortening a pause.
+// Runs verified writes to any number of devices over one DeviceLink, each
+// device with its own pauses (VerificationTiming), all on one timer. It never
+// consumes datagrams, so other listeners see the read-backs too; a pause runs
+// from the send that starts it, so a late tick never shortens one.
 class VerifiedWriter : public QObject {
     Q_OBJECT
 public:

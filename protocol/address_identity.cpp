@@ -27,13 +27,8 @@ std::uint64_t AddressIdentity::blockHash(const BlockData& data)
     const auto half = [&data](std::size_t at) {
         return std::uint64_t(readLe32(data, at)) | std::uint64_t(readLe32(data, at + 4)) << 32;
     };
-    // The finaliser of SplitMix64: a bijection on 64 bits that spreads every
-    // bit of its input over the whole result. The first half goes through it
-    // and the second is laid over it unchanged; with either half equal, the
-    // other decides alone, and one-to-one. Differing in both, two blocks
-    // collide only if the mixed first halves differ exactly as the second
-    // halves do: devices' memory has no reason to do that, so it is as
-    // rare as for random values.
+    // SplitMix64's finaliser (one-to-one) on the first half, the second laid over
+    // it: blocks equal in either half never collide, others as rarely as random.
     std::uint64_t mixed = half(0);
     mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
     mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;

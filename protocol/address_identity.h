@@ -33,12 +33,9 @@ public:
     // second MAC tells.
     void expectNewValues();
 
-    // What is kept of a block to compare it with later copies: 8 bytes
-    // instead of 16, since a device list keeps one set per address and
-    // looks at it with every reply. Two blocks that differ in their first
-    // eight bytes only, or in their last eight only, never get the same
-    // value; blocks that differ in both halves do by chance only, once in
-    // 2^64 pairs.
+    // What is kept of a block to compare it with later copies, 8 bytes for
+    // 16 as a list keeps one set per address: blocks equal in one half never
+    // share it, others by chance only, once in 2^64 pairs.
     static std::uint64_t blockHash(const BlockData& data);
 
 private:

@@ -63,8 +63,7 @@ ReadBackIdentity readBackIdentity(std::string_view expectedMac, std::span<const 
 std::vector<MacAtSeveralAddresses> macsAtSeveralAddresses(std::span<const HeardAddress> heard)
 {
     std::vector<MacAtSeveralAddresses> all;
-    // Found by value: hosts forging a reply each bring thousands of MACs,
-    // and comparing every one with every other took most of a second.
+    // Found by value: forged replies bring thousands of MACs, too many to compare pairwise.
     std::map<Mac, std::size_t> seen;
     for (const HeardAddress& address : heard)
         for (const std::string& mac : address.macs) {

@@ -17,20 +17,9 @@ class QTimer;
 
 namespace korvane::emulator {
 
-// Puts thousands of emulated devices on the network through one socket.
-//
-// The socket is bound to the wildcard address on the device port, which is
-// only sound inside a network namespace of the emulator's own: it hears every
-// device's unicast and every network's broadcasts, told apart by the
-// destination address the kernel reports with each datagram (datagrams for
-// any other address are dropped), and it sends each reply from its device's
-// own address. Replies that are due together leave in one sendmmsg call;
-// delayed ones wait in one time-ordered queue behind one timer, however many
-// devices there are.
-//
-// In burst mode every device answers a broadcast request at once (after the
-// common --delay, without jitter or hold-back), so the replies of all devices
-// reach the asker within a few milliseconds.
+// Puts thousands of emulated devices on the network through one socket bound
+// to the wildcard address, which is only sound inside a network namespace of
+// the emulator's own (docs/emulator.md).
 class BulkTransport : public QObject {
     Q_OBJECT
 public:

@@ -31,21 +31,10 @@ struct OwnLinkOptions {
     bool operator==(const OwnLinkOptions&) const = default;
 };
 
-// Gives every emulated device a link of its own: a macvlan interface on the
-// parent (bridge mode, so the links and the parent form one switch), its
-// Ethernet address the device's MAC, its IPv4 address on it. The kernel
-// answers ARP for each link's own addresses only (arp_ignore=1), so the
-// neighbour table of whoever asks decides which of several devices on one
-// address a unicast reaches, as on a real switch. Devices with the same MAC
-// share one link.
-//
-// Each device hears unicasts through a UDP socket bound to its address and
-// its link (SO_BINDTODEVICE), and every broadcast frame that reaches its
-// link through a packet socket, whatever network the broadcast is for, as
-// the firmware of a device does. It replies from its address through its
-// link, on the link (no routing table decides), and sends ARP through the
-// packet socket. Needs root in a network namespace of the emulator's own;
-// the links are removed when the transport ends.
+// Gives every emulated device a link of its own (a macvlan on the parent, one
+// switch), so the asker's ARP decides who hears a unicast (docs/emulator.md).
+// Needs root in a network namespace of the emulator's own; the links are
+// removed when the transport ends.
 class OwnLinkTransport : public QObject {
     Q_OBJECT
 public:
