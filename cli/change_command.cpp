@@ -13,6 +13,7 @@
 #include "cli/site_file.h"
 #include "form/messages.h"
 #include "platform/local_interface.h"
+#include "platform/network_settings.h"
 #include "protocol/identity_proof.h"
 #include "protocol/memory_map.h"
 
@@ -145,8 +146,9 @@ bool ChangeCommand::skipsUnwritable() const
 
 std::optional<DeviceReading> ChangeCommand::heard(const QString& address) const
 {
+    const bool pinned = pin_ && pin_->address() == address;
     for (const DeviceReader* reader : {reader_.get(), scanner_.get(), proof_.get()})
-        if (reader)
+        if (reader && (!pinned || reader == reader_.get()))
             if (auto reading = reader->reading(address))
                 return reading;
     return std::nullopt;
@@ -156,15 +158,17 @@ bool ChangeCommand::heardAll(const QString& address) const
 {
     if (reader_ && reader_->reading(address))
         return reader_->hasWanted(address);
-    return scanner_ && scanner_->hasWanted(address);
+    return !(pin_ && pin_->address() == address) && scanner_ && scanner_->hasWanted(address);
 }
 
 QStringList ChangeCommand::macsHeardAt(const QString& address, bool* differed) const
 {
     QStringList macs;
     *differed = false;
+    const bool pinned = pin_ && pin_->address() == address;
     for (const DeviceReader* reader : {proof_.get(), scanner_.get(), reader_.get()}) {
-        if (!reader)
+        // The broadcast reads heard every unit there; the pinned entry sends the unicast read to one.
+        if (!reader || (pinned && reader != reader_.get()))
             continue;
         const auto reading = reader->reading(address);
         if (!reading)
@@ -192,6 +196,8 @@ DeviceResult& ChangeCommand::resultOf(const QString& device)
 void ChangeCommand::finish(int status)
 {
     progress_->stop();
+    if (pin_)
+        pin_->remove();
     if (invocation_.reboot && !dryRun())
         for (DeviceResult& result : results_)
             result.rebooted = result.rebooted.value_or(false);
@@ -251,8 +257,25 @@ void ChangeCommand::findByMac()
         else if (location.kind == MacLocation::Kind::Ambiguous)
             for (const std::string& address : location.addresses)
                 target.macAddresses.append(QString::fromStdString(address));
+        pinIfShared(target);
     }
     readDevices();
+}
+
+void ChangeCommand::pinIfShared(const ChangeTarget& target)
+{
+    if (invocation_.command != Command::Write || target.mac.isEmpty() || target.device.isEmpty() || pin_)
+        return;
+    const auto reading = scanner_->reading(target.device);
+    if (!reading || !reading->conflict || !mayChangeNetwork())
+        return;
+    auto pin = std::make_unique<NeighbourPin>(target.device);
+    if (const auto failure = pin->prepare()) {
+        printError(*failure);
+        return;
+    }
+    if (!pin->pin(target.mac))
+        pin_ = std::move(pin);
 }
 
 void ChangeCommand::readDevices()
@@ -281,7 +304,8 @@ void ChangeCommand::readDevices()
         resultOf(resultKey(target));
     QStringList addresses;
     for (const QString& address : unicastDestinations() + probeAddresses()) {
-        if (scanner_ && scanner_->reading(address) && scanner_->hasWanted(address))
+        const bool pinned = pin_ && pin_->address() == address;
+        if (!pinned && scanner_ && scanner_->reading(address) && scanner_->hasWanted(address))
             continue;
         // An address in conflict is sent nothing at all.
         bool differed = false;
@@ -391,7 +415,8 @@ void ChangeCommand::checkAll()
         if (const auto refusal = identityRefusal(target.device, macsHeardAt(target.device, &differed), differed, target.mac)) {
             report.message = *refusal + QCoreApplication::translate("CommandLine", "，没有写入");
             if (!target.mac.isEmpty())
-                report.message = origin + target.mac + QStringLiteral(" ") + report.message;
+                report.message = origin + target.mac + QStringLiteral(" ") + report.message
+                               + (invocation_.command == Command::Write && !pin_ ? pinHint() : QString());
             printError(report.message);
             ++failures_;
             continue;

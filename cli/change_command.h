@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/change_check.h"
 #include "cli/device_pipeline.h"
+#include "cli/neighbour_pin.h"
 #include "cli/write_batch.h"
 #include "platform/change_log.h"
 #include "platform/device_reader.h"
@@ -92,6 +93,9 @@ private:
     // After the scan: where each target named by MAC answers; then the read
     // of the devices and new addresses the scan did not hear.
     void findByMac();
+    // write MAC, where the scan heard more units at the MAC's address: the
+    // address's neighbour entry pinned to it when the tool may.
+    void pinIfShared(const ChangeTarget& target);
     void readDevices();
     // The reading of whoever answers from an address, from the read or the scan.
     std::optional<DeviceReading> heard(const QString& address) const;
@@ -117,6 +121,9 @@ private:
 
     std::unique_ptr<DeviceReader> proof_;    // the broadcast pre-read, when no scan is made
     std::unique_ptr<TemporaryAlias> alias_;  // for an address nothing reached
+    // write MAC at an address in conflict, with the privilege: the address's
+    // neighbour entry pinned to that MAC; only the unicast read counts there.
+    std::unique_ptr<NeighbourPin> pin_;
     QStringList aliasTried_;
     std::unique_ptr<DeviceReader> scanner_;  // only when a target is named by MAC
     std::unique_ptr<DeviceReader> reader_;

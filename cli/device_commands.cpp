@@ -8,6 +8,7 @@
 #include "platform/byte_array_bridge.h"
 #include "platform/change_log.h"
 #include "platform/local_interface.h"
+#include "platform/network_settings.h"
 #include "protocol/address_change.h"
 #include "protocol/block_reply.h"
 #include "protocol/device_record.h"
@@ -199,9 +200,10 @@ void RebootCommand::sendReboots()
             continue;
         handled.append(target.address);
         const auto reading = readingOf(target.address);
-        if (reading && reading->conflict) {
+        if (reading && reading->conflict && !pinnedTo(target)) {
             const QString named = target.mac.isEmpty() ? QString() : target.mac + QStringLiteral(" ");
-            printError(named + conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令"));
+            printError(named + conflictText(*reading) + QCoreApplication::translate("CommandLine", "，没有发送重启命令")
+                       + (target.mac.isEmpty() ? QString() : pinHint()));
             status_ = std::max(status_, int(kExitUnconfirmed));
             continue;
         }
@@ -287,10 +289,29 @@ void RebootCommand::followed(const QString& device, const QString& mac, const Re
     finishIfDone();
 }
 
+bool RebootCommand::pinnedTo(const Target& target)
+{
+    if (target.mac.isEmpty() || !mayChangeNetwork())
+        return false;
+    if (!pin_) {
+        pin_ = std::make_unique<NeighbourPin>(target.address);
+        if (const auto failure = pin_->prepare()) {
+            printError(*failure);
+            return false;
+        }
+    } else if (pin_->address() != target.address) {
+        // One address is pinned per run.
+        return false;
+    }
+    return !pin_->pin(target.mac);
+}
+
 void RebootCommand::finishIfDone()
 {
     if (!sent_ || (follower_ && follower_->active() > 0))
         return;
+    if (pin_)
+        pin_->remove();
     emit done(sendFailed_ ? kExitNoNetwork : status_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_run.h"
+#include "cli/neighbour_pin.h"
 #include "platform/change_log.h"
 #include "platform/device_reader.h"
 #include "platform/reboot_follower.h"
@@ -41,6 +42,9 @@ private:
     // A block 0 from a host that was not asked, while the addresses are read.
     void noteStray(const QString& source, const QByteArray& datagram);
     void followed(const QString& device, const QString& mac, const RebootVerdict& verdict);
+    // Pins the address's neighbour entry to the target's MAC, when it is
+    // named by one and the tool may: whether a send there reaches it alone.
+    bool pinnedTo(const Target& target);
     void finishIfDone();
 
     struct Stray {
@@ -57,6 +61,9 @@ private:
     bool sendFailed_ = false;
     int status_ = 0;
     std::unique_ptr<DeviceReader> scanner_;
+    // A device named by MAC at an address in conflict, with the privilege:
+    // the address's neighbour entry pinned to it while it is sent to.
+    std::unique_ptr<NeighbourPin> pin_;
     std::unique_ptr<DeviceReader> reader_;
 };
 

@@ -66,4 +66,9 @@ void NeighbourPin::remove()
         printError(QCoreApplication::translate("CommandLine", "已删除网卡 %1 上 %2 的固定邻居表项").arg(adapterName_, address_));
 }
 
+QString pinHint()
+{
+    return QCoreApplication::translate("CommandLine", "（有管理员权限 root 或 CAP_NET_ADMIN 时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）");
+}
+
 } // namespace korvane

@@ -27,6 +27,7 @@ public:
     // Removes the entry, if one was pinned.
     void remove();
 
+    const QString& address() const { return address_; }
     const QString& adapterName() const { return adapterName_; }
 
 private:
@@ -35,5 +36,9 @@ private:
     QString adapterName_;
     bool pinned_ = false;
 };
+
+// What a refusal to send to a device named by MAC at an address in conflict
+// adds: the privilege would let the pin reach it alone.
+QString pinHint();
 
 } // namespace korvane

@@ -1200,6 +1200,10 @@ Options:
         <source>不是 MAC</source>
         <translation>not a MAC</translation>
     </message>
+    <message>
+        <source>（有管理员权限 root 或 CAP_NET_ADMIN 时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）</source>
+        <translation> (with administrator rights, root or CAP_NET_ADMIN, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>

@@ -214,9 +214,11 @@ case_conflict() {
     expect_status 1 "reboot of the shared address"
     expect_in "$work/err" "地址冲突：198.18.1.10" "reboot of the shared address"
     expect_in "$work/out" "198.18.1.11  已发送重启命令" "reboot of the other address"
-    kv reboot "${macs%% *}"
+    # Without the privilege to pin the address's neighbour entry to the MAC.
+    as_nobody reboot "${macs%% *}"
     expect_status 1 "reboot by the MAC of a device on the shared address"
     expect_in "$work/err" "${macs%% *} 地址冲突：198.18.1.10" "reboot by MAC on the shared address"
+    expect_in "$work/err" "有管理员权限 root 或 CAP_NET_ADMIN 时" "reboot by MAC on the shared address"
     kv reboot 198.18.1.10 "${macs%% *}"
     expect_status 1 "reboot of the shared address by address and MAC"
     [ "$(grep -c '地址冲突' "$work/err")" = 1 ] || fail "the shared address named $(grep -c '地址冲突' "$work/err") times"
@@ -1942,4 +1944,74 @@ case_own_link_box_by_mac() {
     [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,4 | sort)" = "$( (for mac in $others; do echo "$mac,no-row"; done; echo "$named,confirmed") | sort)" ] \
         || fail "log: $(cat "$work/log.csv")"
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+}
+
+# A unit named by its MAC at an address it shares with another, each on its
+# own link: as root, write and reboot pin the address's neighbour entry to
+# that MAC and reach that unit alone, then remove the entry; without the
+# privilege both are refused, saying what would make them work.
+case_own_link_conflict_pinned() {
+    local shared=198.18.1.60
+    start_devices "$dev" "$devices" $(own_link_args) --device "$shared" --shared "$shared=1" || return
+    dump_devices "$devices"
+    local first second
+    first=$(jq -r '[.devices[].mac] | sort | .[0]' "$devices")
+    second=$(jq -r '[.devices[].mac] | sort | .[1]' "$devices")
+    as_nobody write "$first" --server-port 9998
+    expect_status 1 "write MAC in conflict without the privilege"
+    expect_in "$work/err" "$first 地址冲突：$shared" "write MAC in conflict without the privilege"
+    expect_in "$work/err" "有管理员权限 root 或 CAP_NET_ADMIN 时，本工具把这个地址的邻居表项固定到这个 MAC" "write MAC without the privilege"
+    as_nobody reboot "$second"
+    expect_status 1 "reboot MAC in conflict without the privilege"
+    expect_in "$work/err" "$second 地址冲突：$shared" "reboot MAC in conflict without the privilege"
+    sleep 0.3
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" "$shared")" = "0 0" ] || fail "sent without the privilege: $(writes_of "$devices" "$shared")"
+
+    kv write "$first" --server-port 9999
+    expect_status 0 "write MAC in conflict as root"
+    expect_in "$work/out" "$shared  已写入并核对" "write MAC in conflict as root"
+    expect_in "$work/err" "已在网卡 kcp0 上把 $shared 的邻居表项固定到 MAC $first" "the pin of the write"
+    expect_in "$work/err" "已删除网卡 kcp0 上 $shared 的固定邻居表项" "the pin of the write removed"
+    kv reboot "$second"
+    expect_status 0 "reboot MAC in conflict as root"
+    expect_in "$work/out" "$shared  已发送重启命令（MAC $second）" "reboot MAC in conflict as root"
+    expect_in "$work/err" "已删除网卡 kcp0 上 $shared 的固定邻居表项" "the pin of the reboot removed"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+    sleep 0.3
+    dump_devices "$devices"
+    of() {  # MAC FIELD: how many entries of that list the unit holds
+        jq --arg m "$1" "[.devices[] | select(.mac == \$m) | .$2[]] | length" "$devices"
+    }
+    # The write reached the first unit alone, the reboot the second alone.
+    [ "$(of "$first" writes)" -gt 0 ] && [ "$(of "$first" commands) $(of "$second" writes) $(of "$second" commands)" = "0 0 1" ] \
+        || fail "writes and commands: $(jq -c '[.devices[] | {mac, writes: (.writes | length), commands: (.commands | length)}]' "$devices")"
+}
+
+# Not a test: the "A box at once" session shown in the README, printed as it runs.
+case_box_at_once_demo() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 3000 --boot-jitter 2000 \
+        --announce-on-boot all >/dev/null || return
+    cd "$work"
+    printf 'ip,mask,gateway,dhcp,deviceId\n' >box.csv
+    for n in 1 2 3 4 5; do
+        printf '198.18.1.%s,255.255.255.0,198.18.1.1,off,HALL-B-0%s\n' "$((60 + n))" "$n" >>box.csv
+    done
+    echo '$ cat box.csv'; cat box.csv; echo
+    echo "\$ sudo korvane commission box.csv --at $factory --all --log box-log.csv"
+    local started=$(date +%s.%N)
+    ip netns exec "$prog" "$korvane" commission box.csv --at "$factory" --all --log box-log.csv 2>&1
+    echo "(exit status $?, $(printf '%.1f' "$(echo "$(date +%s.%N) - $started" | bc)") s)"
+    echo
+    echo '$ cat box-log.csv'; cat box-log.csv; echo
+    echo '$ ip neigh show nud permanent'
+    ip -n "$prog" neigh show nud permanent
+    echo
+    echo "\$ korvane commission box.csv --at 198.18.1.251 --all --log other-log.csv   # without the privilege, no unit there"
+    chmod 0644 box.csv
+    nobody_wrap=(timeout --preserve-status -s INT 3)
+    as_nobody commission "$work/box.csv" --at 198.18.1.251 --all --log /dev/null
+    cat "$work/err"
+    echo "(Ctrl-C after 3 s: exit status $status)"
 }
