@@ -1993,12 +1993,22 @@ case_box_at_once_demo() {
     local factory=198.18.1.250
     start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 3000 --boot-jitter 2000 \
         --announce-on-boot all >/dev/null || return
-    cd "$work"
+    install -d -o 65534 -g 65534 -m 0700 "$work/nobody"
+    cd "$work/nobody"
     printf 'ip,mask,gateway,dhcp,deviceId\n' >box.csv
     for n in 1 2 3 4 5; do
         printf '198.18.1.%s,255.255.255.0,198.18.1.1,off,HALL-B-0%s\n' "$((60 + n))" "$n" >>box.csv
     done
+    chmod 0644 box.csv
     echo '$ cat box.csv'; cat box.csv; echo
+    echo "\$ korvane commission box.csv --at $factory --all --log box-log.csv      # as a plain user; Ctrl-C after 3 s"
+    nobody_wrap=(timeout --preserve-status -s INT 3)
+    as_nobody commission box.csv --at "$factory" --all --log box-log.csv
+    nobody_wrap=()
+    cat "$work/err"
+    echo "(exit status $status)"
+    rm -f box-log.csv
+    echo
     echo "\$ sudo korvane commission box.csv --at $factory --all --log box-log.csv"
     local started=$(date +%s.%N)
     ip netns exec "$prog" "$korvane" commission box.csv --at "$factory" --all --log box-log.csv 2>&1
@@ -2007,11 +2017,5 @@ case_box_at_once_demo() {
     echo '$ cat box-log.csv'; cat box-log.csv; echo
     echo '$ ip neigh show nud permanent'
     ip -n "$prog" neigh show nud permanent
-    echo
-    echo "\$ korvane commission box.csv --at 198.18.1.251 --all --log other-log.csv   # without the privilege, no unit there"
-    chmod 0644 box.csv
-    nobody_wrap=(timeout --preserve-status -s INT 3)
-    as_nobody commission "$work/box.csv" --at 198.18.1.251 --all --log /dev/null
-    cat "$work/err"
-    echo "(Ctrl-C after 3 s: exit status $status)"
+    echo "(nothing)"
 }
