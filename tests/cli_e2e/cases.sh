@@ -1946,6 +1946,40 @@ case_own_link_box_by_mac() {
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
 }
 
+# Ctrl-C while the second unit of a box is written: that write is finished,
+# verified and logged, the unit not rebooted; the first, booting, is logged
+# as rebooted and not followed; the others are not touched; exit 130 and the
+# pinned entry removed.
+case_own_link_box_interrupted() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=2" --boot-time 5000 || return
+    dump_devices "$devices"
+    local macs
+    mapfile -t macs < <(jq -r '[.devices[].mac] | sort | .[]' "$devices")
+    box_plan 3 >"$work/plan.csv"
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    for _ in $(seq 1 300); do
+        dump_devices "$devices"
+        written=$(jq --arg m "${macs[1]}" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")
+        [ "${written:-0}" -gt 0 ] && break
+        sleep 0.02
+    done
+    [ "${written:-0}" -gt 0 ] || fail "the second unit was never written: $(cat "$work/err")"
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "a box interrupted during a write"
+    expect_in "$work/err" "已中断：正在写入的设备 ${macs[1]} 会写完、核对并记入日志" "a box interrupted during a write"
+    expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | sort)" = "$(printf '%s\n' "${macs[0]},198.18.1.61,rebooted-not-followed" "${macs[1]},$factory,written-not-rebooted" | sort)" ] \
+        || fail "log: $(cat "$work/log.csv")"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+    dump_devices "$devices"
+    [ "$(jq -c '[.devices[] | (.commands | length)]' "$devices")" = "[1,0,0]" ] || fail "commands: $(jq -c '[.devices[] | {mac, commands}]' "$devices")"
+    [ "$(jq --arg m "${macs[2]}" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")" = 0 ] || fail "the third unit was written"
+}
+
 # A unit named by its MAC at an address it shares with another, each on its
 # own link: as root, write and reboot pin the address's neighbour entry to
 # that MAC and reach that unit alone, then remove the entry; without the
