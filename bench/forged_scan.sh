@@ -42,17 +42,13 @@ done
 source "$root/tests/support/namespaces.sh"
 ns_require forged_scan
 prefix=$(ns_prefix kvforged)
-ns_sweep "$prefix"
-run=${prefix}-$$
+emulator_pid=
+stop_emulator() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2>/dev/null && wait "$emulator_pid" 2>/dev/null
+}
+ns_begin "$prefix" stop_emulator
 prog=${run}-prog
 dev=${run}-dev
-work=$(mktemp -d)
-emulator_pid=
-stop() {
-    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2>/dev/null && wait "$emulator_pid" 2>/dev/null
-    rm -rf "$work"
-}
-ns_trap stop
 
 forged=2000 wait_s=1
 set -e

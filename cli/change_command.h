@@ -34,21 +34,9 @@ struct ChangeTarget {
     QString replaces = {};     // replace: the MAC of the unit whose settings this one takes
 };
 
-// korvane write, apply and restore: the devices and their new values come
-// from the command line (write), a plan file (apply: one bad row refuses the
-// whole plan before anything is sent; a row may name its device by MAC) or a
-// backup (restore: the writable values, back into each saved device found by
-// its MAC, or with --by-address at its saved address). Devices named by MAC
-// are found by a scan first. Then each is the same: read every device, check
-// every device's new values with the window's rules, and only when all pass
-// write them, verified, a bounded number of devices at a time. A refused
-// value of the user's (write) or a new address another device holds stops
-// everything before the first write; a device that does not answer the read,
-// answers from an address in conflict, or (apply, restore) holds values that
-// cannot be written back is named and not written, and the others are.
-// Before the first unicast to a local address a broadcast block-0 read on its
-// adapter proves who answers there; each device written then goes through
-// its own DevicePipeline (write, read-back identity, reboot, one result).
+// korvane write, apply and restore: read every device, check all their new
+// values with the window's rules, and only when all pass write them, verified,
+// a few at a time, each through its DevicePipeline (docs/commands.md).
 class ChangeCommand : public CommandRun {
     Q_OBJECT
 public:

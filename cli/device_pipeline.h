@@ -29,16 +29,9 @@ class DeviceLink;
 std::optional<QString> identityRefusal(const QString& address, const QStringList& heardMacs, bool differed,
                                        const QString& expectedMac);
 
-// One device of write, apply, restore, revert or commission, from its
-// checked values to its one result and its one change-log line: the verified
-// write (run by the caller's batch or writer, whose verdict comes back to
-// written()), the reboot and its follow-through when asked (through the
-// caller's RebootFollower), and where it should answer afterwards. Made
-// before the writer and follower it reports to, so that it hears each reply
-// before they act on it. While it
-// is written and followed it watches every block 0 that comes back: one
-// carrying another MAC from where the device answers proves that another
-// device answers there, and nothing more is to go to that address.
+// One device of write, apply, restore, revert or commission, from its checked
+// values to its one result and change-log line; made before the writer and
+// follower it reports to, so it hears each reply first (docs/commands.md).
 class DevicePipeline : public QObject {
     Q_OBJECT
 public:

@@ -17,14 +17,8 @@
 namespace korvane {
 
 // Reaches a device outside every network of the machine that answered on no
-// adapter (its replies go only into its own subnet): with the privilege, a
-// temporary address of the machine in the device's network, on each adapter
-// in turn until the device answers a broadcast block-0 read there; the
-// address is chosen free (no device answered from it, nothing answers its
-// ARP), lives for kLifetime seconds and is removed when the program ends
-// (removeTemporaryAddresses). Without the privilege, it chooses the address
-// the same way and prints the commands that would add it, for Linux and for
-// Windows. Everything runs from the event loop.
+// adapter through a temporary address in its network, added with the privilege
+// and removed at the end, or printed as commands without it (docs/commands.md).
 class TemporaryAlias : public QObject {
     Q_OBJECT
 public:

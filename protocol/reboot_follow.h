@@ -10,21 +10,12 @@
 #include <string_view>
 #include <vector>
 
-// Following a device through the reboot that makes a write take effect.
-// A device acknowledges no command, and one that never took it answers on
-// as before: a reboot is seen only as a pause in its answers. So the device
-// is polled often at its old address until it falls silent; a device that
-// answers right through is sent the command once more, and if it still
-// never pauses its reboot was not seen. After the pause nothing ties the
-// device to an address any more: it is known by its MAC, which every block 0
-// carries. The follower looks for that MAC among the block-0 replies from
-// anywhere, then reads the five parameter blocks where it answers and
-// compares them with what was written, the same way a verified write
-// compares its read-backs.
-//
-// Clock-free and socket-free: the caller sends the commands, polls and
-// read-backs, feeds every datagram to receive() and step() with the time
-// since the first command, and decides when time is up.
+// Following a device through the reboot that makes a write take effect: a
+// device acknowledges no command, so a reboot is seen only as a pause in its
+// answers, and after it the device is known by its MAC (docs/commands.md).
+// Clock-free and socket-free: the caller sends, feeds every datagram to
+// receive() and step() with the time since the first command, and decides
+// when time is up.
 namespace korvane {
 
 struct RebootVerdict {
