@@ -88,7 +88,13 @@ stage "korvane.exe end to end under wine"
 #                    is not refused, and the tool takes it for another subnet
 #   commission       Ctrl-C on a terminal: wine's console takes the signal
 #   diff             a metrics file in a missing folder is refused at start
-wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff "
+#   own_link_box_at_once, own_link_box_by_mac, own_link_box_interrupted,
+#   own_link_conflict_pinned
+#                    a neighbour entry pinned over Linux's rtnetlink (the
+#                    Windows build has no such pin and works one at a time)
+#   own_link_box_unprivileged
+#                    Ctrl-C, as for commission
+wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff own_link_box_at_once own_link_box_by_mac own_link_box_interrupted own_link_conflict_pinned own_link_box_unprivileged "
 mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ' |
   while read -r case; do [[ $wine_skipped == *" $case "* ]] || echo "$case"; done)
 results="$build/wine-cli-e2e"

@@ -1888,6 +1888,12 @@ case_own_link_box_at_once() {
 # stderr to $work/err.
 nobody_wrap=()
 as_nobody() {
+    # The Windows build under wine never changes the machine's network: as it is.
+    if [ -n "${KORVANE_WINE_ROOT:-}" ]; then
+        ip netns exec "$prog" "${nobody_wrap[@]}" "$korvane" "$@" >"$work/out" 2>"$work/err"
+        status=$?
+        return 0
+    fi
     local home="$work/nobody"
     install -d -o 65534 -g 65534 -m 0700 "$home"
     chmod 0711 "$work"
