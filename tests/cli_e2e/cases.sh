@@ -1986,6 +1986,36 @@ case_own_link_box_interrupted() {
     [ "$(jq --arg m "${macs[2]}" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")" = 0 ] || fail "the third unit was written"
 }
 
+# One at a time with a mac column: a unit the plan does not name is said and
+# never written; the unit it names, plugged in next, gets its row; exit 1.
+case_own_link_commission_by_mac() {
+    local factory=198.18.1.250 stray=02:4B:00:00:00:01 named=02:4B:00:00:00:02
+    printf 'mac,ip,dhcp,deviceId\n%s,198.18.1.61,off,NAMED\n' "$named" >"$work/plan.csv"
+    # The named unit waits elsewhere on the switch until it is plugged in.
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --mac "$factory=$stray" \
+        --device 198.18.1.251 --mac "198.18.1.251=$named" --boot-time 300 || return
+    ip netns exec "$prog" timeout 60 "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err" &
+    local pid=$!
+    for _ in $(seq 1 100); do
+        grep -qF "MAC $stray 不在计划中，没有写入" "$work/err" && break
+        sleep 0.05
+    done
+    expect_in "$work/err" "MAC $stray 不在计划中，没有写入" "a unit the plan does not name"
+    # The stray unit is unplugged, the named one plugged in.
+    device_command "$devices" "move $stray 198.18.1.252/24"
+    device_command "$devices" "move $named $factory/24"
+    device_command "$devices" "announce $named"
+    wait "$pid"
+    status=$?
+    expect_status 1 "one at a time with a unit the plan does not name"
+    expect_in "$work/out" "198.18.1.61  已重启，在新地址应答并核对（MAC $named，原地址 $factory）" "the named unit"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,3,4)" = "$named,198.18.1.61,NAMED,confirmed" ] || fail "log: $(cat "$work/log.csv")"
+    dump_devices "$devices"
+    [ "$(jq --arg m "$stray" '[.devices[] | select(.mac == $m) | (.writes | length) + (.commands | length)] | add' "$devices")" = 0 ] \
+        || fail "the stray unit was sent writes or commands"
+}
+
 # A unit named by its MAC at an address it shares with another, each on its
 # own link: as root, write and reboot pin the address's neighbour entry to
 # that MAC and reach that unit alone, then remove the entry; without the
