@@ -27,20 +27,15 @@ shift 2
 
 prefix=$(ns_prefix kve2e)
 ns_require e2e
-ns_sweep "$prefix"
-
-run=${prefix}-$$
+ns_begin "$prefix"
 prog=${run}-prog
 dev=${run}-dev
-ns_trap
 
 set -e
 ns_add "$prog" "$dev"
 for net in 1 2; do
     link=$((net - 1))
-    ns_veth "$prog" "kvp$link" "$dev" "kvd$link"
-    ns_address "$prog" "kvp$link" "198.18.$net.1/24"
-    ns_addresses "$dev" "kvd$link" "198.18.$net" 10 19
+    ns_network "$prog" "kvp$link" "198.18.$net.1/24" "$dev" "kvd$link" "198.18.$net" 10 19
 done
 set +e
 
