@@ -4,6 +4,7 @@
 #include "cli/mac_text.h"
 #include "cli/program_version.h"
 #include "cli/device_output.h"
+#include "cli/text_table.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

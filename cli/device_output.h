@@ -1,17 +1,10 @@
 #pragma once
 
 #include "platform/device_reader.h"
-#include "form/field_values.h"
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QString>
-#include <QStringList>
-
-#include <optional>
-#include <variant>
 
 namespace korvane {
 
@@ -34,28 +27,5 @@ QByteArray devicesJsonText(const QList<DeviceReading>& readings, int indent = 0,
 
 // The devices in one of the three output formats, ending with a line break.
 QByteArray formatReadings(const QList<DeviceReading>& readings, OutputFormat format);
-
-// A saved device as restore needs it: where it was and its writable values.
-struct SavedDevice {
-    QString source;
-    QString mac;  // as normalizedMacText() gives it; empty when the backup has none
-    Settings values;
-    // Saved while more than one device answered from its address: its values
-    // mix those devices ("conflict": true, the MACs in "macs").
-    bool conflict = false;
-    QStringList macs;
-};
-
-// The devices of a backup file (the object that backup writes, or a bare
-// array as scan --json prints). Gives a message naming the first bad entry;
-// a card that is not a string of 8 hexadecimal digits is named with its line.
-std::variant<QList<SavedDevice>, QString> parseSavedDevices(const QByteArray& json);
-
-// Width of a text in terminal columns: CJK characters take two.
-int displayWidth(const QString& text);
-
-// The rows as lines of a text table: each cell but the last padded to its
-// column's display width plus two blanks, the last one as it is.
-QStringList alignedLines(const QList<QStringList>& rows);
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "cli/command_run.h"
 #include "cli/console.h"
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "platform/device_reader.h"
 
 #include <memory>

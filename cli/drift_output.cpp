@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/csv_cell.h"
+#include "cli/text_table.h"
 #include "platform/change_log.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/csv_cell.h"
 #include "cli/device_output.h"
+#include "cli/text_table.h"
 #include "cli/exit_status.h"
 #include "form/fields.h"
 #include "platform/change_log.h"

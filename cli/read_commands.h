@@ -4,6 +4,7 @@
 #include "cli/temporary_alias.h"
 #include "cli/console.h"
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "platform/device_reader.h"
 
 #include <QElapsedTimer>

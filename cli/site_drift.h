@@ -2,6 +2,7 @@
 
 #include "cli/change_check.h"
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "platform/device_reader.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "cli/site_drift.h"
 #include "platform/device_reader.h"
 

@@ -2,6 +2,7 @@
 
 #include "cli/command_run.h"
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "cli/site_watch.h"
 #include "platform/change_log.h"
 #include "platform/device_reader.h"

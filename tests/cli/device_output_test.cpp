@@ -1,5 +1,7 @@
 #include "cli/csv_cell.h"
 #include "cli/device_output.h"
+#include "cli/site_file.h"
+#include "cli/text_table.h"
 
 #include "protocol/parameter_memory.h"
 #include "tests/support/sample_device.h"

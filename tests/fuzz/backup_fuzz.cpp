@@ -2,6 +2,7 @@
 // message, never crash; every device it gives can be restored as it stands.
 
 #include "cli/device_output.h"
+#include "cli/site_file.h"
 #include "cli/mac_text.h"
 #include "protocol/ipv4.h"
 
