@@ -3,6 +3,7 @@
 #include "platform/device_reader.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
