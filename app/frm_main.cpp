@@ -515,22 +515,32 @@ void frmMain::pmuBoxAddr_Change(int row)
     const auto& record = devices_.at(static_cast<std::size_t>(row)).record;
     if (!record)
         return;
-    const FormView view = recordToForm(*record, chk10bit->isChecked());
-
-    txtServerAddr->setText(fromStdUtf8(view.serverAddr));
-    txtServerPort->setText(fromStdUtf8(view.serverPort));
+    const FormView view = recordToForm(*record);
+    for (const FieldInfo& info : kFields)
+        if (inForm(info, chk10bit->isChecked()))
+            setFieldText(info, view.text(info.id));
     txtMac->setText(fromStdUtf8(view.mac));
-    txtDeviceId->setText(fromStdUtf8(view.deviceId));
     // The lock is never lifted while the window exists.
     if (view.lockDeviceId)
         txtDeviceId->setReadOnly(true);
-    txtManageCard->setText(fromStdUtf8(view.manageCard));
-    txtIPaddr->setText(fromStdUtf8(view.ipAddr));
-    txtMask->setText(fromStdUtf8(view.mask));
-    txtGateway->setText(fromStdUtf8(view.gateway));
-    txtDNS->setText(fromStdUtf8(view.dns));
-    chkDhcp->setChecked(view.dhcp);
     filledFrom_ = heldTexts(*record);
+}
+
+std::string frmMain::fieldText(const FieldInfo& info) const
+{
+    const QString name = QString::fromLatin1(info.control);
+    if (info.kind == FieldKind::Switch)
+        return findChild<QCheckBox*>(name)->isChecked() ? "on" : "off";
+    return toStdUtf8(findChild<QLineEdit*>(name)->text());
+}
+
+void frmMain::setFieldText(const FieldInfo& info, const std::string& text)
+{
+    const QString name = QString::fromLatin1(info.control);
+    if (info.kind == FieldKind::Switch)
+        findChild<QCheckBox*>(name)->setChecked(text == "on");
+    else
+        findChild<QLineEdit*>(name)->setText(fromStdUtf8(text));
 }
 
 void frmMain::pmuBoxAddr_Activated(int row)
@@ -553,16 +563,10 @@ void frmMain::btnUp_Action()
         showMessage(fromStdUtf8(conflictWriteMessage(form.device)));
         return;
     }
-    form.serverAddr = toStdUtf8(txtServerAddr->text());
-    form.serverPort = toStdUtf8(txtServerPort->text());
-    form.dhcp = chkDhcp->isChecked();
     form.tenDigit = chk10bit->isChecked();
-    form.manageCard = toStdUtf8(txtManageCard->text());
-    form.ipAddr = toStdUtf8(txtIPaddr->text());
-    form.gateway = toStdUtf8(txtGateway->text());
-    form.mask = toStdUtf8(txtMask->text());
-    form.dns = toStdUtf8(txtDNS->text());
-    form.deviceId = toStdUtf8(txtDeviceId->text());
+    for (const FieldInfo& info : kFields)
+        if (inForm(info, form.tenDigit))
+            form.text(info.id) = fieldText(info);
     form.filledFrom = filledFrom_;
 
     const auto checked = korvane::checkWrite(form);
@@ -638,10 +642,8 @@ void frmMain::txtManageCard_KeyUp(const QString& key)
 
 void frmMain::btnDefaultSet_Action()
 {
-    txtDNS->setText(fromStdUtf8(kDefaultDns));
-    txtIPaddr->setText(fromStdUtf8(kDefaultIpAddr));
-    txtGateway->setText(fromStdUtf8(kDefaultGateway));
-    txtMask->setText(fromStdUtf8(kDefaultMask));
+    for (const DefaultText& given : kDefaultTexts)
+        setFieldText(fieldInfo(given.field), std::string(given.text));
 
     const QDate date = today_();
     const LocalDate today{date.year(), date.month(), date.day()};
@@ -649,9 +651,6 @@ void frmMain::btnDefaultSet_Action()
         txtDeviceId->setText(fromStdUtf8(*deviceId));
         txtDeviceId->setFocus();
     }
-
-    txtServerAddr->setText(fromStdUtf8(kDefaultServerAddr));
-    txtServerPort->setText(fromStdUtf8(kDefaultServerPort));
 }
 
 void frmMain::reboot()

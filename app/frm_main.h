@@ -103,6 +103,9 @@ private:
     void UDPSocket1_DataAvailable(const DatagramBatch& batch);
     void btnRead_Action();
     void pmuBoxAddr_Change(int row);
+    // The text of a field's control (a switch: "on" or "off"), and setting it.
+    std::string fieldText(const FieldInfo& info) const;
+    void setFieldText(const FieldInfo& info, const std::string& text);
     void pmuBoxAddr_Activated(int row);
     void btnUp_Action();
     void chk10bit_Action();
@@ -154,7 +157,7 @@ private:
     bool rowJustChanged_ = false;
     // The device bytes the two text fields were last filled from, where they
     // are not UTF-8: a field left as shown writes them back.
-    HeldTexts filledFrom_;
+    Settings filledFrom_;
 
     QWidget* clientArea_ = nullptr;
     std::array<TabPage*, 2> pages_{};

@@ -102,7 +102,7 @@ void BM_RecordToForm(benchmark::State& state)
         list.receive(d.source, d.bytes);
     const auto& record = *list.at(0).record;
     for (auto _ : state)
-        benchmark::DoNotOptimize(korvane::recordToForm(record, true));
+        benchmark::DoNotOptimize(korvane::recordToForm(record));
 }
 BENCHMARK(BM_RecordToForm);
 

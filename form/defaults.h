@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/fields.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,18 @@ inline constexpr std::string_view kDefaultGateway = "192.168.36.1";
 inline constexpr std::string_view kDefaultMask = "255.255.255.0";
 inline constexpr std::string_view kDefaultServerAddr = "192.168.35.58";
 inline constexpr std::string_view kDefaultServerPort = "80";
+
+// What the button puts into each field it sets, in the order it sets them;
+// the device ID it dates apart (defaultDeviceId).
+struct DefaultText {
+    Field field;
+    std::string_view text;
+};
+inline constexpr DefaultText kDefaultTexts[] = {
+    {Field::Dns, kDefaultDns},         {Field::Ip, kDefaultIpAddr},
+    {Field::Gateway, kDefaultGateway}, {Field::Mask, kDefaultMask},
+    {Field::ServerAddr, kDefaultServerAddr}, {Field::ServerPort, kDefaultServerPort},
+};
 
 struct LocalDate {
     int year = 0;

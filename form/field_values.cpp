@@ -34,86 +34,93 @@ std::optional<std::string> parseText(std::string_view text, std::size_t maxBytes
 
 } // namespace
 
+std::string_view valueKey(Field field)
+{
+    const FieldInfo& info = fieldInfo(field);
+    return info.kind == FieldKind::Card ? fieldInfo(Field::Card).key : info.key;
+}
+
+namespace {
+
+const LayoutRow& valueRow(Field field)
+{
+    return *layoutRow(valueKey(field));
+}
+
+template <typename Value, typename Values>
+auto& member(Values& settings, Field field)
+{
+    return settings.*std::get<std::optional<Value> Settings::*>(valueRow(field).value);
+}
+
+// The write sends a text of one block without surrounding blanks; so is it checked and shown.
+bool sentTrimmed(Field field)
+{
+    return valueRow(field).encoding == Encoding::Text;
+}
+
+template <typename Value>
+bool store(Settings& changes, Field field, std::optional<Value> parsed)
+{
+    if (parsed)
+        member<Value>(changes, field) = std::move(parsed);
+    return parsed.has_value();
+}
+
+} // namespace
+
 bool setChangeField(Settings& changes, Field field, std::string_view text)
 {
-    const auto address = [&](std::optional<Ipv4>& target) {
-        const auto parsed = Ipv4::parse(text);
-        if (parsed)
-            target = parsed;
-        return parsed.has_value();
-    };
-    switch (field) {
-    case Field::Ip:
-        return address(changes.ip);
-    case Field::Mask:
-        return address(changes.mask);
-    case Field::Gateway:
-        return address(changes.gateway);
-    case Field::Dns:
-        return address(changes.dns);
-    case Field::ServerAddr: {
-        const auto parsed = parseText(text, fieldInfo(Field::ServerAddr).limit);
-        if (parsed)
-            changes.serverAddr = parsed;
-        return parsed.has_value();
-    }
-    case Field::ServerPort: {
-        const auto parsed = parseWholePort(text);
-        if (parsed)
-            changes.serverPort = parsed;
-        return parsed.has_value();
-    }
-    case Field::DeviceId: {
-        // The write sends the ID without surrounding blanks; so is it checked.
-        const auto parsed = parseText(trimWhiteSpace(text), fieldInfo(Field::DeviceId).limit);
-        if (parsed)
-            changes.deviceId = parsed;
-        return parsed.has_value();
-    }
-    case Field::Card:
-    case Field::Card10: {
-        const auto parsed = parseCardForWrite(text, field == Field::Card10);
-        if (parsed)
-            changes.card = parsed;
-        return parsed.has_value();
-    }
-    case Field::Dhcp: {
-        const auto parsed = parseSwitch(text);
-        if (parsed)
-            changes.dhcp = parsed;
-        return parsed.has_value();
-    }
+    switch (fieldInfo(field).kind) {
+    case FieldKind::Address: return store(changes, field, Ipv4::parse(text));
+    case FieldKind::Text:
+        return store(changes, field, parseText(sentTrimmed(field) ? trimWhiteSpace(text) : text, fieldInfo(field).limit));
+    case FieldKind::Number: return store(changes, field, parseWholePort(text));
+    case FieldKind::Card: return store(changes, field, parseCardForWrite(text, field == Field::Card10));
+    case FieldKind::Switch: return store(changes, field, parseSwitch(text));
     }
     return false;
 }
 
 std::string changeText(const Settings& changes, Field field)
 {
-    const auto text = [](const auto& value, auto format) { return value ? format(*value) : std::string(); };
-    const auto address = [](const Ipv4& value) { return value.toString(); };
-    switch (field) {
-    case Field::Ip:
-        return text(changes.ip, address);
-    case Field::Mask:
-        return text(changes.mask, address);
-    case Field::Gateway:
-        return text(changes.gateway, address);
-    case Field::Dns:
-        return text(changes.dns, address);
-    case Field::ServerAddr:
-        return changes.serverAddr.value_or(std::string());
-    case Field::ServerPort:
-        return text(changes.serverPort, [](std::uint16_t port) { return std::to_string(port); });
-    case Field::DeviceId:
-        return std::string(trimWhiteSpace(changes.deviceId.value_or(std::string())));
-    case Field::Card:
-        return text(changes.card, formatHex8);
-    case Field::Card10:
-        return text(changes.card, cardDecimalText);
-    case Field::Dhcp:
-        return text(changes.dhcp, [](bool on) { return std::string(on ? "on" : "off"); });
+    const auto text = [&](auto value, auto format) {
+        const auto& held = member<decltype(value)>(changes, field);
+        return held ? format(*held) : std::string();
+    };
+    switch (fieldInfo(field).kind) {
+    case FieldKind::Address: return text(Ipv4{}, [](const Ipv4& address) { return address.toString(); });
+    case FieldKind::Text:
+        return text(std::string(), [&](const std::string& bytes) {
+            return std::string(sentTrimmed(field) ? trimWhiteSpace(bytes) : bytes);
+        });
+    case FieldKind::Number: return text(std::uint16_t{}, [](std::uint16_t port) { return std::to_string(port); });
+    case FieldKind::Card: return text(std::uint32_t{}, field == Field::Card10 ? cardDecimalText : formatHex8);
+    case FieldKind::Switch: return text(false, [](bool on) { return std::string(on ? "on" : "off"); });
     }
     return {};
+}
+
+void setFormText(Settings& settings, Field field, std::string_view text, const Settings& filledFrom)
+{
+    switch (fieldInfo(field).kind) {
+    case FieldKind::Text:
+        member<std::string>(settings, field) = storedText(text, member<std::string>(filledFrom, field).value_or(std::string()));
+        return;
+    // A box is on or off, whatever else its text says.
+    case FieldKind::Switch: member<bool>(settings, field) = text == "on"; return;
+    default: setChangeField(settings, field, text); return;
+    }
+}
+
+std::string formText(const Settings& settings, Field field)
+{
+    if (fieldInfo(field).kind == FieldKind::Text)
+        return shownText(member<std::string>(settings, field)).value_or(std::string());
+    // Without a card the ten-digit form still shows the number 0.
+    if (field == Field::Card10)
+        return cardDecimalText(settings.card.value_or(0));
+    return changeText(settings, field);
 }
 
 } // namespace korvane

@@ -11,6 +11,9 @@
 
 namespace korvane {
 
+// The key of the settings' value a field gives: its own, card10's the card's.
+std::string_view valueKey(Field field);
+
 // Checks one text as the value of a field and stores it. Addresses must be
 // strictly dotted, the card 1 to 4294967295 (hexadecimal digits for card,
 // decimal digits for card10), the port a whole number 0 to 65535, DHCP on or
@@ -23,5 +26,16 @@ bool setChangeField(Settings& changes, Field field, std::string_view text);
 // (card10: 10 decimal digits), DHCP on or off, the device ID without the
 // blanks the write drops. Empty when the changes give no value.
 std::string changeText(const Settings& changes, Field field);
+
+// Stores a text of the window's form as the value of a field: as
+// setChangeField, but a text as typed, the device's bytes of filledFrom
+// (heldTexts) where it is still as they are shown (storedText), and a switch
+// on only for "on". A refused value stores nothing.
+void setFormText(Settings& settings, Field field, std::string_view text, const Settings& filledFrom);
+
+// The text the window's control of a field shows for the settings: as
+// changeText, but texts as shown (shownText, blanks kept) and the ten-digit
+// card 0 when there is none.
+std::string formText(const Settings& settings, Field field);
 
 } // namespace korvane

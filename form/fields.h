@@ -12,13 +12,12 @@
 // The parameters a user can change, each declared once. The command-line
 // options and their help, the table, JSON and CSV columns, the plan columns,
 // the backup keys, the labels of a write that did not read back, the lengths
-// of the window's text fields and of the tool's values, and the types in the
-// change log are all read from this table. Adding a field is one row here,
-// its codec in protocol/, and its value wherever each field is a member of
-// its own: Settings (with its two switches), the tool's device output
-// and change check, and the window's form and controls. The texts are the
-// program's own Chinese; whoever shows one asks for it with
-// words("Fields", text), which gives it in the user's language.
+// of the window's text fields and of the tool's values, the window's form and
+// the types in the change log are all read from this table. Adding a field
+// is one row here, its value in Settings and its row in the layout
+// (protocol/parameter_layout.h), and its control in the window's control
+// table. The texts are the program's own Chinese; whoever shows one asks for
+// it with words("Fields", text), which gives it in the user's language.
 namespace korvane {
 
 enum class Field : std::uint8_t { Ip, Mask, Gateway, Dns, ServerAddr, ServerPort, DeviceId, Card, Card10, Dhcp };

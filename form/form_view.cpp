@@ -1,44 +1,34 @@
 #include "form_view.h"
 
 #include "form/card_number.h"
+#include "form/field_values.h"
 #include "form/text_util.h"
-#include "protocol/utf8_text.h"
 
 namespace korvane {
 
-namespace {
-
-std::string addressText(const std::optional<Ipv4>& address)
+Settings shownSettings(const DeviceRecord& record)
 {
-    return address ? address->toString() : std::string();
+    Settings shown = record.settings;
+    shown.serverAddr = record.settings.serverAddr.value_or(std::string(kShownServerAddr));
+    shown.serverPort = record.settings.serverPort.value_or(kShownPort);
+    shown.deviceId = record.settings.deviceId.value_or(std::string(kShownDeviceId));
+    shown.dhcp = record.settings.dhcp.value_or(false);
+    return shown;
 }
 
-} // namespace
-
-HeldTexts heldTexts(const DeviceRecord& record)
+Settings heldTexts(const DeviceRecord& record)
 {
-    HeldTexts held;
-    held.serverAddr = heldBytes(record.settings.serverAddr).value_or(std::string());
-    held.deviceId = heldBytes(record.settings.deviceId).value_or(std::string());
-    return held;
+    return {.serverAddr = heldBytes(record.settings.serverAddr), .deviceId = heldBytes(record.settings.deviceId)};
 }
 
-FormView recordToForm(const DeviceRecord& record, bool tenDigit)
+FormView recordToForm(const DeviceRecord& record)
 {
+    const Settings shown = shownSettings(record);
     FormView view;
-    view.serverAddr = shownText(record.settings.serverAddr).value_or(std::string(kShownServerAddr));
-    view.serverPort = std::to_string(record.settings.serverPort.value_or(kShownPort));
+    for (const FieldInfo& info : kFields)
+        view.texts[static_cast<std::size_t>(info.id)] = formText(shown, info.id);
     view.mac = record.mac ? record.mac->toString() : std::string(kShownMac);
-    view.deviceId = shownText(record.settings.deviceId).value_or(std::string(kShownDeviceId));
-    view.lockDeviceId = startsWithLetters(view.deviceId, 'Q', 'Z');
-    // Without a card the ten-digit form still shows the number 0.
-    view.manageCard = tenDigit ? cardDecimalText(record.settings.card.value_or(0))
-                               : record.settings.card ? formatHex8(*record.settings.card) : std::string();
-    view.ipAddr = addressText(record.settings.ip);
-    view.mask = addressText(record.settings.mask);
-    view.gateway = addressText(record.settings.gateway);
-    view.dns = addressText(record.settings.dns);
-    view.dhcp = record.settings.dhcp.value_or(false);
+    view.lockDeviceId = startsWithLetters(view.text(Field::DeviceId), 'Q', 'Z');
     return view;
 }
 

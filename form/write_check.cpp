@@ -8,7 +8,6 @@
 #include "protocol/ipv4.h"
 #include "protocol/utf8_text.h"
 
-#include <utility>
 
 namespace korvane {
 
@@ -52,28 +51,15 @@ std::variant<Settings, Refusal> checkSettings(std::string_view device, const Set
 std::variant<WritePlan, Refusal> checkWrite(const WriteForm& form)
 {
     Settings settings;
-    settings.card = parseCardForWrite(form.manageCard, form.tenDigit);
-    // The port field takes any text; 70000 would go out as 4464 and an
-    // empty field as 0, and the verified write would confirm them.
-    settings.serverPort = parseWholePort(form.serverPort);
-    settings.ip = Ipv4::parse(form.ipAddr);
-    settings.gateway = Ipv4::parse(form.gateway);
-    settings.mask = Ipv4::parse(form.mask);
-    settings.dns = Ipv4::parse(form.dns);
-    settings.dhcp = form.dhcp;
-    settings.serverAddr = storedText(form.serverAddr, form.filledFrom.serverAddr);
-    settings.deviceId = storedText(form.deviceId, form.filledFrom.deviceId);
+    for (const FieldInfo& info : kFields)
+        if (inForm(info, form.tenDigit))
+            setFormText(settings, info.id, form.text(info.id), form.filledFrom);
 
     auto checked = checkSettings(form.device, settings);
     if (const auto* refusal = std::get_if<Refusal>(&checked)) {
-        if (refusal->field == noDeviceRefusal(form.device).field)
-            return *refusal;
-        const std::pair<Field, const std::string*> typed[] = {
-            {Field::Card, &form.manageCard}, {Field::ServerPort, &form.serverPort}, {Field::Ip, &form.ipAddr},
-            {Field::Gateway, &form.gateway}, {Field::Mask, &form.mask},           {Field::Dns, &form.dns}};
-        for (const auto& [field, text] : typed)
-            if (refusal->field == fieldInfo(field).key)
-                return controlRefusal(field == Field::Card && form.tenDigit ? Field::Card10 : field, *text);
+        for (const FieldInfo& info : kFields)
+            if (inForm(info, form.tenDigit) && valueKey(info.id) == refusal->field)
+                return controlRefusal(info.id, form.text(info.id));
         return *refusal;
     }
     return WritePlan{form.device, std::get<Settings>(std::move(checked))};

@@ -4,28 +4,35 @@
 #include "form/refusal.h"
 #include "protocol/write_sequence.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace korvane {
 
+// The place of a field's control among the fields: the first field with that control.
+constexpr std::size_t controlIndex(Field field)
+{
+    const std::string_view control = fieldInfo(field).control;
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (control == kFields[i].control)
+            return i;
+    return static_cast<std::size_t>(field);
+}
+
 // The form as the write button finds it, texts in UTF-8.
 struct WriteForm {
     std::string device;  // text of the device pop-up; empty when none is chosen
-    std::string serverAddr;
-    std::string serverPort;
-    bool dhcp = false;
+    std::array<std::string, kFields.size()> texts{};  // by control (controlIndex); DHCP "on" or "off"
     bool tenDigit = false;
-    std::string manageCard;
-    std::string ipAddr;
-    std::string gateway;
-    std::string mask;
-    std::string dns;
-    std::string deviceId;
-    // The device's bytes the two text fields were filled from where they are
-    // not UTF-8: a field still as shown writes these bytes.
-    HeldTexts filledFrom;
+    // The device's bytes the text fields were filled from where they are not
+    // UTF-8 (heldTexts): a field still as shown writes these bytes.
+    Settings filledFrom;
+
+    // The text of a field's control: both forms of the card are the one field's.
+    std::string& text(Field field) { return texts[controlIndex(field)]; }
+    const std::string& text(Field field) const { return texts[controlIndex(field)]; }
 };
 
 // The object name of the window's device pop-up.

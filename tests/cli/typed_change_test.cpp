@@ -51,14 +51,14 @@ TEST(TypedChange, WindowTextsAndTheToolsMergeSendTheSame)
         SCOPED_TRACE(c.name);
         WriteForm form;
         form.device = "198.18.1.10";
-        form.serverAddr = "collector";
-        form.serverPort = "8010";
-        form.manageCard = c.card;
-        form.ipAddr = c.ip;
-        form.gateway = "198.18.1.1";
-        form.mask = "255.255.255.0";
-        form.dns = "198.18.1.1";
-        form.deviceId = "KV1";
+        form.text(Field::ServerAddr) = "collector";
+        form.text(Field::ServerPort) = "8010";
+        form.text(Field::Card) = c.card;
+        form.text(Field::Ip) = c.ip;
+        form.text(Field::Gateway) = "198.18.1.1";
+        form.text(Field::Mask) = "255.255.255.0";
+        form.text(Field::Dns) = "198.18.1.1";
+        form.text(Field::DeviceId) = "KV1";
         const auto window = checkWrite(form);
         ASSERT_TRUE(std::holds_alternative<WritePlan>(window));
 

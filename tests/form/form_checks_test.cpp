@@ -96,14 +96,14 @@ WriteForm filledForm()
 {
     WriteForm form;
     form.device = sample::kAddress;
-    form.serverAddr = "collector.korvane-field";
-    form.serverPort = "8010";
-    form.manageCard = "A1B2000A";
-    form.ipAddr = "198.18.1.10";
-    form.gateway = "198.18.1.1";
-    form.mask = "255.255.255.0";
-    form.dns = "198.18.1.2";
-    form.deviceId = " KV1010100 ";
+    form.text(Field::ServerAddr) = "collector.korvane-field";
+    form.text(Field::ServerPort) = "8010";
+    form.text(Field::Card) = "A1B2000A";
+    form.text(Field::Ip) = "198.18.1.10";
+    form.text(Field::Gateway) = "198.18.1.1";
+    form.text(Field::Mask) = "255.255.255.0";
+    form.text(Field::Dns) = "198.18.1.2";
+    form.text(Field::DeviceId) = " KV1010100 ";
     return form;
 }
 
@@ -127,18 +127,18 @@ TEST(WriteCheck, FirstFailingCheckDecides)
     const Case cases[] = {
         {"no device", [](WriteForm& f) { f.device.clear(); }, {"pmuBoxAddr", "device", "", "请选择设备地址"}},
         {"six characters are no device", [](WriteForm& f) { f.device = "1.2.3."; }, {"pmuBoxAddr", "device", "1.2.3.", "请选择设备地址"}},
-        {"no device beats a bad card", [](WriteForm& f) { f.device.clear(); f.manageCard.clear(); }, {"pmuBoxAddr", "device", "", "请选择设备地址"}},
-        {"empty card", [](WriteForm& f) { f.manageCard.clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
-        {"card beats addresses", [](WriteForm& f) { f.manageCard = "0"; f.ipAddr.clear(); }, {"txtManageCard", "card", "0", "卡号错误"}},
+        {"no device beats a bad card", [](WriteForm& f) { f.device.clear(); f.text(Field::Card).clear(); }, {"pmuBoxAddr", "device", "", "请选择设备地址"}},
+        {"empty card", [](WriteForm& f) { f.text(Field::Card).clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
+        {"card beats addresses", [](WriteForm& f) { f.text(Field::Card) = "0"; f.text(Field::Ip).clear(); }, {"txtManageCard", "card", "0", "卡号错误"}},
         {"decimal box, hex text", [](WriteForm& f) { f.tenDigit = true; }, {"txtManageCard", "card10", "A1B2000A", "卡号错误"}},
-        {"port 70000", [](WriteForm& f) { f.serverPort = "70000"; }, {"txtServerPort", "serverPort", "70000", "端口错误"}},
-        {"port empty", [](WriteForm& f) { f.serverPort.clear(); }, {"txtServerPort", "serverPort", "", "端口错误"}},
-        {"card beats port", [](WriteForm& f) { f.manageCard.clear(); f.serverPort.clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
-        {"port beats addresses", [](WriteForm& f) { f.serverPort = "x"; f.ipAddr.clear(); }, {"txtServerPort", "serverPort", "x", "端口错误"}},
-        {"ip three parts", [](WriteForm& f) { f.ipAddr = "192.168.36"; }, {"txtIPaddr", "ip", "192.168.36", "ip地址错误"}},
-        {"gateway empty", [](WriteForm& f) { f.gateway.clear(); }, {"txtGateway", "gateway", "", "ip地址错误"}},
-        {"mask 256", [](WriteForm& f) { f.mask = "255.255.256.0"; }, {"txtMask", "mask", "255.255.256.0", "ip地址错误"}},
-        {"only dns wrong", [](WriteForm& f) { f.dns = "192.168.36."; }, {"txtDNS", "dns", "192.168.36.", "ip地址错误"}},
+        {"port 70000", [](WriteForm& f) { f.text(Field::ServerPort) = "70000"; }, {"txtServerPort", "serverPort", "70000", "端口错误"}},
+        {"port empty", [](WriteForm& f) { f.text(Field::ServerPort).clear(); }, {"txtServerPort", "serverPort", "", "端口错误"}},
+        {"card beats port", [](WriteForm& f) { f.text(Field::Card).clear(); f.text(Field::ServerPort).clear(); }, {"txtManageCard", "card", "", "卡号错误"}},
+        {"port beats addresses", [](WriteForm& f) { f.text(Field::ServerPort) = "x"; f.text(Field::Ip).clear(); }, {"txtServerPort", "serverPort", "x", "端口错误"}},
+        {"ip three parts", [](WriteForm& f) { f.text(Field::Ip) = "192.168.36"; }, {"txtIPaddr", "ip", "192.168.36", "ip地址错误"}},
+        {"gateway empty", [](WriteForm& f) { f.text(Field::Gateway).clear(); }, {"txtGateway", "gateway", "", "ip地址错误"}},
+        {"mask 256", [](WriteForm& f) { f.text(Field::Mask) = "255.255.256.0"; }, {"txtMask", "mask", "255.255.256.0", "ip地址错误"}},
+        {"only dns wrong", [](WriteForm& f) { f.text(Field::Dns) = "192.168.36."; }, {"txtDNS", "dns", "192.168.36.", "ip地址错误"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,9 +153,9 @@ TEST(WriteCheck, FirstFailingCheckDecides)
 TEST(WriteCheck, TextsAreNotValidated)
 {
     WriteForm form = filledForm();
-    form.serverPort = " 65535 ";
-    form.serverAddr.clear();
-    form.deviceId.clear();
+    form.text(Field::ServerPort) = " 65535 ";
+    form.text(Field::ServerAddr).clear();
+    form.text(Field::DeviceId).clear();
     const auto result = checkWrite(form);
     ASSERT_TRUE(std::holds_alternative<WritePlan>(result));
     EXPECT_EQ(std::get<WritePlan>(result).parameters.serverPort, 65535);
@@ -181,7 +181,7 @@ TEST(WriteCheck, DeviceIdLosesUnicodeWhiteSpaceAtBothEnds)
     };
     for (const Case& c : cases) {
         WriteForm form = filledForm();
-        form.deviceId = c.typed;
+        form.text(Field::DeviceId) = c.typed;
         const auto result = checkWrite(form);
         ASSERT_TRUE(std::holds_alternative<WritePlan>(result)) << c.name;
         EXPECT_EQ(std::get<WritePlan>(result).parameters.deviceId, c.sent) << c.name;

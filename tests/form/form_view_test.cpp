@@ -15,35 +15,54 @@ DeviceRecord fullRecord()
     return r;
 }
 
+// The form's texts of each field, its MAC and its lock.
+struct Shown {
+    std::vector<std::pair<Field, std::string>> texts;
+    std::string mac;
+    bool lockDeviceId = false;
+};
+
+void expectShown(const FormView& view, const Shown& shown)
+{
+    for (const auto& [field, text] : shown.texts)
+        EXPECT_EQ(view.text(field), text) << fieldInfo(field).key;
+    EXPECT_EQ(view.mac, shown.mac);
+    EXPECT_EQ(view.lockDeviceId, shown.lockDeviceId);
+}
+
 TEST(RecordToForm, EveryKeyShown)
 {
-    const FormView view = recordToForm(fullRecord(), false);
-    EXPECT_EQ(view, (FormView{"collector.korvane-field", "8010", "02:4B:56:12:01:0A", "KV1010100", "A1B2000A",
-                              "198.18.1.10", "255.255.255.0", "198.18.1.1", "198.18.1.2", true, false}));
-    EXPECT_EQ(recordToForm(fullRecord(), true).manageCard, "2712797194");
+    expectShown(recordToForm(fullRecord()),
+                {{{Field::ServerAddr, "collector.korvane-field"}, {Field::ServerPort, "8010"},
+                  {Field::DeviceId, "KV1010100"}, {Field::Card, "A1B2000A"}, {Field::Card10, "2712797194"},
+                  {Field::Ip, "198.18.1.10"}, {Field::Mask, "255.255.255.0"}, {Field::Gateway, "198.18.1.1"},
+                  {Field::Dns, "198.18.1.2"}, {Field::Dhcp, "on"}},
+                 "02:4B:56:12:01:0A", false});
 }
 
 TEST(RecordToForm, MissingKeysShowDefaults)
 {
-    const FormView empty{"192.168.35.58", "80", "NULL", "QZ", "", "", "", "", "", false, true};
-    EXPECT_EQ(recordToForm(DeviceRecord{}, false), empty);
-    EXPECT_EQ(recordToForm(DeviceRecord{}, true).manageCard, "0000000000");
+    expectShown(recordToForm(DeviceRecord{}),
+                {{{Field::ServerAddr, "192.168.35.58"}, {Field::ServerPort, "80"}, {Field::DeviceId, "QZ"},
+                  {Field::Card, ""}, {Field::Card10, "0000000000"}, {Field::Ip, ""}, {Field::Mask, ""},
+                  {Field::Gateway, ""}, {Field::Dns, ""}, {Field::Dhcp, "off"}},
+                 "NULL", true});
 
     DeviceRecord settingsOnly;
     settingsOnly.mac = Mac::parse("00:1A:2B:3C:4D:5E");
     settingsOnly.settings.serverPort = 80;
     settingsOnly.settings.dhcp = false;
     settingsOnly.settings.card = 0xFFFFFFFFu;
-    const FormView view = recordToForm(settingsOnly, true);
-    EXPECT_EQ(view.serverAddr, "192.168.35.58");
-    EXPECT_EQ(view.deviceId, "QZ");
+    const FormView view = recordToForm(settingsOnly);
+    EXPECT_EQ(view.text(Field::ServerAddr), "192.168.35.58");
+    EXPECT_EQ(view.text(Field::DeviceId), "QZ");
     EXPECT_TRUE(view.lockDeviceId);
-    EXPECT_EQ(view.manageCard, "4294967295");
-    EXPECT_EQ(view.ipAddr, "");
+    EXPECT_EQ(view.text(Field::Card10), "4294967295");
+    EXPECT_EQ(view.text(Field::Ip), "");
 
     DeviceRecord secondHalfOnly;
     secondHalfOnly.serverAddrHigh = "tail";
-    EXPECT_EQ(recordToForm(secondHalfOnly, false).serverAddr, "192.168.35.58");
+    EXPECT_EQ(recordToForm(secondHalfOnly).text(Field::ServerAddr), "192.168.35.58");
 }
 
 TEST(RecordToForm, DeviceIdLock)
@@ -57,7 +76,7 @@ TEST(RecordToForm, DeviceIdLock)
     for (const auto& c : cases) {
         DeviceRecord r;
         r.settings.deviceId = c.id;
-        EXPECT_EQ(recordToForm(r, false).lockDeviceId, c.locked) << c.id;
+        EXPECT_EQ(recordToForm(r).lockDeviceId, c.locked) << c.id;
     }
 }
 

@@ -97,16 +97,16 @@ TEST(ParameterMemory, FormRoundTrip)
 {
     WriteForm form;
     form.device = "198.18.0.10";
-    form.serverAddr = "device-gateway.example.com:9000";  // 32 characters, no terminating zero
-    form.serverPort = "9000";
-    form.dhcp = true;
+    form.text(Field::ServerAddr) = "device-gateway.example.com:9000";  // 32 characters, no terminating zero
+    form.text(Field::ServerPort) = "9000";
+    form.text(Field::Dhcp) = "on";
     form.tenDigit = true;
-    form.manageCard = "4294967295";
-    form.ipAddr = "198.18.0.10";
-    form.gateway = "198.18.0.1";
-    form.mask = "255.255.254.0";
-    form.dns = "198.18.0.2";
-    form.deviceId = "QZ2024-0001";
+    form.text(Field::Card) = "4294967295";
+    form.text(Field::Ip) = "198.18.0.10";
+    form.text(Field::Gateway) = "198.18.0.1";
+    form.text(Field::Mask) = "255.255.254.0";
+    form.text(Field::Dns) = "198.18.0.2";
+    form.text(Field::DeviceId) = "QZ2024-0001";
 
     const auto plan = std::get<WritePlan>(checkWrite(form));
     ParameterMemory memory = realisticMemory();
@@ -130,17 +130,12 @@ TEST(ParameterMemory, FormRoundTrip)
         list.receive("198.18.0.10", toVector(encodeBlockReply(reply->offset, reply->data)));
     }
     const DeviceRecord& record = *list.at(0).record;
-    EXPECT_EQ(recordToForm(record, form.tenDigit), (FormView{.serverAddr = form.serverAddr,
-                                                             .serverPort = form.serverPort,
-                                                             .mac = "01:02:03:04:05:06",
-                                                             .deviceId = form.deviceId,
-                                                             .manageCard = form.manageCard,
-                                                             .ipAddr = form.ipAddr,
-                                                             .mask = form.mask,
-                                                             .gateway = form.gateway,
-                                                             .dns = form.dns,
-                                                             .dhcp = form.dhcp,
-                                                             .lockDeviceId = true}));
+    const FormView shown = recordToForm(record);
+    for (const FieldInfo& info : kFields)
+        if (inForm(info, form.tenDigit))
+            EXPECT_EQ(shown.text(info.id), form.text(info.id)) << info.key;
+    EXPECT_EQ(shown.mac, "01:02:03:04:05:06");
+    EXPECT_TRUE(shown.lockDeviceId);
     ASSERT_TRUE(record.cardList);
     EXPECT_EQ(record.cardList->size(), 128u);
     EXPECT_EQ(record.cardList->front(), 0x04030201u);  // bytes 257, 258, 259, 260 mod 256

@@ -97,21 +97,21 @@ TEST(TypedRecord, TheFormShowsWhatTheBytesSay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DeviceRecord record = decoded(c.settings, c.addresses);
-        const FormView hexForm = recordToForm(record, false);
+        const FormView hexForm = recordToForm(record);
         EXPECT_EQ(hexForm.mac, c.mac);
-        EXPECT_EQ(hexForm.manageCard, c.hexCard);
-        EXPECT_EQ(hexForm.ipAddr, c.ip);
-        EXPECT_EQ(recordToForm(record, true).manageCard, c.decimalCard);
+        EXPECT_EQ(hexForm.text(Field::Card), c.hexCard);
+        EXPECT_EQ(hexForm.text(Field::Ip), c.ip);
+        EXPECT_EQ(recordToForm(record).text(Field::Card10), c.decimalCard);
         // The card's two written forms stay the conversions the card field uses.
         EXPECT_EQ(CardHexToDecimal(c.hexCard), c.decimalCard);
         EXPECT_EQ(CardDecimalToHex(c.decimalCard), c.hexCard);
     }
     // Without the settings block: the card field is empty, the ten-digit form 0.
-    const FormView none = recordToForm(DeviceRecord{}, true);
-    EXPECT_EQ(none.manageCard, "0000000000");
-    EXPECT_EQ(recordToForm(DeviceRecord{}, false).manageCard, "");
+    const FormView none = recordToForm(DeviceRecord{});
+    EXPECT_EQ(none.text(Field::Card10), "0000000000");
+    EXPECT_EQ(recordToForm(DeviceRecord{}).text(Field::Card), "");
     EXPECT_EQ(none.mac, "NULL");
-    EXPECT_EQ(none.ipAddr, "");
+    EXPECT_EQ(none.text(Field::Ip), "");
 }
 
 TEST(TypedRecord, CardDecimalTextMatchesTheHexConversion)
