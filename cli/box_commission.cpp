@@ -351,8 +351,12 @@ void BoxCommission::interrupt()
     // A unit being written is finished and verified first: half a write
     // would leave it with part of the plan's row.
     if (stage_ == Stage::Writing) {
-        if (!std::exchange(interrupted_, true))
+        if (!std::exchange(interrupted_, true)) {
             printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）").arg(unit().mac));
+            // Ended at once, the program leaves its pinned entry behind.
+            printError(QCoreApplication::translate("CommandLine", "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del %1 dev %2")
+                           .arg(invocation_.at, pin_->adapterName()));
+        }
         return;
     }
     interrupted_ = true;

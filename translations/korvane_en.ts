@@ -1204,6 +1204,10 @@ Options:
         <source>（有管理员权限 root 或 CAP_NET_ADMIN 时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）</source>
         <translation> (with administrator rights, root or CAP_NET_ADMIN, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
     </message>
+    <message>
+        <source>立即退出时固定的邻居表项会留下，删除：sudo ip neigh del %1 dev %2</source>
+        <translation>Ended at once, the pinned neighbour entry stays behind; remove it with: sudo ip neigh del %1 dev %2</translation>
+    </message>
 </context>
 <context>
     <name>Fields</name>

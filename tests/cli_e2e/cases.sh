@@ -1977,6 +1977,7 @@ case_own_link_box_interrupted() {
     status=$?
     expect_status 130 "a box interrupted during a write"
     expect_in "$work/err" "已中断：正在写入的设备 ${macs[1]} 会写完、核对并记入日志" "a box interrupted during a write"
+    expect_in "$work/err" "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del $factory dev kcp0" "what a second Ctrl-C would leave"
     expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
     [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | sort)" = "$(printf '%s\n' "${macs[0]},198.18.1.61,rebooted-not-followed" "${macs[1]},$factory,written-not-rebooted" | sort)" ] \
         || fail "log: $(cat "$work/log.csv")"
