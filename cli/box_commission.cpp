@@ -133,7 +133,7 @@ void BoxCommission::collected()
         units_.push_back({QString::fromStdString(unit.mac), unit.row, nullptr, nullptr, std::nullopt, false});
 
     RebootFollower::Timing timing;
-    timing.wait = invocation_.rebootWait;
+    timing.wait = invocation_.reboot.wait;
     follower_ = std::make_unique<RebootFollower>(link_, timing);
     // Every unit still at the factory address would answer a broadcast there.
     follower_->searchByBroadcast(false);
@@ -280,7 +280,7 @@ void BoxCommission::followed(quint64 id, const RebootVerdict& verdict)
     const auto found = std::find_if(units_.begin(), units_.end(), [id](const Unit& u) { return u.followId == id; });
     if (stage_ == Stage::Ended || found == units_.end() || found->settled)
         return;
-    const DevicePipeline::Outcome outcome = found->pipeline->followed(verdict, invocation_.rebootWait);
+    const DevicePipeline::Outcome outcome = found->pipeline->followed(verdict, invocation_.reboot.wait);
     settle(*found, outcome.ok, outcome.line, rebootResultWord(verdict), outcome.seenAt);
     // It never fell silent: the pin is free all the same.
     if (stage_ == Stage::Rebooting && &*found == &unit()) {

@@ -198,7 +198,7 @@ void ChangeCommand::finish(int status)
     progress_->stop();
     if (pin_)
         pin_->remove();
-    if (invocation_.reboot && !dryRun())
+    if (invocation_.reboot.afterWrite && !dryRun())
         for (DeviceResult& result : results_)
             result.rebooted = result.rebooted.value_or(false);
     if (json())
@@ -595,16 +595,16 @@ void ChangeCommand::writeAll(QList<Checked>& checked)
     }
     // Made after the pipelines: each pipeline sees a reply before they do.
     batch_ = std::make_unique<WriteBatch>(link_, invocation_.parallel);
-    if (invocation_.reboot) {
+    if (invocation_.reboot.afterWrite) {
         RebootFollower::Timing timing;
-        timing.wait = invocation_.rebootWait;
+        timing.wait = invocation_.reboot.wait;
         follower_ = std::make_unique<RebootFollower>(link_, timing);
         follower_->recordTo(&log_);
         connect(follower_.get(), &RebootFollower::finished, this,
                 [this](quint64 id, const QString&, const RebootVerdict& verdict) {
                     for (const auto& pipeline : pipelines_)
                         if (pipeline->followId() == id) {
-                            const auto outcome = pipeline->followed(verdict, invocation_.rebootWait);
+                            const auto outcome = pipeline->followed(verdict, invocation_.reboot.wait);
                             // The write was confirmed: the result stays, its line is the reboot's.
                             DeviceResult& result = resultOf(pipeline->device());
                             result.message = outcome.line;

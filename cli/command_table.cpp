@@ -118,7 +118,7 @@ UsageProblem replaceArguments(CommandArguments& arguments, Invocation& invocatio
         return QCoreApplication::translate("CommandLine", "旧设备要用 MAC 给出：%1").arg(arguments.front());
     invocation.replaced = *old;
     // The new unit starts from what the old one held.
-    invocation.reboot = true;
+    invocation.reboot.afterWrite = true;
     if (auto refusal = arguments.device(QString(), invocation.device))
         return refusal;
     if (invocation.device == invocation.replaced)

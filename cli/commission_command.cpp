@@ -288,7 +288,7 @@ void CommissionCommand::written(const WriteVerdict& verdict)
     }
     stage_ = Stage::Following;
     RebootFollower::Timing timing;
-    timing.wait = invocation_.rebootWait;
+    timing.wait = invocation_.reboot.wait;
     // Found within a tenth of a second of coming back: the next unit waits on it.
     timing.poll = kFollowPoll;
     follower_ = std::make_unique<RebootFollower>(link_, timing);
@@ -300,7 +300,7 @@ void CommissionCommand::written(const WriteVerdict& verdict)
 
 void CommissionCommand::followed(const RebootVerdict& verdict)
 {
-    const DevicePipeline::Outcome outcome = pipeline_->followed(verdict, invocation_.rebootWait);
+    const DevicePipeline::Outcome outcome = pipeline_->followed(verdict, invocation_.reboot.wait);
     if (!pipeline_->otherMac().isEmpty() && !outcome.ok) {
         settle(false, outcome.line, QStringLiteral("conflict:") + pipeline_->otherMac(), outcome.seenAt);
         return;

@@ -179,9 +179,9 @@ void RebootCommand::sendReboots()
     const QByteArray datagram = toByteArray(request);
     // A device that did not answer the read is sent to all the same: it may
     // only have stopped answering reads.
-    if (invocation_.follow) {
+    if (invocation_.reboot.follow) {
         RebootFollower::Timing timing;
-        timing.wait = invocation_.rebootWait;
+        timing.wait = invocation_.reboot.wait;
         follower_ = std::make_unique<RebootFollower>(link_, timing);
         follower_->recordTo(&log_);
         connect(follower_.get(), &RebootFollower::finished, this,
@@ -278,11 +278,11 @@ void RebootCommand::followed(const QString& device, const QString& mac, const Re
         break;
     case RebootVerdict::Kind::NotSeen:
         printError(QCoreApplication::translate("CommandLine", "重启后 %1 秒内没有再看到设备：%2（MAC %3）")
-                       .arg(QString::number(invocation_.rebootWait.count() / 1000.0), device, mac));
+                       .arg(QString::number(invocation_.reboot.wait.count() / 1000.0), device, mac));
         status_ = std::max(status_, int(kExitUnconfirmed));
         break;
     case RebootVerdict::Kind::NotRebooted:
-        printError(rebootReport(device, mac, std::nullopt, verdict, invocation_.rebootWait).line);
+        printError(rebootReport(device, mac, std::nullopt, verdict, invocation_.reboot.wait).line);
         status_ = std::max(status_, int(kExitUnconfirmed));
         break;
     }

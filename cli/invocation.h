@@ -13,6 +13,19 @@ namespace korvane {
 
 enum class Command { Scan, Read, Write, Apply, Backup, Restore, Reboot, DhcpOn, Commission, History, Revert, Diff, Watch, Replace };
 
+// A reboot and how it is followed until the device answers again.
+struct RebootFollowing {
+    bool afterWrite = false;                // write, apply, restore: reboot and follow each device
+    bool follow = false;                    // reboot: follow each device until it is seen to reboot
+    std::chrono::milliseconds wait{30000};  // how long a rebooted device may take to answer
+};
+
+// The metrics file written after each scan.
+struct MetricsOutput {
+    QString file;  // for node_exporter; empty: none
+    QString site;  // the site file to count drift against
+};
+
 // What the user asked for, every value already checked.
 struct Invocation {
     Command command = Command::Scan;
@@ -30,16 +43,13 @@ struct Invocation {
     bool byAddress = false;  // restore: find the saved devices by their saved address, not their MAC
     int parallel = 256;
     bool force = false;                          // write a new IP this machine cannot reach
-    bool reboot = false;                         // write, apply, restore: reboot and follow each device
-    bool follow = false;                         // reboot: follow each device until it is seen to reboot
-    std::chrono::milliseconds rebootWait{30000};  // how long a rebooted device may take to answer
+    RebootFollowing reboot;                      // --reboot, --follow, --reboot-wait
     QString at;                                  // commission: the factory address
     QString log;                                 // commission: the log file; empty: a name with the time
     bool keepGoing = false;                      // commission: on with the next row after a failure
     bool all = false;                            // commission: every unit at the address at once
     QString replaced;                            // replace: the old unit's MAC
-    QString site;                                // scan, watch: the site file to count drift against
-    QString prometheus;                          // scan, watch: the metrics file for node_exporter
+    MetricsOutput metrics;                       // scan, watch: --prometheus, --site
     std::chrono::milliseconds interval{60000};   // watch: from the start of one scan to the next
 };
 

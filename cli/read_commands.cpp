@@ -21,7 +21,7 @@ namespace korvane {
 
 std::optional<int> ReadCommand::prepare()
 {
-    if (const auto status = prepareMetrics(invocation_.prometheus, invocation_.site, site_))
+    if (const auto status = prepareMetrics(invocation_.metrics.file, invocation_.metrics.site, site_))
         return status;
     if (invocation_.command != Command::Backup)
         return std::nullopt;
@@ -141,16 +141,16 @@ int ReadCommand::printScan(const QList<DeviceReading>& readings) const
 
 bool ReadCommand::saveMetrics(const QList<DeviceReading>& readings) const
 {
-    if (invocation_.prometheus.isEmpty())
+    if (invocation_.metrics.file.isEmpty())
         return true;
     const auto heardAll = [this](const QString& address) { return reader_->hasWanted(address); };
     SiteMetrics metrics = scanMetrics(readings, heardAll, QDateTime::currentDateTimeUtc(),
                                       static_cast<double>(started_.nsecsElapsed()) / 1e9);
     if (site_)
         addSiteDrift(metrics, compareSite(*site_, readings, heardAll));
-    if (const auto failure = writeMetricsFile(invocation_.prometheus, prometheusText(metrics)))
+    if (const auto failure = writeMetricsFile(invocation_.metrics.file, prometheusText(metrics)))
     {
-        printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(invocation_.prometheus, *failure));
+        printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(invocation_.metrics.file, *failure));
         return false;
     }
     return true;

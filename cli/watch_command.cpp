@@ -63,7 +63,7 @@ QString eventText(const SiteEvent& event)
 
 std::optional<int> WatchCommand::prepare()
 {
-    return prepareMetrics(invocation_.prometheus, invocation_.site, site_);
+    return prepareMetrics(invocation_.metrics.file, invocation_.metrics.site, site_);
 }
 
 void WatchCommand::start()
@@ -99,7 +99,7 @@ void WatchCommand::scanned()
     for (const SiteEvent& event : watch_.observe(readings, heardAll, now))
         put(event, now);
 
-    if (!invocation_.prometheus.isEmpty()) {
+    if (!invocation_.metrics.file.isEmpty()) {
         SiteMetrics metrics = scanMetrics(readings, heardAll, now, seconds);
         // Known devices missed by one scan only are down, not yet vanished.
         for (auto it = watch_.devices().cbegin(); it != watch_.devices().cend(); ++it)
@@ -107,8 +107,8 @@ void WatchCommand::scanned()
                 metrics.devices.append({it.key(), it->address, false, it->lastSeen});
         if (site_)
             addSiteDrift(metrics, compareSite(*site_, readings, heardAll));
-        if (const auto failure = writeMetricsFile(invocation_.prometheus, prometheusText(metrics)))
-            printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(invocation_.prometheus, *failure));
+        if (const auto failure = writeMetricsFile(invocation_.metrics.file, prometheusText(metrics)))
+            printError(QCoreApplication::translate("CommandLine", "无法写入指标文件：%1（%2）").arg(invocation_.metrics.file, *failure));
     }
     // The scan is let go on the next turn of the loop: this runs in its signal.
     scanner_.release()->deleteLater();

@@ -114,16 +114,16 @@ TEST(CommandLine, AcceptsEachCommandWithItsValues)
 TEST(CommandLine, RebootForceAndCommission)
 {
     auto write = accepted({"write", "198.18.1.10", "--ip", "198.18.1.40", "--reboot", "--reboot-wait", "12.5", "--force"});
-    EXPECT_TRUE(write.reboot);
+    EXPECT_TRUE(write.reboot.afterWrite);
     EXPECT_TRUE(write.force);
-    EXPECT_EQ(write.rebootWait, std::chrono::milliseconds(12500));
+    EXPECT_EQ(write.reboot.wait, std::chrono::milliseconds(12500));
 
     auto plain = accepted({"apply", "plan.csv"});
-    EXPECT_FALSE(plain.reboot);
+    EXPECT_FALSE(plain.reboot.afterWrite);
     EXPECT_FALSE(plain.force);
-    EXPECT_EQ(plain.rebootWait, std::chrono::milliseconds(30000));
+    EXPECT_EQ(plain.reboot.wait, std::chrono::milliseconds(30000));
 
-    EXPECT_TRUE(accepted({"restore", "site.json", "--reboot"}).reboot);
+    EXPECT_TRUE(accepted({"restore", "site.json", "--reboot"}).reboot.afterWrite);
 
     auto commission = accepted({"commission", "plan.csv", "--at", "198.18.1.250", "--log", "box.csv", "--keep-going"});
     EXPECT_EQ(commission.command, Command::Commission);

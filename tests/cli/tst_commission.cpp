@@ -47,7 +47,7 @@ Invocation oneRow(const QTemporaryDir& dir)
     invocation.file = plan.fileName();
     invocation.at = QString::fromLatin1(kFactory);
     invocation.log = dir.filePath("log.csv");
-    invocation.rebootWait = std::chrono::seconds(5);
+    invocation.reboot.wait = std::chrono::seconds(5);
     invocation.wait = std::chrono::milliseconds(300);
     invocation.force = true;
     return invocation;
