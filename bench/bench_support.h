@@ -14,7 +14,11 @@
 #include <QByteArray>
 #include <QString>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,31 @@
 
 namespace korvane::bench {
 
+#if defined(_WIN32)
+// User and kernel CPU time of this process so far (GetProcessTimes), in
+// milliseconds, each or together.
+struct ProcessTimes {
+    double userMs = 0;
+    double kernelMs = 0;
+};
+inline ProcessTimes processTimes()
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return {};
+    // In units of 100 ns.
+    const auto ms = [](const FILETIME& time) {
+        return double((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e4;
+    };
+    return {ms(user), ms(kernel)};
+}
+
+inline double cpuMs()
+{
+    const ProcessTimes times = processTimes();
+    return times.userMs + times.kernelMs;
+}
+#else
 // User and system CPU time of this process so far, in milliseconds.
 inline double cpuMs()
 {
@@ -30,6 +59,7 @@ inline double cpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
+#endif
 
 struct Reply {
     QString source;

@@ -44,11 +44,16 @@
 #include <QTest>
 #include <QTimer>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -63,6 +68,77 @@
 using namespace korvane;
 
 namespace {
+
+#if defined(_WIN32)
+
+// Windows counts every page fault, soft and hard, as one.
+long minorFaults()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    return ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) ? long(counters.PageFaultCount) : 0;
+}
+
+double userMs()
+{
+    return bench::processTimes().userMs;
+}
+
+long rssKb()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    return ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters) ? long(counters.WorkingSetSize / 1024) : 0;
+}
+
+struct ThreadTimes {
+    std::uint64_t cpuNs = 0;
+    std::uint64_t runs = 0; // not counted on Windows
+};
+
+constexpr int kGuiThread = 0;
+constexpr int kOtherThreads = 1;
+
+// The GUI thread's CPU (this is called on it) and the rest of the process's.
+std::map<int, ThreadTimes> threadTimes()
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ns = [](const FILETIME& time) { return ((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 100; };
+    const std::uint64_t gui = ns(kernel) + ns(user);
+    const std::uint64_t all = std::uint64_t(bench::cpuMs() * 1e6);
+    return {{kGuiThread, {gui, 0}}, {kOtherThreads, {all > gui ? all - gui : 0, 0}}};
+}
+
+bool isGuiThread(int key)
+{
+    return key == kGuiThread;
+}
+
+// No hardware counters asked for on Windows.
+class InstructionCounters {
+public:
+    void start() {}
+    bool available() const { return false; }
+    std::uint64_t since(bool) const { return 0; }
+};
+
+// CPU of a Linux process from its /proc/PID/stat (user + system), in ms:
+// under wine, of the wine process itself ("self") and of its wineserver,
+// which does part of the work of every socket call. Negative when there is
+// no such file (on Windows itself).
+double linuxProcessMs(const QString& stat, double ticksPerSecond)
+{
+    QFile file(stat);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = file.readAll();
+    // After the name in parentheses: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1e3 / ticksPerSecond;
+}
+
+#else
 
 long minorFaults()
 {
@@ -108,6 +184,11 @@ std::map<int, ThreadTimes> threadTimes()
         times[std::atoi(task.path().filename().c_str())] = {fields.value(0).toULongLong(), fields.value(2).toULongLong()};
     }
     return times;
+}
+
+bool isGuiThread(int tid)
+{
+    return tid == ::getpid();
 }
 
 // Instructions retired by every thread the process has when start() is
@@ -158,6 +239,8 @@ private:
     };
     std::vector<Counter> counters_;
 };
+
+#endif
 
 void perfControl(const QByteArray& fifo, const char* command)
 {
@@ -305,6 +388,16 @@ int main(int argc, char** argv)
     long idleRss = 0;  // once the window has been shown and has settled
 
     double cpuStart = 0, userStart = 0;
+#if defined(_WIN32)
+    // Under wine: the wine process's own CPU as Linux counts it (to check
+    // GetProcessTimes) and its wineserver's, by their /proc/PID/stat, which
+    // run_scale.sh names in KORVANE_WINESERVER_STAT with the clock's ticks
+    // per second in KORVANE_CLOCK_TICKS.
+    const QString serverStat = qEnvironmentVariable("KORVANE_WINESERVER_STAT");
+    const double ticks = qEnvironmentVariableIntValue("KORVANE_CLOCK_TICKS") > 0 ? qEnvironmentVariableIntValue("KORVANE_CLOCK_TICKS") : 100;
+    const QString selfStat = QStringLiteral("Z:/proc/self/stat");
+    double selfStart = 0, serverStart = 0;
+#endif
     long faultsStart = 0;
     QElapsedTimer wall;
     InstructionCounters instructions;
@@ -324,14 +417,18 @@ int main(int argc, char** argv)
         const long faults = minorFaults() - faultsStart;
         const std::uint64_t instrUser = instructions.since(false);
         const std::uint64_t instrKernel = instructions.since(true);
+#if defined(_WIN32)
+        const double selfNow = linuxProcessMs(selfStat, ticks);
+        const double serverNow = serverStat.isEmpty() ? -1 : linuxProcessMs(serverStat, ticks);
+#endif
         double guiMs = 0, otherMs = 0;
         std::uint64_t guiRuns = 0, otherRuns = 0;
         for (const auto& [tid, now] : threadTimes()) {
             const auto start = threadsStart.find(tid);
             const ThreadTimes before = start != threadsStart.end() ? start->second : ThreadTimes{};
             const double ms = double(now.cpuNs - before.cpuNs) / 1e6;
-            (tid == ::getpid() ? guiMs : otherMs) += ms;
-            (tid == ::getpid() ? guiRuns : otherRuns) += now.runs - before.runs;
+            (isGuiThread(tid) ? guiMs : otherMs) += ms;
+            (isGuiThread(tid) ? guiRuns : otherRuns) += now.runs - before.runs;
         }
         perfControl(perfFifo, "disable");
         paintCounter.on = false;
@@ -349,6 +446,12 @@ int main(int argc, char** argv)
         if (instructions.available())
             std::printf(" instr_user=%llu instr_kernel=%llu", static_cast<unsigned long long>(instrUser),
                         static_cast<unsigned long long>(instrKernel));
+#if defined(_WIN32)
+        if (selfNow >= 0)
+            std::printf(" linux_cpu_ms=%.1f", selfNow - selfStart);
+        if (serverNow >= 0)
+            std::printf(" wineserver_ms=%.1f", serverNow - serverStart);
+#endif
 
         if (popupTimes && popup->count() > 0) {
             QElapsedTimer timer;
@@ -415,6 +518,10 @@ int main(int argc, char** argv)
         perfControl(perfFifo, "enable");
         instructions.start();
         threadsStart = threadTimes();
+#if defined(_WIN32)
+        selfStart = linuxProcessMs(selfStat, ticks);
+        serverStart = serverStat.isEmpty() ? -1 : linuxProcessMs(serverStat, ticks);
+#endif
         cpuStart = bench::cpuMs();
         userStart = userMs();
         faultsStart = minorFaults();

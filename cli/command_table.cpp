@@ -179,7 +179,8 @@ const QList<CommandRow>& commandTable()
          {kAtOption, kAllOption, kLogOption, kKeepGoingOption, kForceOption, kRebootWaitOption, kWaitOption}, planArguments, makeCommission},
         {Command::History, "history", QT_TRANSLATE_NOOP("CommandLine", "[--device 地址|MAC] [--since 日期] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "列出修改记录"),
          QT_TRANSLATE_NOOP("CommandLine", "列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 "
-         "$XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。"),
+         "$XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl，"
+         "Windows 上默认 %LOCALAPPDATA%\\korvane\\changes.jsonl），从旧到新。"),
          {kDeviceOption, kSinceOption, kJsonOption, kCsvOption}, nullptr, nullptr},
         {Command::Revert, "revert", QT_TRANSLATE_NOOP("CommandLine", "地址|MAC [--yes] [--wait 秒] [--json]"), QT_TRANSLATE_NOOP("CommandLine", "撤销一台设备最近一次确认的修改"),
          QT_TRANSLATE_NOOP("CommandLine", "在修改记录里找这台设备最近一次已确认的下发，把改动过的参数写回修改前的值，并回读核对、记录。"

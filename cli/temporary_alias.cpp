@@ -134,15 +134,15 @@ void TemporaryAlias::chosen(quint32 address)
     }
     if (const auto failure = addTemporaryAddress(adapter.index, address, kPrefix, kLifetime)) {
         printError(QCoreApplication::translate("CommandLine", "无法在网卡 %1 上添加地址 %2/%3：%4")
-                       .arg(adapter.name, dotted(address))
+                       .arg(shownName(adapter), dotted(address))
                        .arg(kPrefix)
                        .arg(QString::fromStdString(*failure)));
         nextAdapter();
         return;
     }
-    addedAddresses().push_back({adapter.index, adapter.name, address});
+    addedAddresses().push_back({adapter.index, shownName(adapter), address});
     printError(QCoreApplication::translate("CommandLine", "已在网卡 %1 上临时添加本机地址 %2/%3（%4 秒后自动失效），以到达 %5")
-                   .arg(adapter.name, dotted(address))
+                   .arg(shownName(adapter), dotted(address))
                    .arg(kPrefix)
                    .arg(kLifetime)
                    .arg(device_));
@@ -181,18 +181,23 @@ void TemporaryAlias::readThere(quint32 address)
 
 void TemporaryAlias::printCommands(quint32 address)
 {
-    const QString name = adapters_[adapter_].name;
-    commands_.append(QStringLiteral("  Linux:   sudo ip addr add %1/%2 dev %3 valid_lft %4 preferred_lft 0")
-                         .arg(dotted(address))
-                         .arg(kPrefix)
-                         .arg(name)
-                         .arg(kLifetime));
-    commands_.append(QStringLiteral("  Windows: netsh interface ipv4 add address \"%1\" %2 %3")
-                         .arg(name, dotted(address), maskText(kPrefix)));
-    commands_.append(QCoreApplication::translate("CommandLine", "  用完后删除：sudo ip addr del %1/%2 dev %3；netsh interface ipv4 delete address \"%3\" %1")
-                         .arg(dotted(address))
-                         .arg(kPrefix)
-                         .arg(name));
+    commands_.append(aliasCommands(adapters_[adapter_], address));
+}
+
+QStringList aliasCommands(const LocalInterface& adapter, quint32 address)
+{
+    constexpr int prefix = TemporaryAlias::kPrefix;
+    const QString windowsName = shownName(adapter);
+    return {QStringLiteral("  Linux:   sudo ip addr add %1/%2 dev %3 valid_lft %4 preferred_lft 0")
+                .arg(dotted(address))
+                .arg(prefix)
+                .arg(adapter.name)
+                .arg(TemporaryAlias::kLifetime),
+            QStringLiteral("  Windows: netsh interface ipv4 add address \"%1\" %2 %3").arg(windowsName, dotted(address), maskText(prefix)),
+            QCoreApplication::translate("CommandLine", "  用完后删除：sudo ip addr del %1/%2 dev %3；netsh interface ipv4 delete address \"%4\" %1")
+                .arg(dotted(address))
+                .arg(prefix)
+                .arg(adapter.name, windowsName)};
 }
 
 void removeTemporaryAddresses()

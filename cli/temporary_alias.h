@@ -60,6 +60,12 @@ private:
     QStringList commands_;
 };
 
+// The commands that add address (a /kPrefix, for kLifetime seconds on Linux)
+// to the adapter by hand, for Linux and for Windows, and remove it again:
+// `ip` names the adapter by its system name, `netsh` by the name Windows
+// shows (its friendly name, not Qt's internal one). One line each.
+QStringList aliasCommands(const LocalInterface& adapter, quint32 address);
+
 // Removes every address TemporaryAlias added, saying so; the program calls
 // it once it has ended its command.
 void removeTemporaryAddresses();

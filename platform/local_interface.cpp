@@ -20,6 +20,7 @@ QList<LocalInterface> systemInterfaces()
         LocalInterface info;
         info.index = adapter.index();
         info.name = adapter.name();
+        info.displayName = adapter.humanReadableName();
         info.up = flags.testFlag(QNetworkInterface::IsUp);
         info.running = flags.testFlag(QNetworkInterface::IsRunning);
         info.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
@@ -32,11 +33,16 @@ QList<LocalInterface> systemInterfaces()
     return result;
 }
 
+QString shownName(const LocalInterface& adapter)
+{
+    return adapter.displayName.isEmpty() ? adapter.name : adapter.displayName;
+}
+
 QString adapterName(const QList<LocalInterface>& interfaces, int index)
 {
     for (const LocalInterface& adapter : interfaces)
-        if (adapter.index == index && !adapter.name.isEmpty())
-            return adapter.name;
+        if (adapter.index == index && !shownName(adapter).isEmpty())
+            return shownName(adapter);
     return QString::number(index);
 }
 

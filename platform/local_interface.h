@@ -26,15 +26,19 @@ struct LocalInterface {
     bool canBroadcast = false;
     QList<Entry> entries;
     int index = 0;  // the system's number for it; 0: not known
-    QString name;
+    QString name;         // the system's name for it ("eth0"; on Windows Qt's own, "ethernet_32769")
+    QString displayName;  // the name a person knows it by (on Windows the friendly "Ethernet 2"); empty: name
 };
 
 // The plain IPv4 form of an address (an IPv4-mapped IPv6 address included),
 // or a null address when it has none.
 QHostAddress plainIpv4(const QHostAddress& address);
 
-// The name of the adapter with this index, or the index as text when none
-// of these has it.
+// The name a person knows the adapter by (its displayName, else its name).
+QString shownName(const LocalInterface& adapter);
+
+// The shown name of the adapter with this index, or the index as text when
+// none of these has it.
 QString adapterName(const QList<LocalInterface>& interfaces, int index);
 
 // The machine's adapters as the system reports them right now.

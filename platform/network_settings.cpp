@@ -15,6 +15,16 @@
 #include <functional>
 #include <span>
 #include <vector>
+#elif defined(Q_OS_WIN)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
+#include <windows.h>
+
+#include <QString>
+
+#include <algorithm>
 #endif
 
 namespace korvane {
@@ -191,6 +201,154 @@ bool neighbourAnswered(int adapter, quint32 address)
         std::memcpy(&found, NLMSG_DATA(&header), sizeof found);
         answered = (found.ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP)) != 0;
     });
+    return answered;
+}
+
+#elif defined(Q_OS_WIN)
+
+namespace {
+
+// Found at run time, not imported: a Windows without them (or wine, which
+// has none of the ...2 and unicast entry calls) still starts the program,
+// and a change there is refused with a reason.
+template <class Function>
+Function* helper(const char* name)
+{
+    HMODULE module = ::GetModuleHandleW(L"iphlpapi.dll");
+    if (!module)
+        module = ::LoadLibraryW(L"iphlpapi.dll");
+    return module ? reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
+
+std::optional<std::string> missing(const char* name)
+{
+    return std::string(name) + " is not available on this system";
+}
+
+std::optional<std::string> reasonOf(DWORD error)
+{
+    if (error == NO_ERROR)
+        return std::nullopt;
+    wchar_t* text = nullptr;
+    const DWORD size = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = size > 0 ? QString::fromWCharArray(text, int(size)).trimmed().toStdString()
+                                  : "error " + std::to_string(error);
+    if (text)
+        ::LocalFree(text);
+    return reason;
+}
+
+SOCKADDR_INET ipv4(quint32 address)
+{
+    SOCKADDR_INET socketAddress{};
+    socketAddress.Ipv4.sin_family = AF_INET;
+    socketAddress.Ipv4.sin_addr.s_addr = htonl(address);
+    return socketAddress;
+}
+
+MIB_IPNET_ROW2 neighbourRow(int adapter, quint32 address)
+{
+    MIB_IPNET_ROW2 row{};
+    row.Address = ipv4(address);
+    row.InterfaceIndex = NET_IFINDEX(adapter);
+    return row;
+}
+
+} // namespace
+
+bool mayChangeNetwork()
+{
+    // Windows changes addresses and neighbour entries only for an elevated
+    // administrator: with UAC, a member of Administrators is not until asked.
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
+    ::CloseHandle(token);
+    return elevated;
+}
+
+std::optional<std::string> addTemporaryAddress(int adapter, quint32 address, int prefix, int validSeconds)
+{
+    const auto initialize = helper<decltype(InitializeUnicastIpAddressEntry)>("InitializeUnicastIpAddressEntry");
+    const auto create = helper<decltype(CreateUnicastIpAddressEntry)>("CreateUnicastIpAddressEntry");
+    if (!initialize || !create)
+        return missing("CreateUnicastIpAddressEntry");
+    MIB_UNICASTIPADDRESS_ROW row{};
+    initialize(&row);
+    row.Address = ipv4(address);
+    row.InterfaceIndex = NET_IFINDEX(adapter);
+    row.OnLinkPrefixLength = UINT8(prefix);
+    row.PrefixOrigin = IpPrefixOriginManual;
+    row.SuffixOrigin = IpSuffixOriginManual;
+    row.ValidLifetime = ULONG(validSeconds);
+    // Preferred for as long as it lives: Windows takes no deprecated address
+    // as the source towards its own network while another one is preferred.
+    row.PreferredLifetime = ULONG(validSeconds);
+    row.DadState = IpDadStatePreferred;
+    return reasonOf(create(&row));
+}
+
+std::optional<std::string> removeAddress(int adapter, quint32 address, int prefix)
+{
+    const auto initialize = helper<decltype(InitializeUnicastIpAddressEntry)>("InitializeUnicastIpAddressEntry");
+    const auto remove = helper<decltype(DeleteUnicastIpAddressEntry)>("DeleteUnicastIpAddressEntry");
+    if (!initialize || !remove)
+        return missing("DeleteUnicastIpAddressEntry");
+    MIB_UNICASTIPADDRESS_ROW row{};
+    initialize(&row);
+    row.Address = ipv4(address);
+    row.InterfaceIndex = NET_IFINDEX(adapter);
+    row.OnLinkPrefixLength = UINT8(prefix);
+    return reasonOf(remove(&row));
+}
+
+std::optional<std::string> pinNeighbour(int adapter, quint32 address, std::span<const std::uint8_t, 6> mac)
+{
+    const auto create = helper<decltype(CreateIpNetEntry2)>("CreateIpNetEntry2");
+    const auto remove = helper<decltype(DeleteIpNetEntry2)>("DeleteIpNetEntry2");
+    if (!create || !remove)
+        return missing("CreateIpNetEntry2");
+    MIB_IPNET_ROW2 row = neighbourRow(adapter, address);
+    // Replaced, as `ip neigh replace`: a create meets an entry already there.
+    remove(&row);
+    std::copy(mac.begin(), mac.end(), row.PhysicalAddress);
+    row.PhysicalAddressLength = ULONG(mac.size());
+    row.State = NlnsPermanent;
+    return reasonOf(create(&row));
+}
+
+std::optional<std::string> removeNeighbour(int adapter, quint32 address)
+{
+    const auto remove = helper<decltype(DeleteIpNetEntry2)>("DeleteIpNetEntry2");
+    if (!remove)
+        return missing("DeleteIpNetEntry2");
+    const MIB_IPNET_ROW2 row = neighbourRow(adapter, address);
+    return reasonOf(remove(&row));
+}
+
+bool neighbourAnswered(int adapter, quint32 address)
+{
+    const auto table = helper<decltype(GetIpNetTable2)>("GetIpNetTable2");
+    const auto release = helper<decltype(FreeMibTable)>("FreeMibTable");
+    if (!table || !release)
+        return false;
+    PMIB_IPNET_TABLE2 entries = nullptr;
+    if (table(AF_INET, &entries) != NO_ERROR)
+        return false;
+    bool answered = false;
+    for (ULONG i = 0; i < entries->NumEntries; ++i) {
+        const MIB_IPNET_ROW2& row = entries->Table[i];
+        if (row.InterfaceIndex != NET_IFINDEX(adapter) || row.Address.Ipv4.sin_addr.s_addr != htonl(address))
+            continue;
+        answered = row.PhysicalAddressLength > 0
+            && (row.State == NlnsReachable || row.State == NlnsStale || row.State == NlnsDelay || row.State == NlnsProbe
+                || row.State == NlnsPermanent);
+    }
+    release(entries);
     return answered;
 }
 

@@ -11,16 +11,21 @@ namespace korvane {
 
 // Changes to the machine's own network settings that reach a device outside
 // its networks: a temporary address in the device's subnet, and what the
-// neighbour table knows. Linux only (rtnetlink); elsewhere every change is
-// refused with a reason, and the caller says what to do by hand.
+// neighbour table knows. On Linux over rtnetlink, on Windows through the IP
+// Helper (found at run time: where a call is missing, as under wine, the
+// change is refused with a reason); elsewhere every change is refused, and
+// the caller says what to do by hand.
 
 // Whether this program may change the machine's addresses and neighbour
-// entries: CAP_NET_ADMIN in effect (root has it).
+// entries: CAP_NET_ADMIN in effect (root has it); on Windows, an elevated
+// administrator ("Run as administrator").
 bool mayChangeNetwork();
 
-// Adds address/prefix (plain IPv4) to the adapter, valid for validSeconds
-// and never preferred (so nothing else picks it as its source), so that it
-// goes by itself when the program is killed. Nothing, or why it failed.
+// Adds address/prefix (plain IPv4) to the adapter, valid for validSeconds,
+// so that it goes by itself when the program is killed; on Linux never
+// preferred (so nothing else picks it as its source), on Windows preferred
+// (Windows would not take it as the source towards its own network).
+// Nothing, or why it failed.
 std::optional<std::string> addTemporaryAddress(int adapter, quint32 address, int prefix, int validSeconds);
 
 // Removes an address added so. Nothing, or why it failed.

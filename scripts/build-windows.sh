@@ -21,7 +21,7 @@ qt="$(scripts/build-windows-qt.sh | tail -1)"
 step "configuring $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DKORVANE_GTEST_SOURCE_DIR=/usr/src/googletest \
-  -DKORVANE_WINDOWS_QT="$qt" -DKORVANE_BUILD_APP=ON -DKORVANE_BUILD_BENCH=OFF
+  -DKORVANE_WINDOWS_QT="$qt" -DKORVANE_BUILD_APP=ON -DKORVANE_BUILD_BENCH=ON
 step "building"
 cmake --build "$build" -j"$jobs"
 

@@ -527,8 +527,8 @@ Options:
         <translation>list the change log</translation>
     </message>
     <message>
-        <source>列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 $XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl），从旧到新。</source>
-        <translation>Lists every write, reboot and DHCP ON that the window and the command-line tool made on this machine (logged in $XDG_STATE_HOME/korvane/changes.jsonl, by default ~/.local/state/korvane/changes.jsonl), oldest first.</translation>
+        <source>列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 $XDG_STATE_HOME/korvane/changes.jsonl，默认 ~/.local/state/korvane/changes.jsonl，Windows 上默认 %LOCALAPPDATA%\korvane\changes.jsonl），从旧到新。</source>
+        <translation>Lists every write, reboot and DHCP ON that the window and the command-line tool made on this machine (logged in $XDG_STATE_HOME/korvane/changes.jsonl, by default ~/.local/state/korvane/changes.jsonl, on Windows %LOCALAPPDATA%\korvane\changes.jsonl), oldest first.</translation>
     </message>
     <message>
         <source>地址|MAC</source>
@@ -1097,8 +1097,8 @@ Options:
         <translation>Removed the temporary address %1/%2 (adapter %3)</translation>
     </message>
     <message>
-        <source>  用完后删除：sudo ip addr del %1/%2 dev %3；netsh interface ipv4 delete address &quot;%3&quot; %1</source>
-        <translation>  Remove it afterwards: sudo ip addr del %1/%2 dev %3; netsh interface ipv4 delete address &quot;%3&quot; %1</translation>
+        <source>  用完后删除：sudo ip addr del %1/%2 dev %3；netsh interface ipv4 delete address &quot;%4&quot; %1</source>
+        <translation>  Remove it afterwards: sudo ip addr del %1/%2 dev %3; netsh interface ipv4 delete address &quot;%4&quot; %1</translation>
     </message>
     <message>
         <source>无法删除临时地址 %1/%2（网卡 %3）：%4；它将在 %5 秒内自动失效</source>

@@ -69,6 +69,13 @@ done
 [ "$(run LC_ALL=C.UTF-8 -- --help | head -1)" = "用法：korvane 命令 [选项]..." ] || { echo "C.UTF-8 help changed"; failures=$((failures + 1)); }
 [ "$(run LC_ALL=C.UTF-8 -- write 10.0.0.1 --ip 1.2.3)" = "ip地址错误：--ip 1.2.3" ] || { echo "C.UTF-8 refusal changed"; failures=$((failures + 1)); }
 [ "$(run LANG=en_US.UTF-8 -- write 10.0.0.1 --ip 1.2.3)" = "Wrong IP address: --ip 1.2.3" ] || { echo "English refusal: $(run LANG=en_US.UTF-8 -- write 10.0.0.1 --ip 1.2.3)"; failures=$((failures + 1)); }
+# Where the change log is, on Linux and on Windows, in both languages.
+for locale in LC_ALL=C.UTF-8 LANG=en_US.UTF-8; do
+  help=$(run "$locale" -- history --help)
+  for path in '~/.local/state/korvane/changes.jsonl' '%LOCALAPPDATA%\korvane\changes.jsonl'; do
+    grep -qF -- "$path" <<<"$help" || { echo "$locale korvane history --help does not name $path"; failures=$((failures + 1)); }
+  done
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures language checks failed"
