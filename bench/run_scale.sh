@@ -16,8 +16,10 @@
 #   window  the real window doing the same read (CPU, kernel drops, complete
 #           records, pop-up timings, memory, where the time goes per
 #           datagram), offscreen and on a display (Xvfb in the program's
-#           namespace, Qt's xcb platform); receivers and windows alternate,
-#           nine rounds per size, medians shown
+#           namespace, Qt's xcb platform), and built for Windows under wine
+#           on that display (Qt's windows platform; see "Under wine" below);
+#           receivers and windows alternate, nine rounds per size, medians
+#           shown
 #   startup the window shown against an empty Qt window drawing the same
 #           fonts, alternating, medians: as whole processes, and as each
 #           process times itself from main()
@@ -28,26 +30,47 @@
 #   apply   `korvane apply` of a plan for every device, clean and with 10% of
 #           write datagrams lost
 #
-# Usage: [RUN_SCALE_PREFIX=NAME] bench/run_scale.sh [--smoke] [--build DIR]
-#   --smoke    200 devices, one round of each, for CI: checks that everything still runs
-#   --build    the build folder with the benchmarks (default build-rel)
+# Under wine: bench/korvane_window_read_bench.exe of a Windows build (the
+# one of scripts/build-windows.sh, which builds it), started through
+# tests/support/wine_run.sh inside the program's namespace, so that its wine
+# prefix and wineserver are that namespace's own and its broadcasts go out
+# on kvp0. A wine program's socket calls go through its wineserver, another
+# process: the CPU of the read under wine is the program's own
+# (GetProcessTimes, which wine takes from Linux's account of the process,
+# checked against its /proc/PID/stat) plus the wineserver's over the same
+# span (its /proc/PID/stat, read by the program at the read's start and
+# end). Wine's other processes of the prefix (services, explorer) are not
+# counted: they take no part in a read.
+#
+# Usage: [RUN_SCALE_PREFIX=NAME] bench/run_scale.sh [--smoke] [--build DIR] [--wine DIR] [--read-only]
+#   --smoke      200 devices, one round of each, for CI: checks that everything still runs
+#   --build      the build folder with the benchmarks (default build-rel)
+#   --wine       the Windows build folder (default build-win, when it has the benchmark)
+#   --read-only  the window's read only: no startup, scan or apply
 # Exit status: 0 when every run heard every device whole, 1 otherwise; 77
 # (skipped) without root or ip, except under CI=true, where that is a failure.
-# Without Xvfb the read on a display is left out (a failure under CI=true).
+# Without Xvfb the reads on a display and under wine are left out (a failure
+# under CI=true); without a Windows build (or wine) the read under wine is.
 
 set -u
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-rel
+wine_build=$root/build-win
 smoke=false
+read_only=false
 while [ $# -gt 0 ]; do
     case $1 in
     --smoke) smoke=true ;;
     --build) build=$2; shift ;;
-    *) echo "usage: $0 [--smoke] [--build DIR]" >&2; exit 2 ;;
+    --wine) wine_build=$2; shift ;;
+    --read-only) read_only=true ;;
+    *) echo "usage: $0 [--smoke] [--build DIR] [--wine DIR] [--read-only]" >&2; exit 2 ;;
     esac
     shift
 done
+wine_bench=$wine_build/bench/korvane_window_read_bench.exe
+wine_run=$root/tests/support/wine_run.sh
 
 emulator=$build/tools/korvane-device-emulator
 floor=$build/bench/korvane_floor_receiver
@@ -103,6 +126,7 @@ xvfb_pid=
 
 stop_and_remove_work() {
     stop_emulator
+    [ -d "$work/wine" ] && KORVANE_WINE_ROOT="$work/wine" bash "$wine_run" --stop-all
     stop_display
     rm -rf "$work"
 }
@@ -212,13 +236,57 @@ stop_display() {
 
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
+# The read under wine: the Windows build's benchmark, its DLLs from the
+# build's Qt and MinGW, a prefix of this run's in the program's namespace
+# (a copy of the Windows stage's template, with its fonts, when there is
+# one), and that prefix's wineserver, found by its namespace.
+wine_note=
+wine_env=()
+start_wine() {
+    if [ -z "$display" ]; then
+        wine_note="no display: the read under wine was left out"
+        return
+    fi
+    if [ ! -f "$wine_bench" ] || ! command -v wine >/dev/null 2>&1; then
+        wine_note="no Windows build with $wine_bench (scripts/build-windows.sh) or no wine: the read under wine was left out"
+        return
+    fi
+    local qt
+    qt=$(sed -n 's/^KORVANE_WINDOWS_QT:[A-Z]*=//p' "$wine_build/CMakeCache.txt")
+    wine_env=(KORVANE_WINE_ROOT="$work/wine" QT_QPA_PLATFORM=windows DISPLAY="$display"
+        KORVANE_WINE_DLL_DIRS="$qt/bin:/usr/lib/gcc/x86_64-w64-mingw32/12-posix:/usr/x86_64-w64-mingw32/lib")
+    local template=$wine_build/wine-template
+    if [ ! -d "$template" ]; then
+        template=$work/wine-template
+        bash "$root/tests/support/make_wine_prefix.sh" "$template"
+    fi
+    wine_env+=(KORVANE_WINE_TEMPLATE="$template")
+    # Makes the prefix and starts its server.
+    ip netns exec "$prog" env "${wine_env[@]}" bash "$wine_run" cmd /c exit >/dev/null 2>&1
+    local inside server=
+    inside=$(ip netns exec "$prog" stat -L -c %i /proc/self/ns/net)
+    for comm in /proc/[0-9]*/comm; do
+        case $(cat "$comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
+        local pid=${comm#/proc/}
+        pid=${pid%/comm}
+        [ "$(stat -L -c %i "/proc/$pid/ns/net" 2>/dev/null)" = "$inside" ] && server=$pid
+    done
+    if [ -z "$server" ]; then
+        echo "run_scale: no wineserver in $prog after starting wine" >&2
+        exit 1
+    fi
+    wine_env+=(KORVANE_WINESERVER_STAT="Z:/proc/$server/stat" KORVANE_CLOCK_TICKS="$(getconf CLK_TCK)")
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 failed=0
 declare -a rows
+wine_rows=()
 breakdown=
 paints=
 start_display
+start_wine
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for profile in "${profiles[@]}"; do
     n=${profile%%:*}
@@ -227,6 +295,7 @@ for profile in "${profiles[@]}"; do
     start_emulator "$n" $options
     floor_cpus=() gathered_cpus=() window_cpus=() ratios=() gathered_ratios=() drops=0 burst_note= complete=yes
     xcb_cpus=() xcb_ratios=() w='' x=''
+    wine_cpus=() wineserver_cpus=() wine_ratios=() wine_checks=() v=''
     # Rounds in which a bare receiver missed replies: they are left out of
     # its medians and said under the table, but say nothing of the window.
     receiver_missed=0
@@ -251,18 +320,30 @@ for profile in "${profiles[@]}"; do
         popup_flag="--no-popup --no-breakdown"
         [ "$pair" = "$pairs" ] && popup_flag=
         # Offscreen and on the display take turns at going first.
-        for platform in $( ((pair % 2)) && echo offscreen xcb || echo xcb offscreen); do
+        for platform in $( ((pair % 2)) && echo offscreen xcb wine || echo wine xcb offscreen); do
             [ "$platform" = xcb ] && [ -z "$display" ] && continue
+            [ "$platform" = wine ] && [ ${#wine_env[@]} = 0 ] && continue
             d0=$(udp_drops)
             if [ "$platform" = offscreen ]; then
                 w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=offscreen "$window" --devices "$n" --quiet-ms 1000 $popup_flag 2>"$work/window.err")
-            else
+                status=$?
+            elif [ "$platform" = xcb ]; then
                 w=$(ip netns exec "$prog" env QT_QPA_PLATFORM=xcb DISPLAY="$display" "$window" --devices "$n" --quiet-ms 1000 --no-popup --no-breakdown 2>"$work/window.err")
+                status=$?
+            else
+                # ip netns exec, env, wine_run.sh and wine each exec the
+                # next: the PID started is the wine program's.
+                rm -f "$work/wine.pid"
+                ip netns exec "$prog" env "${wine_env[@]}" KORVANE_WINE_PID_FILE="Z:$work/wine.pid" bash "$wine_run" "$wine_bench" \
+                    --devices "$n" --quiet-ms 1000 --no-popup --no-breakdown >"$work/wine.out" 2>"$work/window.err" &
+                echo $! >"$work/wine.pid"
+                wait $!
+                status=$?
+                w=$(tr -d '\r' <"$work/wine.out")
             fi
-            status=$?
             d1=$(udp_drops)
             drops=$((drops + d1 - d0))
-            [ "$platform" = xcb ] && x=$w || window_out=$w
+            case $platform in xcb) x=$w ;; wine) v=$w ;; *) window_out=$w ;; esac
             [ $status = 0 ] || { complete=no; echo "run_scale: window ($platform): $w" >&2; tail -5 "$work/window.err" >&2; }
         done
         w=$window_out
@@ -286,6 +367,16 @@ for profile in "${profiles[@]}"; do
             [ "$(field datagrams "$g")" -ge "$expect" ] 2>/dev/null \
                 && xcb_ratios+=("$(awk -v a="$xc" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')")
         fi
+        if [ -n "$v" ]; then
+            vc=$(field cpu_ms "$v")
+            vs=$(field wineserver_ms "$v")
+            wine_cpus+=("$vc")
+            wineserver_cpus+=("${vs:-0}")
+            # GetProcessTimes against Linux's own account of the process.
+            wine_checks+=("$(field linux_cpu_ms "$v")")
+            [ "$(field datagrams "$g")" -ge "$expect" ] 2>/dev/null \
+                && wine_ratios+=("$(awk -v a="$vc" -v s="${vs:-0}" -v b="$gc" 'BEGIN { printf "%.2f", (b > 0 ? (a + s) / b : 0) }')")
+        fi
         # Taken before the pop-up opens, so every round's counts alike.
         rss_idles+=("$(awk -v k="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.0f", k / 1024 }')")
         rss_growths+=("$(awk -v a="$(field rss_kb "$w")" -v b="$(field rss_idle_kb "$w")" 'BEGIN { printf "%.1f", (a - b) / 1024 }')")
@@ -293,9 +384,9 @@ for profile in "${profiles[@]}"; do
             popup_open=$(field popup_open_ms "$w")
             popup_choose=$(field popup_choose_last_ms "$w")
             breakdown+="  $n devices ($options): $(sed -n 's/.*per_datagram_ns: //p' <<<"$w")"$'\n'
-            paints+="  $n devices ($options): offscreen $(field paint_events "$w"), xcb $([ -n "$x" ] && field paint_events "$x" || echo -)"$'\n'
+            paints+="  $n devices ($options): offscreen $(field paint_events "$w"), xcb $([ -n "$x" ] && field paint_events "$x" || echo -), wine $([ -n "$v" ] && field paint_events "$v" || echo -)"$'\n'
         fi
-        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, on the display $([ -n "$x" ] && field cpu_ms "$x" || echo -) ms, complete $(field complete "$w")/$n $([ -n "$x" ] && field complete "$x" || echo -)/$n, RSS growth ${rss_growths[-1]} MB" >&2
+        echo "run_scale: $n devices ($options) round $pair: at once $fc ms, waiting $gc ms, window $wc ms, on the display $([ -n "$x" ] && field cpu_ms "$x" || echo -) ms, under wine $([ -n "$v" ] && echo "$(field cpu_ms "$v") ms + wineserver $(field wineserver_ms "$v") ms (Linux counts $(field linux_cpu_ms "$v") ms)" || echo -), complete $(field complete "$w")/$n $([ -n "$x" ] && field complete "$x" || echo -)/$n $([ -n "$v" ] && field complete "$v" || echo -)/$n, RSS growth ${rss_growths[-1]} MB" >&2
     done
     stop_emulator
     [ "$complete" = yes ] || failed=1
@@ -306,6 +397,14 @@ for profile in "${profiles[@]}"; do
         "$(printf '%s\n' "${ratios[@]}" | median)" "$drops" "$complete" "$(printf '%s\n' "${burst_ms[@]}" | median)" \
         "$popup_open" "$popup_choose" "$(printf '%s\n' "${rss_idles[@]}" | median)" \
         "+$(printf '%s\n' "${rss_growths[@]}" | median | awk '{ printf "%.1f", $1 }')")")
+    if [ ${#wine_cpus[@]} -gt 0 ]; then
+        wine_rows+=("$(printf '| %5d | %-18s | %6s | %6s | %6s | %6s | %6s | %5s | %5s | %6s |' "$n" "$options" \
+            "$(printf '%s\n' "${gathered_cpus[@]}" | median)" "$(printf '%s\n' "${xcb_cpus[@]}" | median)" \
+            "$(printf '%s\n' "${wine_cpus[@]}" | median)" "$(printf '%s\n' "${wineserver_cpus[@]}" | median)" \
+            "$(paste -d' ' <(printf '%s\n' "${wine_cpus[@]}") <(printf '%s\n' "${wineserver_cpus[@]}") | awk '{ printf "%.1f\n", $1 + $2 }' | median)" \
+            "$(printf '%s\n' "${wine_ratios[@]}" | median)" "$(printf '%s\n' "${xcb_ratios[@]}" | median)" \
+            "$(printf '%s\n' "${wine_checks[@]}" | median)")")
+    fi
     spread=$(printf '%s\n' "${burst_ms[@]}" | median)
     if [ -z "$burst_note" ] && [[ $options == *--burst* ]] && awk -v b="$spread" 'BEGIN { exit !(b > 40) }'; then
         burst_note="the emulator took $spread ms to send one request's replies (more than the 40 ms between requests): it could not produce the burst on this machine"
@@ -320,7 +419,7 @@ done
 # which leaves out loading the libraries (the same for both, and what moves
 # most between runs).
 startup_rows=()
-if [ -x "$startup" ]; then
+if ! $read_only && [ -x "$startup" ]; then
     empty_ms=() window_ms=() startup_ratios=()
     empty_main=() window_main=() main_ratios=()
     for ((round = 1; round <= startups; round++)); do
@@ -391,7 +490,9 @@ run_apply() {
 # requests, then the wait for late replies.
 scan_floor_ms=$((36 * 40 + scan_wait * 1000))
 scan_row=
-if [ -x "$korvane" ]; then
+if $read_only; then
+    :
+elif [ -x "$korvane" ]; then
     start_emulator "$apply_devices" --bulk
     scan_walls=() scan_results=() floor_walls=() scan_overs=()
     for ((round = 1; round <= scans; round++)); do
@@ -447,6 +548,16 @@ echo "| Devices | Emulator | At once | Waiting | Window | Window xcb | Window/wa
 echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 echo
+if [ ${#wine_rows[@]} -gt 0 ]; then
+    echo "The same read under wine (the Windows build on the same display, Qt's windows platform), CPU in ms, medians;"
+    echo "wine total = the program (GetProcessTimes) + its wineserver over the same span; Linux's count = the wine process's /proc/PID/stat:"
+    echo
+    echo "| Devices | Emulator | Waiting | Window xcb | Wine program | Wineserver | Wine total | Wine/waiting | xcb/waiting | Linux's count |"
+    echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+    printf '%s\n' "${wine_rows[@]}"
+    echo
+fi
+[ -n "$wine_note" ] && { echo "Under wine: $wine_note."; echo; }
 echo "Per datagram, ns (read = window CPU / datagrams; receive = read - handler; handler = batch hand-over + list + rows, replayed in process):"
 printf '%s' "$breakdown"
 echo
@@ -469,10 +580,12 @@ if [ -n "$scan_row" ]; then
     echo "|---:|---:|---:|---:|---:|---:|---:|---|"
     echo "$scan_row"
 fi
-echo
-echo "| Command | Devices | Network | Wall ms | Result |"
-echo "|---|---:|---|---:|---|"
-printf '%s\n' "${cli_rows[@]}"
+if [ ${#cli_rows[@]} -gt 0 ]; then
+    echo
+    echo "| Command | Devices | Network | Wall ms | Result |"
+    echo "|---|---:|---|---:|---|"
+    printf '%s\n' "${cli_rows[@]}"
+fi
 if [ ${#apply_rows[@]} -gt 0 ]; then
     echo
     echo "Verified writes through the tool's write batch, per device, median/worst in ms:"

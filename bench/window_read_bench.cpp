@@ -390,13 +390,17 @@ int main(int argc, char** argv)
     double cpuStart = 0, userStart = 0;
 #if defined(_WIN32)
     // Under wine: the wine process's own CPU as Linux counts it (to check
-    // GetProcessTimes) and its wineserver's, by their /proc/PID/stat, which
-    // run_scale.sh names in KORVANE_WINESERVER_STAT with the clock's ticks
-    // per second in KORVANE_CLOCK_TICKS.
+    // GetProcessTimes) and its wineserver's, by their /proc/PID/stat.
+    // run_scale.sh names the server's in KORVANE_WINESERVER_STAT and writes
+    // this process's Linux PID to the file KORVANE_WINE_PID_FILE once it has
+    // started it (a Windows program knows only its wine PID, and wine opens
+    // files in its server, so /proc/self is the server's); the clock's ticks
+    // per second come in KORVANE_CLOCK_TICKS.
     const QString serverStat = qEnvironmentVariable("KORVANE_WINESERVER_STAT");
+    const QString pidFile = qEnvironmentVariable("KORVANE_WINE_PID_FILE");
     const double ticks = qEnvironmentVariableIntValue("KORVANE_CLOCK_TICKS") > 0 ? qEnvironmentVariableIntValue("KORVANE_CLOCK_TICKS") : 100;
-    const QString selfStat = QStringLiteral("Z:/proc/self/stat");
-    double selfStart = 0, serverStart = 0;
+    QString selfStat;
+    double selfStart = -1, serverStart = -1;
 #endif
     long faultsStart = 0;
     QElapsedTimer wall;
@@ -418,8 +422,8 @@ int main(int argc, char** argv)
         const std::uint64_t instrUser = instructions.since(false);
         const std::uint64_t instrKernel = instructions.since(true);
 #if defined(_WIN32)
-        const double selfNow = linuxProcessMs(selfStat, ticks);
-        const double serverNow = serverStat.isEmpty() ? -1 : linuxProcessMs(serverStat, ticks);
+        const double selfNow = selfStart < 0 ? -1 : linuxProcessMs(selfStat, ticks);
+        const double serverNow = serverStart < 0 ? -1 : linuxProcessMs(serverStat, ticks);
 #endif
         double guiMs = 0, otherMs = 0;
         std::uint64_t guiRuns = 0, otherRuns = 0;
@@ -519,8 +523,14 @@ int main(int argc, char** argv)
         instructions.start();
         threadsStart = threadTimes();
 #if defined(_WIN32)
-        selfStart = linuxProcessMs(selfStat, ticks);
+        if (QFile pid(pidFile); !pidFile.isEmpty() && pid.open(QIODevice::ReadOnly))
+            selfStat = QStringLiteral("Z:/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed()));
+        selfStart = selfStat.isEmpty() ? -1 : linuxProcessMs(selfStat, ticks);
         serverStart = serverStat.isEmpty() ? -1 : linuxProcessMs(serverStat, ticks);
+        if (!serverStat.isEmpty() && serverStart < 0)
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(serverStat));
+        if (!selfStat.isEmpty() && selfStart < 0)
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(selfStat));
 #endif
         cpuStart = bench::cpuMs();
         userStart = userMs();

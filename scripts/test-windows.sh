@@ -36,23 +36,9 @@ version="$(sed -n 's/.*kProgramVersion\[\] = "\(.*\)";/\1/p' "$build/generated/k
 folder="$build/windows/korvane-$version-windows-x64"
 installer="$folder-installer.exe"
 
-# make_prefix DIR: a new wine prefix, made in an empty network namespace so
-# that nothing of it could reach the network. The window's Chinese font,
-# which wine does not have, is Noto Sans CJK there (fonts-noto-cjk).
-make_prefix() {
-  rm -rf "$1"
-  mkdir -p "$1"
-  WINEPREFIX="$1" unshare -n sh -c '
-    wine wineboot --init </dev/null >/dev/null 2>&1
-    for font in "Microsoft YaHei UI" "Microsoft YaHei" "SimSun"; do
-      wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "$font" /t REG_SZ /d "Noto Sans CJK SC" /f </dev/null >/dev/null 2>&1
-    done
-    wineserver -w'
-}
-
 stage "wine prefix"
 export KORVANE_WINE_TEMPLATE="$build/wine-template"
-make_prefix "$KORVANE_WINE_TEMPLATE"
+bash tests/support/make_wine_prefix.sh "$KORVANE_WINE_TEMPLATE"
 
 stage "Windows tests under wine"
 rm -rf "$build/wine"
