@@ -1081,8 +1081,8 @@ Options:
         <translation>%1 still does not answer after an address in its network was added for a while on every adapter of this machine</translation>
     </message>
     <message>
-        <source>%1 不在本机的任何网络中，也没有应答；没有写入。本工具有管理员权限（root 或 CAP_NET_ADMIN）时会临时添加一个该网络的本机地址。也可以自己添加（设备接在哪块网卡上就用哪一行），再运行本命令：</source>
-        <translation>%1 is outside every network of this machine and does not answer; nothing was written. With administrator rights (root or CAP_NET_ADMIN) this tool adds an address in that network for a while. You can also add one yourself (the line of the adapter the device is plugged into) and run this command again:</translation>
+        <source>%1 不在本机的任何网络中，也没有应答；没有写入。本工具有管理员权限（%2）时会临时添加一个该网络的本机地址。也可以自己添加（设备接在哪块网卡上就用哪一行），再运行本命令：</source>
+        <translation>%1 is outside every network of this machine and does not answer; nothing was written. With administrator rights (%2) this tool adds an address in that network for a while. You can also add one yourself (the line of the adapter the device is plugged into) and run this command again:</translation>
     </message>
     <message>
         <source>无法在网卡 %1 上添加地址 %2/%3：%4</source>
@@ -1207,6 +1207,14 @@ Options:
     <message>
         <source>立即退出时固定的邻居表项会留下，删除：sudo ip neigh del %1 dev %2</source>
         <translation>Ended at once, the pinned neighbour entry stays behind; remove it with: sudo ip neigh del %1 dev %2</translation>
+    </message>
+    <message>
+        <source>以管理员身份运行</source>
+        <translation>Run as administrator</translation>
+    </message>
+    <message>
+        <source>root 或 CAP_NET_ADMIN</source>
+        <translation>root or CAP_NET_ADMIN</translation>
     </message>
 </context>
 <context>
