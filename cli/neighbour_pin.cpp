@@ -32,7 +32,7 @@ std::optional<QString> NeighbourPin::prepare()
                 || (own.toIPv4Address() & mask.toIPv4Address()) != (address.toIPv4Address() & mask.toIPv4Address()))
                 continue;
             adapter_ = adapter.index;
-            adapterName_ = adapter.name;
+            adapterName_ = shownName(adapter);
             return std::nullopt;
         }
     }

@@ -259,6 +259,12 @@ MIB_IPNET_ROW2 neighbourRow(int adapter, quint32 address)
 
 bool mayChangeNetwork()
 {
+    // Without the calls (wine) nothing could be changed: the callers then
+    // say what to do by hand, or go one unit at a time.
+    for (const char* name : {"InitializeUnicastIpAddressEntry", "CreateUnicastIpAddressEntry", "DeleteUnicastIpAddressEntry",
+                             "CreateIpNetEntry2", "DeleteIpNetEntry2"})
+        if (!helper<void()>(name))
+            return false;
     // Windows changes addresses and neighbour entries only for an elevated
     // administrator: with UAC, a member of Administrators is not until asked.
     HANDLE token = nullptr;

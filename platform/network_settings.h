@@ -18,7 +18,7 @@ namespace korvane {
 
 // Whether this program may change the machine's addresses and neighbour
 // entries: CAP_NET_ADMIN in effect (root has it); on Windows, an elevated
-// administrator ("Run as administrator").
+// administrator ("Run as administrator") on a system that has the calls.
 bool mayChangeNetwork();
 
 // Adds address/prefix (plain IPv4) to the adapter, valid for validSeconds,

@@ -6,6 +6,7 @@
 #   - the tool's end-to-end cases (tests/cli_e2e) with korvane.exe against
 #     the Linux device emulator, each in namespaces of its own;
 #   - the window under wine on Xvfb reading emulated devices and writing one;
+#   - the window's read benchmark under wine (bench/run_scale.sh, 200 devices);
 #   - the installer, silently into a fresh wine prefix, in Chinese and in
 #     English: shortcuts, PATH, the window started, then uninstalled.
 # Every wine prefix has its wineserver started inside the namespace that its
@@ -76,10 +77,11 @@ stage "korvane.exe end to end under wine"
 #   diff             a metrics file in a missing folder is refused at start
 #   own_link_box_at_once, own_link_box_by_mac, own_link_box_interrupted,
 #   own_link_conflict_pinned
-#                    a neighbour entry pinned over Linux's rtnetlink (the
-#                    Windows build has no such pin and works one at a time)
+#                    a neighbour entry pinned: wine has no CreateIpNetEntry2,
+#                    so korvane.exe does without the pin and works one at a time
 #   own_link_box_unprivileged
-#                    Ctrl-C, as for commission
+#                    Ctrl-C, as for commission; and run as nobody, who has no
+#                    wine prefix (Windows: a console that is not elevated)
 wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff own_link_box_at_once own_link_box_by_mac own_link_box_interrupted own_link_conflict_pinned own_link_box_unprivileged "
 mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ' |
   while read -r case; do [[ $wine_skipped == *" $case "* ]] || echo "$case"; done)
@@ -104,6 +106,11 @@ echo "korvane.exe end to end: $passed passed, $failed failed"
 
 stage "the window under wine on Xvfb"
 bash tests/windows/window_e2e.sh "$build" "$folder" "$native/tools/korvane-device-emulator" "$build/wine-window"
+
+stage "the window's read under wine (bench/run_scale.sh --smoke --read-only)"
+# 200 devices, once, beside the Linux window offscreen and on Xvfb: that the
+# Windows build's read, its CPU and its wineserver's are still measured.
+RUN_SCALE_PREFIX="${KORVANE_NS_PREFIX:-}kvwinscale" bench/run_scale.sh --smoke --read-only --build "$native" --wine "$build"
 
 stage "installer under wine"
 bash tests/windows/installer_test.sh "$installer"

@@ -20,12 +20,16 @@ using namespace korvane;
 class NetworkSettingsWindowsTest : public QObject {
     Q_OBJECT
 private slots:
-    void administratorAsTheSystemSaysSo()
+    void administratorWhereTheCallsExist()
     {
         // Elevation and membership of Administrators agree for the account
         // that runs this: both, or neither (with UAC, before "Run as
-        // administrator").
-        QCOMPARE(mayChangeNetwork(), bool(IsUserAnAdmin()));
+        // administrator"). Where a call is missing, as under wine, never.
+        HMODULE helper = GetModuleHandleW(L"iphlpapi.dll");
+        bool calls = helper != nullptr;
+        for (const char* name : {"CreateUnicastIpAddressEntry", "DeleteUnicastIpAddressEntry", "CreateIpNetEntry2", "DeleteIpNetEntry2"})
+            calls = calls && GetProcAddress(helper, name) != nullptr;
+        QCOMPARE(mayChangeNetwork(), calls && IsUserAnAdmin());
     }
 
     void changesOnANonexistentAdapterAreRefused_data()
