@@ -10,34 +10,13 @@ namespace korvane {
 
 namespace {
 
-template <typename Value>
-std::optional<Value> either(const std::optional<Value>& changed, const std::optional<Value>& held)
-{
-    return changed ? changed : held;
-}
-
 // The values a write of the device would send, typed, before they are
-// checked: an address or card the device never reported is absent, and the
-// other values fall back to what the window shows for them. Texts are the
-// bytes to store: the device's own where they are not UTF-8 and the change
-// leaves them as shown.
+// checked: the changes over what the window shows for the device (an address
+// or card the device never reported absent).
 Settings merged(const DeviceRecord& current, const Settings& changes)
 {
-    const auto text = [](const std::optional<std::string>& changed, const std::optional<std::string>& held,
-                         std::string_view shown) {
-        const std::string heldBytes = held.value_or(std::string(shown));
-        return changed ? storedText(*changed, heldBytes) : heldBytes;
-    };
-    Settings settings;
-    settings.serverAddr = text(changes.serverAddr, current.settings.serverAddr, kShownServerAddr);
-    settings.serverPort = changes.serverPort.value_or(current.settings.serverPort.value_or(kShownPort));
-    settings.dhcp = changes.dhcp.value_or(current.settings.dhcp.value_or(false));
-    settings.card = either(changes.card, current.settings.card);
-    settings.ip = either(changes.ip, current.settings.ip);
-    settings.gateway = either(changes.gateway, current.settings.gateway);
-    settings.mask = either(changes.mask, current.settings.mask);
-    settings.dns = either(changes.dns, current.settings.dns);
-    settings.deviceId = text(changes.deviceId, current.settings.deviceId, kShownDeviceId);
+    Settings settings = shownSettings(current);
+    putChanges(settings, changes);
     return settings;
 }
 

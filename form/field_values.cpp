@@ -7,6 +7,8 @@
 #include "protocol/utf8_text.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace korvane {
 
@@ -33,6 +35,25 @@ std::optional<std::string> parseText(std::string_view text, std::size_t maxBytes
 }
 
 } // namespace
+
+void putChanges(Settings& settings, const Settings& changes)
+{
+    for (const LayoutRow& row : kLayout)
+        std::visit(
+            [&](auto slot) {
+                if constexpr (!std::is_same_v<decltype(slot), std::monostate>) {
+                    const auto& changed = changes.*slot;
+                    auto& held = settings.*slot;
+                    if constexpr (std::is_same_v<std::decay_t<decltype(changed)>, std::optional<std::string>>) {
+                        if (changed)
+                            held = storedText(*changed, held.value_or(std::string()));
+                    } else if (changed) {
+                        held = changed;
+                    }
+                }
+            },
+            row.value);
+}
 
 std::string_view valueKey(Field field)
 {

@@ -11,6 +11,11 @@
 
 namespace korvane {
 
+// Puts each value the changes give in place of the settings' own. Texts are
+// the bytes to store: those the settings hold where they are not UTF-8 and the
+// change leaves them as shown (storedText).
+void putChanges(Settings& settings, const Settings& changes);
+
 // The key of the settings' value a field gives: its own, card10's the card's.
 std::string_view valueKey(Field field);
 
