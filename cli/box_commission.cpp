@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
 #include "cli/reboot_report.h"
+#include "cli/settings_block_read.h"
 #include "form/fields.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
@@ -13,7 +14,6 @@
 #include "protocol/block_reply.h"
 #include "protocol/device_record.h"
 #include "protocol/mac.h"
-#include "protocol/memory_map.h"
 #include "protocol/read_block_request.h"
 #include "protocol/written_fields.h"
 
@@ -150,11 +150,7 @@ void BoxCommission::collected()
         if (ip != invocation_.at && !unreachableReason(ip))
             addresses.append(ip);
     }
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = invocation_.wait;
-    options.retryRounds = 0;
-    taken_ = std::make_unique<DeviceReader>(link_, options);
+    taken_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(invocation_.wait));
     connect(taken_.get(), &DeviceReader::finished, this, &BoxCommission::nextUnit);
     stage_ = Stage::Reading;
     if (addresses.isEmpty()) {

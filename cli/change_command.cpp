@@ -11,11 +11,11 @@
 #include "cli/read_report.h"
 #include "cli/reboot_report.h"
 #include "cli/site_file.h"
+#include "cli/settings_block_read.h"
 #include "form/messages.h"
 #include "platform/local_interface.h"
 #include "platform/network_settings.h"
 #include "protocol/identity_proof.h"
-#include "protocol/memory_map.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -236,11 +236,7 @@ void ChangeCommand::proveAddresses()
         readDevices();
         return;
     }
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = invocation_.wait;
-    options.retryRounds = 0;
-    proof_ = std::make_unique<DeviceReader>(link_, options);
+    proof_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(invocation_.wait));
     connect(proof_.get(), &DeviceReader::finished, this, &ChangeCommand::readDevices);
     proof_->scan(broadcasts);
 }

@@ -8,8 +8,8 @@
 #include "platform/private_files.h"
 #include "cli/other_subnet.h"
 #include "platform/local_interface.h"
-#include "protocol/memory_map.h"
 #include "cli/site_metrics.h"
+#include "cli/settings_block_read.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -81,11 +81,7 @@ void ReadCommand::findAddress()
         readDevice();
         return;
     }
-    DeviceReader::Options proof;
-    proof.offsets = {static_cast<quint16>(kSettingsOffset)};
-    proof.wait = invocation_.wait;
-    proof.retryRounds = 0;
-    proof_ = std::make_unique<DeviceReader>(link_, proof);
+    proof_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(invocation_.wait));
     connect(proof_.get(), &DeviceReader::finished, this, &ReadCommand::readDevice);
     proof_->scan(broadcasts);
 }

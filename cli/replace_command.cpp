@@ -3,10 +3,10 @@
 #include "cli/exit_status.h"
 #include "cli/read_report.h"
 #include "cli/site_file.h"
+#include "cli/settings_block_read.h"
 #include "form/fields.h"
 #include "platform/change_log.h"
 #include "protocol/identity_proof.h"
-#include "protocol/memory_map.h"
 
 #include <QCoreApplication>
 
@@ -94,11 +94,7 @@ std::optional<int> ReplaceCommand::prepare()
 
 void ReplaceCommand::start()
 {
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = invocation_.wait;
-    options.retryRounds = 0;
-    scan_ = std::make_unique<DeviceReader>(link_, options);
+    scan_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(invocation_.wait));
     connect(scan_.get(), &DeviceReader::finished, this, &ReplaceCommand::checkOldGone);
     scan_->scan({});
 }

@@ -3,11 +3,11 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
+#include "cli/settings_block_read.h"
 #include "platform/network_settings.h"
 #include "platform/on_link_send.h"
 #include "platform/text_bridge.h"
 #include "protocol/address_change.h"
-#include "protocol/memory_map.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -157,11 +157,7 @@ void TemporaryAlias::chosen(quint32 address)
 
 void TemporaryAlias::readThere(quint32 address)
 {
-    DeviceReader::Options options;
-    options.offsets = {static_cast<quint16>(kSettingsOffset)};
-    options.wait = wait_;
-    options.retryRounds = 0;
-    reader_ = std::make_unique<DeviceReader>(link_, options);
+    reader_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(wait_));
     connect(reader_.get(), &DeviceReader::finished, this, [this, address] {
         if (reader_->reading(device_)) {
             emit reached();
