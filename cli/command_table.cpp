@@ -167,7 +167,7 @@ const QList<CommandRow>& commandTable()
          QT_TRANSLATE_NOOP("CommandLine", "广播 DHCP ON：收到的每台设备都会打开 DHCP。没有 --yes 时拒绝执行，什么也不发送。"),
          {yesOption(QT_TRANSLATE_NOOP("CommandLine", "确认要改动网络上的所有设备")), kBroadcastOption}, nullptr, makeRun<DhcpOnCommand>},
         {Command::Commission, "commission", QT_TRANSLATE_NOOP("CommandLine", "计划.csv --at 地址 [--all] [--log 文件] [--keep-going]"), QT_TRANSLATE_NOOP("CommandLine", "给出厂地址相同的新设备逐台分配地址"),
-         QT_TRANSLATE_NOOP("CommandLine", "每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
+         QT_TRANSLATE_NOOP("CommandLine", "每秒四次向 --at 地址读取。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，"
          "重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，"
          "每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。"
          "计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1"

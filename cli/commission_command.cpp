@@ -58,6 +58,7 @@ void CommissionCommand::start()
     printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
     const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
     pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();
+    factoryEntry_ = std::make_unique<StaleNeighbour>(invocation_.at);
     backToWaiting();
 }
 
@@ -66,12 +67,13 @@ void CommissionCommand::backToWaiting()
     stage_ = Stage::Waiting;
     mac_.clear();
     atFactory_ = AddressIdentity();
-    const AddressIdentity away = std::exchange(whileAway_, AddressIdentity());
-    awayPoll_ = false;
+    const AddressIdentity away = std::exchange(away_, AddressIdentity());
+    const auto first = std::exchange(awayFirst_, std::nullopt);
     pollTimer_.start();
     sendPoll();
-    // The last poll while the unit before was away decides as the next one would.
-    if (!away.macs().empty())
+    // Heard for a whole poll interval, polled all along, while the unit
+    // before was away: that decides as a poll would.
+    if (first && (away.conflict() || SteadyClock::now() - *first >= kPollInterval))
         decide(away);
 }
 
@@ -125,8 +127,11 @@ void CommissionCommand::onDatagram(const QString& source, const QByteArray& data
         // reboot: the one answering there now is the next unit plugged in,
         // taken once this one is done.
         if (unitAway()) {
-            if (const auto* reply = std::get_if<BlockReply>(&parsed))
-                atFactory_.take(*reply);
+            if (const auto* reply = std::get_if<BlockReply>(&parsed)) {
+                away_.take(*reply);
+                if (!awayFirst_)
+                    awayFirst_ = SteadyClock::now();
+            }
             return;
         }
         disturbed(QString::fromStdString(*mac));
@@ -157,12 +162,8 @@ void CommissionCommand::poll()
     const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
     sendPoll();
     // While a unit is written or boots, onDatagram() watches the replies.
-    if (stage_ != Stage::Waiting) {
-        // Only a poll sent once the unit had left tells who else is there.
-        whileAway_ = awayPoll_ ? heard : AddressIdentity();
-        awayPoll_ = unitAway();
+    if (stage_ != Stage::Waiting)
         return;
-    }
     decide(heard);
 }
 
@@ -205,6 +206,11 @@ void CommissionCommand::begin(const QString& mac)
     pollTimer_.stop();
     stage_ = Stage::Reading;
     mac_ = mac;
+    // The entry may still name the unit before, which has left.
+    if (const auto said = factoryEntry_->forget()) {
+        progress_->erase();
+        printError(*said);
+    }
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;

@@ -7,6 +7,7 @@
 #include "platform/change_log.h"
 #include "platform/device_reader.h"
 #include "cli/plan.h"
+#include "cli/stale_neighbour.h"
 #include "platform/reboot_follower.h"
 #include "platform/verified_writer.h"
 #include "protocol/address_identity.h"
@@ -24,15 +25,16 @@
 namespace korvane {
 
 // korvane commission: new devices that all answer from one factory address,
-// given their own addresses one after another. Every second block 0 is
-// asked of the factory address; when one MAC not seen before answers, and
-// it alone, the device is read, written with the plan's next row (verified),
-// rebooted and followed to its new address, and the result is printed and
-// logged, in its own log and in the change log. Then it waits for the next
-// device to be plugged in. The polls are broadcast on the factory address's
-// adapter, so that every unit behind it answers: two at once are never
-// written, and another MAC answering from there while a unit is written or
-// booting stops that unit. Ctrl-C lets a write under way finish and be
+// given their own addresses one after another. Four times a second block 0
+// is asked of the factory address, and of the next row's new address; when
+// one MAC not seen before answers, and it alone, the device is read, written
+// with the plan's next row (verified), rebooted and followed to its new
+// address, and the result is printed and logged, in its own log and in the
+// change log. Then it takes the next device plugged in. The polls are
+// broadcast on the factory address's adapter, so that every unit behind it
+// answers: two at once are never written, and another MAC answering from
+// there while a unit is written, or rebooted but not yet silent, stops that
+// unit; once it fell silent, that MAC is the next unit. Ctrl-C lets a write under way finish and be
 // verified and logged, then ends the run.
 class CommissionCommand : public CommandRun {
     Q_OBJECT
@@ -92,10 +94,11 @@ private:
     // once a device is chosen, while it is read): two devices behind the
     // address show as a conflict.
     AddressIdentity atFactory_;
-    // Who answered the last whole poll while the unit under way was away
-    // for its reboot: the next unit, begun as soon as this one is done.
-    AddressIdentity whileAway_;
-    bool awayPoll_ = false;  // the poll under way was sent while the unit was away
+    // Who answered from the factory address while the unit under way was
+    // away for its reboot, and when first: the next unit, begun as soon as
+    // this one is done.
+    AddressIdentity away_;
+    std::optional<SteadyClock::time_point> awayFirst_;
     QStringList lastCrowd_;        // the MACs last reported as answering together
     QSet<QString> handled_;        // MACs commissioned, or failed, already
     QString mac_;                  // the device under way
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<RebootFollower> follower_;
     std::optional<CheckedChange> change_;
     std::unique_ptr<ProgressLine> progress_;
+    std::unique_ptr<StaleNeighbour> factoryEntry_;  // the neighbour entry of the factory address
     int failures_ = 0;
     int unplanned_ = 0;  // units heard that no row of a mac column named
     int confirmed_ = 0;

@@ -1165,10 +1165,6 @@ Options:
         <translation>PLAN.csv --at ADDRESS [--all] [--log FILE] [--keep-going]</translation>
     </message>
     <message>
-        <source>每秒向 --at 地址读取一次。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；然后把本机对出厂地址的邻居表项依次固定到每台设备的 MAC，逐台写入并核对、重启，同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。</source>
-        <translation>Reads the --at address once a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure). The plan may have a mac column: each line is for the device with that MAC, and a device the plan does not name is not written. --all: collects by broadcast for 2 s the MAC of every device at the factory address and gives each a line, in MAC order (or by the mac column); then pins this machine&apos;s neighbour entry of the factory address to each device&apos;s MAC in turn, writes, verifies and reboots one after another, follows them all to their new addresses at once, and removes the pinned entry at the end. A device without a line is not written; lines without a device are listed (exit code 1).</translation>
-    </message>
-    <message>
         <source>没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行，请一次只接一台</source>
         <translation>No administrator privilege (root or CAP_NET_ADMIN) to pin neighbour entries: one device at a time, plug in one at a time</translation>
     </message>
@@ -1215,6 +1211,14 @@ Options:
     <message>
         <source>root 或 CAP_NET_ADMIN</source>
         <translation>root or CAP_NET_ADMIN</translation>
+    </message>
+    <message>
+        <source>每秒四次向 --at 地址读取。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；然后把本机对出厂地址的邻居表项依次固定到每台设备的 MAC，逐台写入并核对、重启，同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。</source>
+        <translation>Reads the --at address four times a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure). The plan may have a mac column: each line is for the device with that MAC, and a device the plan does not name is not written. --all: collects by broadcast for 2 s the MAC of every device at the factory address and gives each a line, in MAC order (or by the mac column); then pins this machine&apos;s neighbour entry of the factory address to each device&apos;s MAC in turn, writes, verifies and reboots one after another, follows them all to their new addresses at once, and removes the pinned entry at the end. A device without a line is not written; lines without a device are listed (exit code 1).</translation>
+    </message>
+    <message>
+        <source>每台新设备开始时删除本机 %1 的邻居表项（网卡 %2），让系统用 ARP 找到正在应答的这台</source>
+        <translation>As each new device begins, this machine&apos;s neighbour entry of %1 (adapter %2) is deleted, so that the system finds the device answering there by ARP</translation>
     </message>
 </context>
 <context>

@@ -1534,6 +1534,42 @@ case_commission_in_turn() {
     done
 }
 
+# Units on links of their own plugged in one after another that know the
+# tool's MAC from the start and so never ask for it by ARP: the tool's entry
+# of the factory address would go on naming the unit before, which has left,
+# for half a minute. As root the tool forgets the entry as it begins each
+# new unit, says so once, and pins nothing: each unit gets its own row and
+# is written once, and no permanent entry is left.
+case_commission_stale_neighbour() {
+    local factory=198.18.1.250 n rows
+    printf 'ip,dhcp\n198.18.1.61,off\n198.18.1.62,off\n198.18.1.63,off\n' >"$work/plan.csv"
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --log "$work/log.csv" --reboot-wait 10 \
+        >"$work/out" 2>"$work/err" &
+    local pid=$!
+    for n in 1 2 3; do
+        start_devices "$dev" "$work/unit$n.json" $(own_link_args) --device "$factory/24" --mac "$factory=02:4B:00:00:00:0$n" \
+            --boot-time 1000 || { kill "$pid"; return; }
+        for _ in $(seq 1 900); do
+            rows=$(($(wc -l <"$work/log.csv" 2>/dev/null || echo 1) - 1))
+            [ "$rows" -ge "$n" ] && break
+            sleep 0.1
+        done
+    done
+    wait "$pid"
+    status=$?
+    expect_status 0 "units that never ask by ARP"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | paste -sd' ')" \
+        = "02:4B:00:00:00:01,198.18.1.61,confirmed 02:4B:00:00:00:02,198.18.1.62,confirmed 02:4B:00:00:00:03,198.18.1.63,confirmed" ] \
+        || fail "log: $(cat "$work/log.csv")"
+    [ "$(grep -c "删除本机 $factory 的邻居表项" "$work/err")" = 1 ] || fail "the forgotten entry said $(grep -c "删除本机 $factory" "$work/err") times"
+    for n in 1 2 3; do
+        dump_devices "$work/unit$n.json"
+        [ "$(jq -c '[.devices[0] | (.commands | length), ([.writes[] | select(.result == "applied")] | length), .address]' "$work/unit$n.json")" \
+            = "[1,5,\"198.18.1.6$n\"]" ] || fail "unit $n: $(jq -c '.devices[0] | {address, commands, writes: [.writes[].result]}' "$work/unit$n.json")"
+    done
+    ! ip -n "$prog" neigh show nud permanent | grep -q . || fail "an entry was pinned: $(ip -n "$prog" neigh show nud permanent)"
+}
+
 # stop_devices DUMPFILE: that emulator ended.
 stop_devices() {
     kill "${ns_emulator_pid[$1]}" 2>/dev/null
