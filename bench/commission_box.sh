@@ -105,16 +105,16 @@ box() {
     wall=$(echo "$end - $start" | bc)
     if [ -n "${all[*]}" ]; then
         beyond=$(echo "$wall - $boot / 1000" | bc -l)
-        target="at most 10 s beyond one boot"
+        what="s beyond one boot" target="at most 10 s"
     else
         beyond=$(echo "$wall / $units - $boot / 1000" | bc -l)
-        target="at most 2 s a unit beyond its boot"
+        what="s a unit beyond the boot" target="at most 2 s"
     fi
     confirmed=$(tail -n +2 "$work/$mode.csv" 2>/dev/null | grep -c ',confirmed,')
     # A unit written twice holds more than one write of its address block.
     twice=$(jq '[.devices[] | [.writes[] | select(.result == "applied")] | length] | map(select(. > 0)) | unique | length' "$state")
-    printf '%-9s %3d units, boot %5d ms: %7.2f s wall, %5.2f s a unit beyond the boot (%s); %d confirmed, exit %d\n' \
-        "$mode" "$units" "$boot" "$wall" "$beyond" "$target" "$confirmed" "$status"
+    printf '%-9s %3d units, boot %5d ms: %7.2f s wall, %5.2f %s (%s); %d confirmed, exit %d\n' \
+        "$mode" "$units" "$boot" "$wall" "$beyond" "$what" "$target" "$confirmed" "$status"
     if [ "$status" != 0 ] || [ "$confirmed" != "$units" ] || [ "$twice" -gt 1 ]; then
         echo "commission_box: $mode: not every unit confirmed once (writes per unit: $(jq -c '[.devices[] | [.writes[] | select(.result == "applied")] | length]' "$state"))" >&2
         cat "$work/$mode.err" >&2

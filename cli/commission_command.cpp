@@ -71,10 +71,18 @@ void CommissionCommand::backToWaiting()
     const auto first = std::exchange(awayFirst_, std::nullopt);
     pollTimer_.start();
     sendPoll();
+    if (!first)
+        return;
     // Heard for a whole poll interval, polled all along, while the unit
-    // before was away: that decides as a poll would.
-    if (first && (away.conflict() || SteadyClock::now() - *first >= kPollInterval))
+    // before was away: that decides as a poll would. Heard for less, it
+    // counts towards the poll just sent, which then ends that much sooner.
+    const auto heardFor = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - *first);
+    if (away.conflict() || heardFor >= kPollInterval) {
         decide(away);
+        return;
+    }
+    atFactory_ = away;
+    pollTimer_.start(kPollInterval - heardFor);
 }
 
 bool CommissionCommand::unitAway() const
@@ -160,6 +168,7 @@ void CommissionCommand::poll()
 {
     // What answered the last poll decides; then the next one goes out.
     const AddressIdentity heard = std::exchange(atFactory_, AddressIdentity());
+    pollTimer_.setInterval(kPollInterval);  // after a shortened one
     sendPoll();
     // While a unit is written or boots, onDatagram() watches the replies.
     if (stage_ != Stage::Waiting)
