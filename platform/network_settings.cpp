@@ -350,7 +350,10 @@ bool neighbourAnswered(int adapter, quint32 address)
         const MIB_IPNET_ROW2& row = entries->Table[i];
         if (row.InterfaceIndex != NET_IFINDEX(adapter) || row.Address.Ipv4.sin_addr.s_addr != htonl(address))
             continue;
-        answered = row.PhysicalAddressLength > 0
+        // Wine lists an entry still being resolved as reachable, with a link
+        // address of zeros: no unit has that address.
+        const auto mac = std::span(row.PhysicalAddress, std::min<ULONG>(row.PhysicalAddressLength, IF_MAX_PHYS_ADDRESS_LENGTH));
+        answered = std::any_of(mac.begin(), mac.end(), [](UCHAR byte) { return byte != 0; })
             && (row.State == NlnsReachable || row.State == NlnsStale || row.State == NlnsDelay || row.State == NlnsProbe
                 || row.State == NlnsPermanent);
     }
