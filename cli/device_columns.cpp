@@ -1,5 +1,6 @@
 #include "device_columns.h"
 
+#include "form/field_values.h"
 #include "form/wording.h"
 #include "protocol/byte_bridge.h"
 #include "protocol/hex.h"
@@ -69,27 +70,23 @@ QJsonValue optionalText(const std::optional<Value>& value)
 // A field of a device as the read found it.
 QJsonValue fieldValue(const DeviceRecord& r, Field field)
 {
-    switch (field) {
-    case Field::Ip:
-        return optionalText(r.settings.ip);
-    case Field::Mask:
-        return optionalText(r.settings.mask);
-    case Field::Gateway:
-        return optionalText(r.settings.gateway);
-    case Field::Dns:
-        return optionalText(r.settings.dns);
-    case Field::ServerAddr:
+    const Settings& s = r.settings;
+    switch (fieldInfo(field).kind) {
+    case FieldKind::Address: return optionalText(settingsValue<Ipv4>(s, field));
+    case FieldKind::Text:
         // One half alone is a cut address: restored, it would cut the device's.
-        return r.serverAddrHigh ? optionalText(shownText(r.settings.serverAddr)) : QJsonValue::Undefined;
-    case Field::ServerPort:
-        return r.settings.serverPort ? QJsonValue(static_cast<int>(*r.settings.serverPort)) : QJsonValue::Undefined;
-    case Field::DeviceId:
-        return optionalText(shownText(r.settings.deviceId));
-    case Field::Card:
-    case Field::Card10:
-        return optionalText(r.settings.card);
-    case Field::Dhcp:
-        return r.settings.dhcp ? QJsonValue(*r.settings.dhcp) : QJsonValue::Undefined;
+        if (const LayoutRow& row = *layoutRow(valueKey(field)); row.encoding == Encoding::SplitText && !(r.*row.parts.back()))
+            return QJsonValue::Undefined;
+        return optionalText(shownText(settingsValue<std::string>(s, field)));
+    case FieldKind::Number: {
+        const auto& number = settingsValue<std::uint16_t>(s, field);
+        return number ? QJsonValue(static_cast<int>(*number)) : QJsonValue::Undefined;
+    }
+    case FieldKind::Card: return optionalText(settingsValue<std::uint32_t>(s, field));
+    case FieldKind::Switch: {
+        const auto& on = settingsValue<bool>(s, field);
+        return on ? QJsonValue(*on) : QJsonValue::Undefined;
+    }
     }
     return QJsonValue::Undefined;
 }

@@ -68,10 +68,16 @@ const LayoutRow& valueRow(Field field)
     return *layoutRow(valueKey(field));
 }
 
-template <typename Value, typename Values>
-auto& member(Values& settings, Field field)
+template <typename Value>
+std::optional<Value>& member(Settings& settings, Field field)
 {
     return settings.*std::get<std::optional<Value> Settings::*>(valueRow(field).value);
+}
+
+template <typename Value>
+const std::optional<Value>& member(const Settings& settings, Field field)
+{
+    return settingsValue<Value>(settings, field);
 }
 
 // The write sends a text of one block without surrounding blanks; so is it checked and shown.

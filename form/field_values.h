@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace korvane {
 
@@ -18,6 +19,13 @@ void putChanges(Settings& settings, const Settings& changes);
 
 // The key of the settings' value a field gives: its own, card10's the card's.
 std::string_view valueKey(Field field);
+
+// The settings' value a field gives, of the type its layout row holds.
+template <typename Value>
+const std::optional<Value>& settingsValue(const Settings& settings, Field field)
+{
+    return settings.*std::get<std::optional<Value> Settings::*>(layoutRow(valueKey(field))->value);
+}
 
 // Checks one text as the value of a field and stores it. Addresses must be
 // strictly dotted, the card 1 to 4294967295 (hexadecimal digits for card,
