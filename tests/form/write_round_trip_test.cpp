@@ -131,9 +131,11 @@ TEST(ParameterMemory, FormRoundTrip)
     }
     const DeviceRecord& record = *list.at(0).record;
     const FormView shown = recordToForm(record);
-    for (const FieldInfo& info : kFields)
-        if (inForm(info, form.tenDigit))
+    for (const FieldInfo& info : kFields) {
+        if (inForm(info, form.tenDigit)) {
             EXPECT_EQ(shown.text(info.id), form.text(info.id)) << info.key;
+        }
+    }
     EXPECT_EQ(shown.mac, "01:02:03:04:05:06");
     EXPECT_TRUE(shown.lockDeviceId);
     ASSERT_TRUE(record.cardList);
