@@ -350,8 +350,7 @@ void BoxCommission::interrupt()
         if (!std::exchange(interrupted_, true)) {
             printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）").arg(unit().mac));
             // Ended at once, the program leaves its pinned entry behind.
-            printError(QCoreApplication::translate("CommandLine", "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del %1 dev %2")
-                           .arg(invocation_.at, pin_->adapterName()));
+            printError(QCoreApplication::translate("CommandLine", "立即退出时固定的邻居表项会留下，删除：%1").arg(pin_->removalCommand()));
         }
         return;
     }

@@ -55,13 +55,22 @@ std::optional<QString> NeighbourPin::pin(const QString& mac)
     return std::nullopt;
 }
 
+QString NeighbourPin::removalCommand() const
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("netsh interface ipv4 delete neighbors \"%1\" %2").arg(adapterName_, address_);
+#else
+    return QStringLiteral("sudo ip neigh del %1 dev %2").arg(address_, adapterName_);
+#endif
+}
+
 void NeighbourPin::remove()
 {
     if (!std::exchange(pinned_, false))
         return;
     if (const auto failure = removeNeighbour(adapter_, QHostAddress(address_).toIPv4Address()))
-        printError(QCoreApplication::translate("CommandLine", "无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 sudo ip neigh del %2 dev %1")
-                       .arg(adapterName_, address_, QString::fromStdString(*failure)));
+        printError(QCoreApplication::translate("CommandLine", "无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 %4")
+                       .arg(adapterName_, address_, QString::fromStdString(*failure), removalCommand()));
     else
         printError(QCoreApplication::translate("CommandLine", "已删除网卡 %1 上 %2 的固定邻居表项").arg(adapterName_, address_));
 }

@@ -29,6 +29,9 @@ public:
 
     const QString& address() const { return address_; }
     const QString& adapterName() const { return adapterName_; }
+    // The command that removes the entry by hand on this system (`ip neigh`;
+    // on Windows `netsh`, naming the adapter as Windows shows it).
+    QString removalCommand() const;
 
 private:
     QString address_;

@@ -1185,8 +1185,8 @@ Options:
         <translation>Pinned the neighbour entry of %2 on adapter %1 to MAC %3</translation>
     </message>
     <message>
-        <source>无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 sudo ip neigh del %2 dev %1</source>
-        <translation>Could not remove the pinned neighbour entry of %2 on adapter %1: %3; run sudo ip neigh del %2 dev %1</translation>
+        <source>无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 %4</source>
+        <translation>Could not remove the pinned neighbour entry of %2 on adapter %1: %3; run %4</translation>
     </message>
     <message>
         <source>已删除网卡 %1 上 %2 的固定邻居表项</source>
@@ -1201,8 +1201,8 @@ Options:
         <translation> (with administrator rights, root or CAP_NET_ADMIN, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
     </message>
     <message>
-        <source>立即退出时固定的邻居表项会留下，删除：sudo ip neigh del %1 dev %2</source>
-        <translation>Ended at once, the pinned neighbour entry stays behind; remove it with: sudo ip neigh del %1 dev %2</translation>
+        <source>立即退出时固定的邻居表项会留下，删除：%1</source>
+        <translation>Ended at once, the pinned neighbour entry stays behind; remove it with: %1</translation>
     </message>
     <message>
         <source>以管理员身份运行</source>
