@@ -306,6 +306,10 @@ void CommissionCommand::written(const WriteVerdict& verdict)
     timing.wait = invocation_.reboot.wait;
     // Found within a tenth of a second of coming back: the next unit waits on it.
     timing.poll = kFollowPoll;
+    // A new address on an adapter's network hears the broadcast polls; a
+    // unicast there before the unit is back would leave our ARP for it
+    // waiting for its next try when the unit answers.
+    timing.unicastToExpected = adapterBroadcast(systemInterfaces(), QHostAddress(QString::fromStdString(row().changes.ip->toString()))).isNull();
     follower_ = std::make_unique<RebootFollower>(link_, timing);
     follower_->recordTo(&changes_);
     connect(follower_.get(), &RebootFollower::finished, this,

@@ -139,7 +139,7 @@ void RebootFollower::onTick()
             continue;
         }
         broadcastDue = broadcastDue || searchByBroadcast_;
-        if (const auto& expected = following.follow.expectedAt())
+        if (const auto& expected = following.follow.expectedAt(); expected && (timing_.unicastToExpected || !searchByBroadcast_))
             polls.emplace_back(QString::fromStdString(*expected), id);
     }
     for (const auto& [device, mac] : commands)

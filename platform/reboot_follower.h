@@ -36,6 +36,10 @@ public:
         std::chrono::milliseconds wait{30000};  // from the reboot to giving up
         std::chrono::milliseconds readInterval{40};
         std::chrono::milliseconds silencePoll{100};  // between two polls of its old address, until it falls silent
+        // The polls go to the expected address as well as to every network's
+        // broadcast address; off when a broadcast reaches it, so that no
+        // unanswered unicast leaves this machine's ARP for it pending.
+        bool unicastToExpected = true;
         RebootPace pace;
     };
 
