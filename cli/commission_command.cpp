@@ -5,6 +5,7 @@
 #include "cli/mac_text.h"
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
+#include "cli/privilege_name.h"
 #include "cli/reboot_report.h"
 #include "form/messages.h"
 #include "platform/byte_array_bridge.h"
@@ -54,7 +55,7 @@ void CommissionCommand::start()
     pollTimer_.setInterval(kPollInterval);
     connect(&pollTimer_, &QTimer::timeout, this, &CommissionCommand::poll);
     if (invocation_.all)
-        printError(QCoreApplication::translate("CommandLine", "没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行，请一次只接一台"));
+        printError(QCoreApplication::translate("CommandLine", "没有管理员权限（%1），不能固定邻居表项：逐台进行，请一次只接一台").arg(privilegeName()));
     printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
     const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
     pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();

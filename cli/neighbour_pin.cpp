@@ -77,7 +77,11 @@ void NeighbourPin::remove()
 
 QString pinHint()
 {
+#if defined(Q_OS_WIN)
+    return QCoreApplication::translate("CommandLine", "（以管理员身份运行时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）");
+#else
     return QCoreApplication::translate("CommandLine", "（有管理员权限 root 或 CAP_NET_ADMIN 时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）");
+#endif
 }
 
 } // namespace korvane

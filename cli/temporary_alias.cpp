@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/network_check.h"
+#include "cli/privilege_name.h"
 #include "cli/settings_block_read.h"
 #include "platform/network_settings.h"
 #include "platform/on_link_send.h"
@@ -25,12 +26,6 @@ constexpr std::size_t kCandidates = 8;
 constexpr std::chrono::milliseconds kArpWait{400};
 // Where the probe that makes the system ask ARP goes (discard).
 constexpr quint16 kProbePort = 9;
-// What the privilege to add an address is called where the tool runs.
-#if defined(Q_OS_WIN)
-const char* const kPrivilege = QT_TRANSLATE_NOOP("CommandLine", "以管理员身份运行");
-#else
-const char* const kPrivilege = QT_TRANSLATE_NOOP("CommandLine", "root 或 CAP_NET_ADMIN");
-#endif
 
 struct Added {
     int adapter = 0;
@@ -87,7 +82,7 @@ void TemporaryAlias::nextAdapter()
         } else {
             printError(QCoreApplication::translate("CommandLine",
                                                    "%1 不在本机的任何网络中，也没有应答；没有写入。本工具有管理员权限（%2）时会临时添加一个该网络的本机地址。也可以自己添加（设备接在哪块网卡上就用哪一行），再运行本命令：")
-                           .arg(device_, QCoreApplication::translate("CommandLine", kPrivilege)));
+                           .arg(device_, privilegeName()));
             for (const QString& line : std::as_const(commands_))
                 printError(line);
         }

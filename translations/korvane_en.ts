@@ -1165,10 +1165,6 @@ Options:
         <translation>PLAN.csv --at ADDRESS [--all] [--log FILE] [--keep-going]</translation>
     </message>
     <message>
-        <source>没有管理员权限（root 或 CAP_NET_ADMIN），不能固定邻居表项：逐台进行，请一次只接一台</source>
-        <translation>No administrator privilege (root or CAP_NET_ADMIN) to pin neighbour entries: one device at a time, plug in one at a time</translation>
-    </message>
-    <message>
         <source>MAC %1 不在计划中，没有写入</source>
         <translation>MAC %1 is not in the plan; not written</translation>
     </message>
@@ -1219,6 +1215,14 @@ Options:
     <message>
         <source>每台新设备开始时删除本机 %1 的邻居表项（网卡 %2），让系统用 ARP 找到正在应答的这台</source>
         <translation>As each new device begins, this machine&apos;s neighbour entry of %1 (adapter %2) is deleted, so that the system finds the device answering there by ARP</translation>
+    </message>
+    <message>
+        <source>没有管理员权限（%1），不能固定邻居表项：逐台进行，请一次只接一台</source>
+        <translation>No administrator privilege (%1) to pin neighbour entries: one device at a time, plug in one at a time</translation>
+    </message>
+    <message>
+        <source>（以管理员身份运行时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）</source>
+        <translation> (run as administrator, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
     </message>
 </context>
 <context>
