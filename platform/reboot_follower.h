@@ -21,10 +21,10 @@ class DeviceLink;
 // For every device: the reboot command to its old address, and a block-0
 // read there every silencePoll until it falls silent (RebootFollow: one that
 // answers throughout is sent the command once more, then given up as not
-// rebooted); then every second a block-0 read broadcast on every network and
+// rebooted); then every poll a block-0 read broadcast on every network and
 // sent to the address it should come back at, until its MAC answers; then
 // the five parameter blocks read where it answers (40 ms apart, the missing
-// ones again every second) and compared with what was written. Every reboot
+// ones again every poll) and compared with what was written. Every reboot
 // command sent is a line of the change log given to recordTo(). Everything
 // runs from the event loop on one timer; the follower never consumes
 // datagrams.

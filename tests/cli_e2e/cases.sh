@@ -218,7 +218,7 @@ case_conflict() {
     as_nobody reboot "${macs%% *}"
     expect_status 1 "reboot by the MAC of a device on the shared address"
     expect_in "$work/err" "${macs%% *} 地址冲突：198.18.1.10" "reboot by MAC on the shared address"
-    expect_in "$work/err" "有管理员权限 root 或 CAP_NET_ADMIN 时" "reboot by MAC on the shared address"
+    expect_in "$work/err" "$(pin_privilege_text)" "reboot by MAC on the shared address"
     kv reboot 198.18.1.10 "${macs%% *}"
     expect_status 1 "reboot of the shared address by address and MAC"
     [ "$(grep -c '地址冲突' "$work/err")" = 1 ] || fail "the shared address named $(grep -c '地址冲突' "$work/err") times"
@@ -1561,7 +1561,10 @@ case_commission_stale_neighbour() {
     [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | paste -sd' ')" \
         = "02:4B:00:00:00:01,198.18.1.61,confirmed 02:4B:00:00:00:02,198.18.1.62,confirmed 02:4B:00:00:00:03,198.18.1.63,confirmed" ] \
         || fail "log: $(cat "$work/log.csv")"
-    [ "$(grep -c "删除本机 $factory 的邻居表项" "$work/err")" = 1 ] || fail "the forgotten entry said $(grep -c "删除本机 $factory" "$work/err") times"
+    # The Windows build under wine changes no neighbour entry (no DeleteIpNetEntry2 there).
+    local said=1
+    [ -z "${KORVANE_WINE_ROOT:-}" ] || said=0
+    [ "$(grep -c "删除本机 $factory 的邻居表项" "$work/err")" = "$said" ] || fail "the forgotten entry said $(grep -c "删除本机 $factory" "$work/err") times"
     for n in 1 2 3; do
         dump_devices "$work/unit$n.json"
         [ "$(jq -c '[.devices[0] | (.commands | length), ([.writes[] | select(.result == "applied")] | length), .address]' "$work/unit$n.json")" \
@@ -1923,6 +1926,10 @@ case_own_link_box_at_once() {
 # words in the array nobody_wrap (none by default); stdout to $work/out,
 # stderr to $work/err.
 nobody_wrap=()
+# pin_privilege_text: how a refused pin names the privilege on the system the tool is built for.
+pin_privilege_text() {
+    if [ -n "${KORVANE_WINE_ROOT:-}" ]; then echo "以管理员身份运行时"; else echo "有管理员权限 root 或 CAP_NET_ADMIN 时"; fi
+}
 as_nobody() {
     # The Windows build under wine never changes the machine's network: as it is.
     if [ -n "${KORVANE_WINE_ROOT:-}" ]; then
