@@ -76,7 +76,7 @@ constexpr std::string_view formLabel(std::string_view key)
 // the table, JSON, CSV and backups (card10 is the card, only written otherwise).
 constexpr bool hasOwnColumn(const FieldInfo& info)
 {
-    return layoutRow(info.key) != nullptr;
+    return hasLayoutRow(info.key);
 }
 
 // The table is in the order of the enumeration, so that fieldInfo is an index.

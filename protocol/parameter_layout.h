@@ -82,6 +82,16 @@ constexpr const LayoutRow* layoutRow(std::string_view key)
     return nullptr;
 }
 
+// Whether a key has a row: a plain answer, which sanitizer builds also take
+// as a constant (they do not compare a row's address with null there).
+constexpr bool hasLayoutRow(std::string_view key)
+{
+    for (const LayoutRow& row : kLayout)
+        if (row.key == key)
+            return true;
+    return false;
+}
+
 // How many blocks, and so write areas, a row takes.
 constexpr std::size_t pieceCount(const LayoutRow& row)
 {
