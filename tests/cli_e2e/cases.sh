@@ -1220,13 +1220,19 @@ case_own_link_routes() {
     [ "$(outcomes 10.99.0.23)" = '["broadcast-sent","unicast-unrouted"]' ] || fail "10.99.0.23: $(outcomes 10.99.0.23)"
 }
 
+# start_box ADDRESS BOOT-MS JITTER-MS: a box of five units at ADDRESS, each on
+# its own link, announcing itself after a boot of its own; dumped to $devices.
+start_box() {
+    start_devices "$dev" "$devices" $(own_link_args) --device "$1" --shared "$1=4" --boot-time "$2" --boot-jitter "$3" \
+        --announce-on-boot all || return
+    dump_devices "$devices"
+}
+
 # A box of five units on one factory address, each on its own link with its
 # own MAC, each coming back from a reboot after a boot time of its own.
 case_own_link_box() {
     local factory=198.18.1.250
-    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 300 --boot-jitter 1500 \
-        --announce-on-boot all || return
-    dump_devices "$devices"
+    start_box "$factory" 300 1500 || return
     local macs
     macs=$(jq -r '[.devices[].mac] | sort | join(" ")' "$devices")
     [ "$(jq '[.devices[].link] | unique | length' "$devices")" = 5 ] || fail "links $(jq -c '[.devices[].link]' "$devices")"
@@ -1881,9 +1887,7 @@ box_plan() {
 # written twice, and no pinned neighbour entry stays behind.
 case_own_link_box_at_once() {
     local factory=198.18.1.250
-    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=4" --boot-time 1000 --boot-jitter 1000 \
-        --announce-on-boot all || return
-    dump_devices "$devices"
+    start_box "$factory" 1000 1000 || return
     local macs
     macs=$(jq -r '[.devices[].mac] | sort | .[]' "$devices")
     box_plan 5 >"$work/plan.csv"
