@@ -25,6 +25,10 @@ namespace {
 
 // Broadcasts within the collection window: a reply lost once is heard the next time.
 constexpr int kCollectPolls = 4;
+// A rebooted unit is found within a quarter second of coming back.
+constexpr std::chrono::milliseconds kBoxFollowPoll{250};
+// Late read-backs: a unit's request may wait behind the other units' turns.
+constexpr std::chrono::milliseconds kBoxReplyWait{1000};
 
 std::string columnOf(Field field)
 {
@@ -129,21 +133,26 @@ void BoxCommission::collected()
         ++unmatched_;
     }
     units_.reserve(box.units.size());
-    for (const BoxRows::Unit& unit : box.units)
-        units_.push_back({QString::fromStdString(unit.mac), unit.row, nullptr, nullptr, std::nullopt, false});
+    for (const BoxRows::Unit& unit : box.units) {
+        Unit& u = units_.emplace_back();
+        u.mac = QString::fromStdString(unit.mac);
+        u.row = unit.row;
+    }
+    if (units_.empty()) {
+        stage_ = Stage::Following;
+        finishIfDone();
+        return;
+    }
 
-    RebootFollower::Timing timing;
-    timing.wait = invocation_.reboot.wait;
-    follower_ = std::make_unique<RebootFollower>(link_, timing);
-    // Every unit still at the factory address would answer a broadcast there.
-    follower_->searchByBroadcast(false);
-    follower_->recordTo(&changes_);
-    connect(follower_.get(), &RebootFollower::wentSilent, this, &BoxCommission::wentSilent);
-    connect(follower_.get(), &RebootFollower::finished, this,
-            [this](quint64 id, const QString&, const RebootVerdict& verdict) { followed(id, verdict); });
-    current_ = 0;
+    // Said once here: the entry changes before every datagram to the address.
+    turns_ = std::make_unique<PinTurns>(link_, invocation_.at, [this](const QString& mac) { return pin_->pin(mac, false); });
+    connect(turns_.get(), &PinTurns::pinFailed, this, [this] { stopped_ = true; });
+    printError(QCoreApplication::translate("CommandLine", "同时设置 %1 台设备：网卡 %2 上 %3 的邻居表项在每个发往它的数据报之前固定到收件设备的 MAC")
+                   .arg(units_.size())
+                   .arg(pin_->adapterName(), invocation_.at));
+    stage_ = Stage::Reading;
     // Whether a device already answers from a new address is asked of all
-    // the rows' addresses at once, not unit by unit.
+    // the rows' addresses at once, while the units are read.
     QStringList addresses;
     for (const Unit& u : units_) {
         const QString ip = rowIp(u);
@@ -151,147 +160,168 @@ void BoxCommission::collected()
             addresses.append(ip);
     }
     taken_ = std::make_unique<DeviceReader>(link_, settingsBlockOnce(invocation_.wait));
-    connect(taken_.get(), &DeviceReader::finished, this, &BoxCommission::nextUnit);
-    stage_ = Stage::Reading;
-    if (addresses.isEmpty()) {
-        nextUnit();
-        return;
-    }
-    taken_->read(addresses);
-}
-
-void BoxCommission::nextUnit()
-{
-    if (stage_ == Stage::Ended)
-        return;
-    if (current_ >= units_.size() || stopped_ || interrupted_) {
-        stage_ = Stage::Following;
-        pin_->remove();
-        if (follower_)
-            follower_->searchByBroadcast(true);
-        finishIfDone();
-        return;
-    }
-    if (const auto failure = pin_->pin(unit().mac)) {
-        stopped_ = true;
-        skip(false, *failure, QStringLiteral("not-pinned"), {});
-        return;
-    }
-    stage_ = Stage::Reading;
+    connect(taken_.get(), &DeviceReader::finished, this, [this] {
+        takenPending_ = false;
+        readDone();
+    });
+    takenPending_ = !addresses.isEmpty();
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
     options.wait = invocation_.wait;
-    reader_ = std::make_unique<DeviceReader>(link_, options);
-    connect(reader_.get(), &DeviceReader::finished, this, &BoxCommission::checkAndWrite);
-    reader_->read({invocation_.at});
+    for (Unit& u : units_) {
+        u.link = &turns_->unitLink(u.mac);
+        u.reader = std::make_unique<DeviceReader>(*u.link, options);
+        connect(u.reader.get(), &DeviceReader::finished, this, &BoxCommission::readDone);
+    }
+    for (Unit& u : units_)
+        u.reader->read({invocation_.at});
+    if (!addresses.isEmpty())
+        taken_->read(addresses);
 }
 
-void BoxCommission::checkAndWrite()
+void BoxCommission::readDone()
 {
-    const auto reading = reader_->reading(invocation_.at);
-    const QString origin = planRowOrigin(invocation_, rowOf(unit()));
-    if (!reading || !reader_->hasWanted(invocation_.at)) {
-        skip(false, QCoreApplication::translate("CommandLine", "%1  MAC %2 没有完整应答，没有写入").arg(invocation_.at, unit().mac),
-             QStringLiteral("unread"), {});
+    if (stage_ != Stage::Reading)
+        return;
+    if (takenPending_ || std::any_of(units_.begin(), units_.end(), [](const Unit& u) { return !u.reader->isFinished(); }))
+        return;
+    for (Unit& u : units_)
+        u.step = Step::Read;
+    checkAll();
+}
+
+void BoxCommission::checkAll()
+{
+    // Every unit is checked before any is written: a plan that fails for one
+    // unit of the box is stopped before it reaches the others.
+    std::vector<std::optional<CheckedChange>> changes(units_.size());
+    for (std::size_t i = 0; i < units_.size(); ++i) {
+        if (const auto failure = check(units_[i], changes[i]))
+            settle(units_[i], false, failure->second, failure->first, {});
+    }
+    if (failures_ > 0 && !invocation_.keepGoing)
+        stopped_ = true;
+    if (stopped_) {
+        if (count(Step::Read) > 0)
+            printError(QCoreApplication::translate("CommandLine", "有设备失败，其余设备不再写入（继续写入请加 --keep-going）"));
+        endPins();
         return;
     }
+    stage_ = Stage::Writing;
+    for (std::size_t i = 0; i < units_.size(); ++i)
+        if (changes[i])
+            write(units_[i], std::move(*changes[i]));
+    endPinsIfQuiet();
+}
+
+std::optional<std::pair<QString, QString>> BoxCommission::check(Unit& unit, std::optional<CheckedChange>& change)
+{
+    const auto reading = unit.reader->reading(invocation_.at);
+    const QString origin = planRowOrigin(invocation_, rowOf(unit));
+    if (!reading || !unit.reader->hasWanted(invocation_.at))
+        return std::pair{QStringLiteral("unread"),
+                         QCoreApplication::translate("CommandLine", "%1  MAC %2 没有完整应答，没有写入").arg(invocation_.at, unit.mac)};
     // The pin decides who hears a unicast; the unit's own MAC proves it did.
-    if (reading->record.mac != Mac::parse(unit().mac.toStdString())) {
+    if (reading->record.mac != Mac::parse(unit.mac.toStdString())) {
         const QString other = reading->record.mac ? QString::fromStdString(reading->record.mac->toString()) : QString();
-        skip(false, QCoreApplication::translate("CommandLine", "%1 应答的是另一台设备：MAC %2，不是 %3，没有写入").arg(invocation_.at, other, unit().mac),
-             QStringLiteral("conflict:") + other, {});
-        return;
+        return std::pair{QStringLiteral("conflict:") + other,
+                         QCoreApplication::translate("CommandLine", "%1 应答的是另一台设备：MAC %2，不是 %3，没有写入")
+                             .arg(invocation_.at, other, unit.mac)};
     }
-    auto result = checkChange(invocation_.at.toStdString(), reading->record, rowOf(unit()).changes);
-    if (const auto* refusal = std::get_if<Refusal>(&result)) {
-        skip(false, origin + QStringLiteral(": ") + QString::fromStdString(refusal->message), QStringLiteral("refused"), {});
-        return;
-    }
-    change_ = std::get<CheckedChange>(std::move(result));
-    const AddressCheck check{
-        invocation_.at, reading->record, change_->plan.parameters,
-        [this](const QString& address) -> std::optional<std::string> {
-            const auto heard = address == invocation_.at ? reader_->reading(address) : taken_->reading(address);
+    auto result = checkChange(invocation_.at.toStdString(), reading->record, rowOf(unit).changes);
+    if (const auto* refusal = std::get_if<Refusal>(&result))
+        return std::pair{QStringLiteral("refused"), origin + QStringLiteral(": ") + QString::fromStdString(refusal->message)};
+    change = std::get<CheckedChange>(std::move(result));
+    DeviceReader* own = unit.reader.get();
+    const AddressCheck addressCheck{
+        invocation_.at, reading->record, change->plan.parameters,
+        [this, own](const QString& address) -> std::optional<std::string> {
+            const auto heard = address == invocation_.at ? own->reading(address) : taken_->reading(address);
             if (!heard)
                 return std::nullopt;
             return heard->record.mac ? heard->record.mac->toString() : std::string();
         },
         columnOf, invocation_.force};
-    if (const auto refusal = checkAddressWrite(check)) {
-        skip(false, origin + QStringLiteral(": ") + QString::fromStdString(refusal->message), QStringLiteral("refused"), {});
-        return;
+    if (const auto refusal = checkAddressWrite(addressCheck)) {
+        change.reset();
+        return std::pair{QStringLiteral("refused"), origin + QStringLiteral(": ") + QString::fromStdString(refusal->message)};
     }
+    return std::nullopt;
+}
 
-    stage_ = Stage::Writing;
-    Unit& current = unit();
-    current.pipeline = std::make_unique<DevicePipeline>(link_, invocation_.at, current.mac, *change_,
-                                                        writtenFields(&reading->record, change_->plan.parameters));
-    current.pipeline->writing();
-    // Made after the pipeline: the pipeline sees each read-back first.
-    current.writer = std::make_unique<VerifiedWriter>(link_);
-    VerifiedWriter* writer = current.writer.get();
-    connect(current.pipeline.get(), &DevicePipeline::otherDeviceHeard, this, [this, writer](const QString& address) {
-        if (stage_ == Stage::Writing && address == invocation_.at)
+void BoxCommission::write(Unit& unit, CheckedChange change)
+{
+    const auto reading = unit.reader->reading(invocation_.at);
+    unit.step = Step::Writing;
+    const Settings parameters = change.plan.parameters;
+    unit.pipeline = std::make_unique<DevicePipeline>(*unit.link, invocation_.at, unit.mac, std::move(change),
+                                                     writtenFields(&reading->record, parameters));
+    unit.pipeline->writing();
+    // Made after the pipeline: the pipeline sees each read-back first. A
+    // read-back may wait for the other units' turns: late replies are given
+    // more time than a lone device's.
+    VerificationTiming timing;
+    timing.replyWait = kBoxReplyWait;
+    unit.writer = std::make_unique<VerifiedWriter>(*unit.link, timing);
+    VerifiedWriter* writer = unit.writer.get();
+    connect(unit.pipeline.get(), &DevicePipeline::otherDeviceHeard, this, [this, writer](const QString& address) {
+        if (address == invocation_.at)
             QMetaObject::invokeMethod(this, [this, writer] { writer->stop(invocation_.at); }, Qt::QueuedConnection);
     });
+    const std::size_t index = std::size_t(&unit - units_.data());
     connect(writer, &VerifiedWriter::finished, this,
-            [this](quint64, const QString&, const WriteVerdict& verdict) { written(verdict); });
-    writer->start(invocation_.at, change_->plan.parameters);
+            [this, index](quint64, const QString&, const WriteVerdict& verdict) { written(units_[index], verdict); });
+    writer->start(invocation_.at, parameters);
 }
 
-void BoxCommission::written(const WriteVerdict& verdict)
+void BoxCommission::written(Unit& unit, const WriteVerdict& verdict)
 {
-    Unit& current = unit();
-    const DevicePipeline::Outcome outcome = current.pipeline->written(verdict, changes_);
-    if (!current.pipeline->otherMac().isEmpty()) {
-        skip(false, outcome.line, QStringLiteral("conflict:") + current.pipeline->otherMac(), {});
+    if (unit.step != Step::Writing)
         return;
-    }
-    if (!outcome.ok) {
-        skip(false, QString(outcome.line).replace(QLatin1Char('\n'), QCoreApplication::translate("CommandLine", "：")),
-             QStringLiteral("unconfirmed"), {});
-        return;
-    }
+    const DevicePipeline::Outcome outcome = unit.pipeline->written(verdict, changes_);
+    if (!unit.pipeline->otherMac().isEmpty())
+        settle(unit, false, outcome.line, QStringLiteral("conflict:") + unit.pipeline->otherMac(), {});
+    else if (!outcome.ok)
+        settle(unit, false, QString(outcome.line).replace(QLatin1Char('\n'), QCoreApplication::translate("CommandLine", "：")),
+               QStringLiteral("unconfirmed"), {});
     // Interrupted: the unit holds the plan's values, verified, and is not rebooted.
-    if (interrupted_) {
-        skip(false, QCoreApplication::translate("CommandLine", "%1  已写入并核对（MAC %2），已中断，没有重启").arg(invocation_.at, current.mac),
-             QStringLiteral("written-not-rebooted"), invocation_.at);
-        return;
-    }
-    stage_ = Stage::Rebooting;
-    current.followId = current.pipeline->reboot(*follower_);
+    else if (interrupted_)
+        settle(unit, false, QCoreApplication::translate("CommandLine", "%1  已写入并核对（MAC %2），已中断，没有重启").arg(invocation_.at, unit.mac),
+               QStringLiteral("written-not-rebooted"), invocation_.at);
+    else
+        reboot(unit);
+    endPinsIfQuiet();
 }
 
-void BoxCommission::wentSilent(quint64 id)
+void BoxCommission::reboot(Unit& unit)
 {
-    // Booting: the pin may go to the next unit.
-    if (stage_ == Stage::Rebooting && unit().followId == id) {
-        ++current_;
-        nextUnit();
-    }
+    unit.step = Step::Rebooting;
+    RebootFollower::Timing timing;
+    timing.wait = invocation_.reboot.wait;
+    timing.poll = kBoxFollowPoll;
+    // A new address on an adapter's network hears the broadcast polls; a
+    // unicast there before the unit is back would leave our ARP for it
+    // waiting for its next try when the unit answers.
+    timing.unicastToExpected = adapterBroadcast(systemInterfaces(), QHostAddress(rowIp(unit))).isNull();
+    unit.follower = std::make_unique<RebootFollower>(*unit.link, timing);
+    // Every unit still at the factory address would answer a broadcast there.
+    unit.follower->searchByBroadcast(turns_->ended());
+    unit.follower->recordTo(&changes_);
+    const std::size_t index = std::size_t(&unit - units_.data());
+    connect(unit.follower.get(), &RebootFollower::wentSilent, this, &BoxCommission::endPinsIfQuiet);
+    connect(unit.follower.get(), &RebootFollower::finished, this,
+            [this, index](quint64, const QString&, const RebootVerdict& verdict) { followed(units_[index], verdict); });
+    unit.followId = unit.pipeline->reboot(*unit.follower);
 }
 
-void BoxCommission::followed(quint64 id, const RebootVerdict& verdict)
+void BoxCommission::followed(Unit& unit, const RebootVerdict& verdict)
 {
-    const auto found = std::find_if(units_.begin(), units_.end(), [id](const Unit& u) { return u.followId == id; });
-    if (stage_ == Stage::Ended || found == units_.end() || found->settled)
+    if (stage_ == Stage::Ended || unit.step != Step::Rebooting)
         return;
-    const DevicePipeline::Outcome outcome = found->pipeline->followed(verdict, invocation_.reboot.wait);
-    settle(*found, outcome.ok, outcome.line, rebootResultWord(verdict), outcome.seenAt);
-    // It never fell silent: the pin is free all the same.
-    if (stage_ == Stage::Rebooting && &*found == &unit()) {
-        ++current_;
-        nextUnit();
-        return;
-    }
+    const DevicePipeline::Outcome outcome = unit.pipeline->followed(verdict, invocation_.reboot.wait);
+    settle(unit, outcome.ok, outcome.line, rebootResultWord(verdict), outcome.seenAt);
+    endPinsIfQuiet();
     finishIfDone();
-}
-
-void BoxCommission::skip(bool ok, const QString& line, const QString& result, const QString& answersAt)
-{
-    settle(unit(), ok, line, result, answersAt);
-    ++current_;
-    nextUnit();
 }
 
 void BoxCommission::settle(Unit& unit, bool ok, const QString& line, const QString& result, const QString& answersAt)
@@ -301,18 +331,45 @@ void BoxCommission::settle(Unit& unit, bool ok, const QString& line, const QStri
         printOut((line + QLatin1Char('\n')).toUtf8());
     else
         printError(line);
-    unit.settled = true;
+    unit.step = Step::Settled;
     const QString ip = answersAt.isEmpty() ? rowIp(unit) : answersAt;
     const QString deviceId = unit.pipeline ? QString::fromStdString(unit.pipeline->parameters().deviceId.value_or(""))
                                            : QString::fromStdString(rowOf(unit).changes.deviceId.value_or(""));
     appendCommissionLog(log_, unit.mac, ip, deviceId, result);
-    if (ok) {
+    if (ok)
         ++confirmed_;
+    else
+        ++failures_;
+}
+
+qsizetype BoxCommission::count(Step step) const
+{
+    return std::count_if(units_.begin(), units_.end(), [step](const Unit& u) { return u.step == step; });
+}
+
+void BoxCommission::endPinsIfQuiet()
+{
+    if (stage_ != Stage::Writing || count(Step::Writing) > 0)
         return;
-    }
-    ++failures_;
-    if (!invocation_.keepGoing && !interrupted_ && !std::exchange(stopped_, true))
-        printError(QCoreApplication::translate("CommandLine", "有设备失败，其余设备不再写入（继续写入请加 --keep-going）"));
+    // The pin stays while a rebooted unit may still answer at the factory
+    // address: its follower asks there until it falls silent.
+    if (!interrupted_
+        && std::any_of(units_.begin(), units_.end(),
+                       [](const Unit& u) { return u.step == Step::Rebooting && !u.follower->fellSilent(*u.followId); }))
+        return;
+    endPins();
+}
+
+void BoxCommission::endPins()
+{
+    stage_ = Stage::Following;
+    if (turns_)
+        turns_->end();
+    pin_->remove();
+    for (Unit& u : units_)
+        if (u.follower)
+            u.follower->searchByBroadcast(true);
+    finishIfDone();
 }
 
 void BoxCommission::finishIfDone()
@@ -321,15 +378,15 @@ void BoxCommission::finishIfDone()
         return;
     if (interrupted_) {
         for (Unit& u : units_)
-            if (u.followId && !u.settled)
+            if (u.step == Step::Rebooting)
                 settle(u, false, QCoreApplication::translate("CommandLine", "已中断：MAC %1 已写入并核对，已发送重启命令，没有等它应答").arg(u.mac),
                        QStringLiteral("rebooted-not-followed"), {});
         endInterrupted();
         return;
     }
-    if (std::any_of(units_.begin(), units_.end(), [](const Unit& u) { return u.followId && !u.settled; }))
+    if (count(Step::Rebooting) > 0)
         return;
-    const auto untouched = std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return !u.settled; });
+    const qsizetype untouched = count(Step::Read) + count(Step::Reading);
     if (untouched > 0)
         printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，没有写入 %3 台；日志 %4")
                        .arg(confirmed_)
@@ -344,11 +401,15 @@ void BoxCommission::interrupt()
     if (stage_ == Stage::Ended)
         return;
     progress_->erase();
-    // A unit being written is finished and verified first: half a write
-    // would leave it with part of the plan's row.
-    if (stage_ == Stage::Writing) {
+    // The units being written are finished and verified first: half a write
+    // would leave a unit with part of the plan's row.
+    if (stage_ == Stage::Writing && count(Step::Writing) > 0) {
         if (!std::exchange(interrupted_, true)) {
-            printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）").arg(unit().mac));
+            QStringList writing;
+            for (const Unit& u : units_)
+                if (u.step == Step::Writing)
+                    writing.append(u.mac);
+            printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的设备 %1 会写完、核对并记入日志（再按一次 Ctrl-C 立即退出）").arg(joined(writing)));
             // Ended at once, the program leaves its pinned entry behind.
             printError(QCoreApplication::translate("CommandLine", "立即退出时固定的邻居表项会留下，删除：%1").arg(pin_->removalCommand()));
         }
@@ -356,20 +417,21 @@ void BoxCommission::interrupt()
     }
     interrupted_ = true;
     collectTimer_.stop();
-    if (reader_)
-        reader_->disconnect(this);
+    for (Unit& u : units_)
+        if (u.reader)
+            u.reader->disconnect(this);
     if (taken_)
         taken_->disconnect(this);
     printError(QCoreApplication::translate("CommandLine", "已中断"));
-    stage_ = Stage::Following;
     if (pin_)
-        pin_->remove();
-    finishIfDone();
+        endPins();
+    else
+        end(kExitInterrupted);
 }
 
 void BoxCommission::endInterrupted()
 {
-    const auto settled = std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return u.settled; });
+    const auto settled = count(Step::Settled);
     printError(QCoreApplication::translate("CommandLine", "已完成 %1 台，失败 %2 台，计划还剩 %3 行；日志 %4")
                    .arg(confirmed_)
                    .arg(failures_)
@@ -385,6 +447,8 @@ void BoxCommission::end(int status)
     collectTimer_.stop();
     if (progress_)
         progress_->stop();
+    if (turns_)
+        turns_->end();
     if (pin_)
         pin_->remove();
     log_.close();
@@ -393,23 +457,18 @@ void BoxCommission::end(int status)
 
 QString BoxCommission::progressText() const
 {
-    const auto following = std::count_if(units_.begin(), units_.end(), [](const Unit& u) { return u.followId && !u.settled; });
     switch (stage_) {
     case Stage::Collecting:
         return QCoreApplication::translate("CommandLine", "收集 %1 上的设备（已听到 %2 台）").arg(invocation_.at).arg(heard_.macs().size());
     case Stage::Reading:
+        return QCoreApplication::translate("CommandLine", "读取 %1 台设备").arg(units_.size());
     case Stage::Writing:
-    case Stage::Rebooting:
-        if (current_ >= units_.size())
-            break;
-        return QCoreApplication::translate("CommandLine", "第 %1/%2 台（MAC %3）→ %4，%5 台在重启，已完成 %6 台")
-            .arg(current_ + 1)
-            .arg(units_.size())
-            .arg(units_[current_].mac, rowIp(units_[current_]))
-            .arg(following)
+        return QCoreApplication::translate("CommandLine", "%1 台在写入，%2 台在重启，已完成 %3 台")
+            .arg(count(Step::Writing))
+            .arg(count(Step::Rebooting))
             .arg(confirmed_);
     case Stage::Following:
-        return QCoreApplication::translate("CommandLine", "等 %1 台设备在新地址应答，已完成 %2 台").arg(following).arg(confirmed_);
+        return QCoreApplication::translate("CommandLine", "等 %1 台设备在新地址应答，已完成 %2 台").arg(count(Step::Rebooting)).arg(confirmed_);
     case Stage::Ended:
         break;
     }

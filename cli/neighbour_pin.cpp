@@ -39,7 +39,7 @@ std::optional<QString> NeighbourPin::prepare()
     return QCoreApplication::translate("CommandLine", "%1 不在本机任何网卡的网络中，不能固定它的邻居表项").arg(address_);
 }
 
-std::optional<QString> NeighbourPin::pin(const QString& mac)
+std::optional<QString> NeighbourPin::pin(const QString& mac, bool say)
 {
     const auto parsed = Mac::parse(mac.toStdString());
     const auto address = QHostAddress(address_).toIPv4Address();
@@ -51,7 +51,8 @@ std::optional<QString> NeighbourPin::pin(const QString& mac)
         return reason;
     }
     pinned_ = true;
-    printError(QCoreApplication::translate("CommandLine", "已在网卡 %1 上把 %2 的邻居表项固定到 MAC %3").arg(adapterName_, address_, mac));
+    if (say)
+        printError(QCoreApplication::translate("CommandLine", "已在网卡 %1 上把 %2 的邻居表项固定到 MAC %3").arg(adapterName_, address_, mac));
     return std::nullopt;
 }
 

@@ -22,8 +22,9 @@ public:
     // no entry can be pinned there.
     std::optional<QString> prepare();
     // Points the entry at mac (it replaces the unit pinned before). Nothing,
-    // or why it failed (said on standard error already).
-    std::optional<QString> pin(const QString& mac);
+    // or why it failed (said on standard error already). say: whether a pin
+    // that works is said too.
+    std::optional<QString> pin(const QString& mac, bool say = true);
     // Removes the entry, if one was pinned.
     void remove();
 

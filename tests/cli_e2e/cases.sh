@@ -1899,10 +1899,10 @@ case_own_link_box_at_once() {
     expect_status 0 "a box of five at once"
     cat "$work/err"
     expect_in "$work/err" "$factory 上有 5 台设备" "the units collected"
+    expect_in "$work/err" "同时设置 5 台设备：网卡 kcp0 上 $factory 的邻居表项在每个发往它的数据报之前固定到收件设备的 MAC" "the pin said"
     local n=0 expected=""
     for mac in $macs; do
         n=$((n + 1))
-        expect_in "$work/err" "已在网卡 kcp0 上把 $factory 的邻居表项固定到 MAC $mac" "unit $n pinned"
         expected+="$mac,198.18.1.$((60 + n)),BOX-$(printf %02d $n),confirmed"$'\n'
     done
     expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
@@ -1999,9 +1999,9 @@ case_own_link_box_by_mac() {
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
 }
 
-# Ctrl-C while the second unit of a box is written: that write is finished,
-# verified and logged, the unit not rebooted; the first, booting, is logged
-# as rebooted and not followed; the others are not touched; exit 130 and the
+# Ctrl-C while a box is written: every unit being written is finished,
+# verified and logged as written and not rebooted (a unit already rebooted
+# as rebooted and not followed); none is left half written; exit 130 and the
 # pinned entry removed.
 case_own_link_box_interrupted() {
     local factory=198.18.1.250
@@ -2014,24 +2014,73 @@ case_own_link_box_interrupted() {
     local pid=$! written=0
     for _ in $(seq 1 300); do
         dump_devices "$devices"
-        written=$(jq --arg m "${macs[1]}" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")
+        written=$(jq '[.devices[].writes[]] | length' "$devices")
         [ "${written:-0}" -gt 0 ] && break
         sleep 0.02
     done
-    [ "${written:-0}" -gt 0 ] || fail "the second unit was never written: $(cat "$work/err")"
+    [ "${written:-0}" -gt 0 ] || fail "no unit was ever written: $(cat "$work/err")"
     kill -INT "$pid"
     wait "$pid"
     status=$?
     expect_status 130 "a box interrupted during a write"
-    expect_in "$work/err" "已中断：正在写入的设备 ${macs[1]} 会写完、核对并记入日志" "a box interrupted during a write"
+    expect_in "$work/err" "已中断：正在写入的设备 " "a box interrupted during a write"
+    expect_in "$work/err" "会写完、核对并记入日志" "a box interrupted during a write"
     expect_in "$work/err" "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del $factory dev kcp0" "what a second Ctrl-C would leave"
     expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
-    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | sort)" = "$(printf '%s\n' "${macs[0]},198.18.1.61,rebooted-not-followed" "${macs[1]},$factory,written-not-rebooted" | sort)" ] \
-        || fail "log: $(cat "$work/log.csv")"
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
     dump_devices "$devices"
-    [ "$(jq -c '[.devices[] | (.commands | length)]' "$devices")" = "[1,0,0]" ] || fail "commands: $(jq -c '[.devices[] | {mac, commands}]' "$devices")"
-    [ "$(jq --arg m "${macs[2]}" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")" = 0 ] || fail "the third unit was written"
+    # Each unit: not touched, or written whole (five areas) and logged as
+    # what became of it; a reboot command only to one logged as rebooted.
+    local expected="" n=0 mac writes commands
+    for mac in "${macs[@]}"; do
+        n=$((n + 1))
+        writes=$(jq --arg m "$mac" '[.devices[] | select(.mac == $m) | .writes[]] | length' "$devices")
+        commands=$(jq --arg m "$mac" '[.devices[] | select(.mac == $m) | .commands[]] | length' "$devices")
+        case $writes/$commands in
+        0/0) ;;
+        5/0) expected+="$mac,$factory,written-not-rebooted"$'\n' ;;
+        5/1) expected+="$mac,198.18.1.$((60 + n)),rebooted-not-followed"$'\n' ;;
+        *) fail "$mac: $writes areas written, $commands commands" ;;
+        esac
+        if [ "$writes" = 5 ]; then
+            expect_in "$work/err" "$mac" "$mac named"
+        fi
+    done
+    [ -n "$expected" ] || fail "no unit was finished"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,2,4 | sort)" = "$(printf %s "$expected" | sort)" ] \
+        || fail "log: $(cat "$work/log.csv") expected $expected"
+}
+
+# A box whose second row gives an address another device already answers
+# from: every unit is checked before any is written, so nothing is written
+# and the run says why (exit 1); with --keep-going the two other units are
+# set up and the refused one is left as it is.
+case_own_link_box_refused_row() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=2" --boot-time 300 \
+        --device 198.18.1.62 || return
+    dump_devices "$devices"
+    local macs
+    mapfile -t macs < <(jq -r --arg a "$factory" '[.devices[] | select(.address == $a) | .mac] | sort | .[]' "$devices")
+    box_plan 3 >"$work/plan.csv"
+    kv commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" --reboot-wait 10
+    expect_status 1 "a box with a refused row"
+    expect_in "$work/err" "有设备失败，其余设备不再写入（继续写入请加 --keep-going）" "the box stopped before writing"
+    expect_in "$work/err" "已完成 0 台，失败 1 台，没有写入 2 台" "the box stopped before writing"
+    dump_devices "$devices"
+    [ "$(writes_of "$devices" "$factory")" = "0 0" ] || fail "a unit was written: $(writes_of "$devices" "$factory")"
+    [ "$(tail -n +2 "$work/log.csv" | cut -d, -f1,4)" = "${macs[1]},refused" ] || fail "log: $(cat "$work/log.csv")"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
+
+    kv commission "$work/plan.csv" --at "$factory" --all --log "$work/kept.csv" --reboot-wait 10 --keep-going
+    expect_status 1 "a box with a refused row, kept going"
+    expect_in "$work/out" "198.18.1.61  已重启，在新地址应答并核对（MAC ${macs[0]}，原地址 $factory）" "the first unit"
+    expect_in "$work/out" "198.18.1.63  已重启，在新地址应答并核对（MAC ${macs[2]}，原地址 $factory）" "the third unit"
+    [ "$(tail -n +2 "$work/kept.csv" | cut -d, -f1,4 | sort)" = "$(printf '%s\n' "${macs[0]},confirmed" "${macs[1]},refused" "${macs[2]},confirmed" | sort)" ] \
+        || fail "log: $(cat "$work/kept.csv")"
+    dump_devices "$devices"
+    [ "$(jq --arg m "${macs[1]}" '[.devices[] | select(.mac == $m) | (.writes | length) + (.commands | length)] | add' "$devices")" = 0 ] \
+        || fail "the refused unit was sent writes or commands"
 }
 
 # One at a time with a mac column: a unit the plan does not name is said and
