@@ -1149,10 +1149,6 @@ Options:
         <translation>Collecting the devices at %1 (%2 heard)</translation>
     </message>
     <message>
-        <source>第 %1/%2 台（MAC %3）→ %4，%5 台在重启，已完成 %6 台</source>
-        <translation>Device %1/%2 (MAC %3) → %4, %5 rebooting, %6 done</translation>
-    </message>
-    <message>
         <source>等 %1 台设备在新地址应答，已完成 %2 台</source>
         <translation>Waiting for %1 devices to answer at their new address, %2 done</translation>
     </message>
@@ -1223,6 +1219,22 @@ Options:
     <message>
         <source>（以管理员身份运行时，本工具把这个地址的邻居表项固定到这个 MAC，只发给这一台）</source>
         <translation> (run as administrator, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
+    </message>
+    <message>
+        <source>同时设置 %1 台设备：网卡 %2 上 %3 的邻居表项在每个发往它的数据报之前固定到收件设备的 MAC</source>
+        <translation>Setting up %1 devices together: before each datagram to %3, its neighbour entry on adapter %2 is pinned to the MAC of the device it is for</translation>
+    </message>
+    <message>
+        <source>读取 %1 台设备</source>
+        <translation>Reading %1 devices</translation>
+    </message>
+    <message>
+        <source>%1 台在写入，%2 台在重启，已完成 %3 台</source>
+        <translation>%1 being written, %2 rebooting, %3 done</translation>
+    </message>
+    <message>
+        <source>已中断：正在写入的 %1 台设备（%2）会写完、核对并记入日志，不重启（再按一次 Ctrl-C 立即退出）</source>
+        <translation>Interrupted: the %1 devices being written (%2) will be finished, verified and logged, and not rebooted (press Ctrl-C again to quit at once)</translation>
     </message>
 </context>
 <context>

@@ -2023,8 +2023,8 @@ case_own_link_box_interrupted() {
     wait "$pid"
     status=$?
     expect_status 130 "a box interrupted during a write"
-    expect_in "$work/err" "已中断：正在写入的设备 " "a box interrupted during a write"
-    expect_in "$work/err" "会写完、核对并记入日志" "a box interrupted during a write"
+    expect_in "$work/err" "台设备（" "a box interrupted during a write"
+    expect_in "$work/err" "）会写完、核对并记入日志，不重启（再按一次 Ctrl-C 立即退出）" "a box interrupted during a write"
     expect_in "$work/err" "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del $factory dev kcp0" "what a second Ctrl-C would leave"
     expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
