@@ -98,9 +98,10 @@ private:
     QTimer collectTimer_;
     int collectPolls_ = 0;
     AddressIdentity heard_;
-    std::vector<Unit> units_;  // never grows once the units are known
     std::unique_ptr<NeighbourPin> pin_;
     std::unique_ptr<PinTurns> turns_;
+    // Never grows once the units are known; gone before the links they use.
+    std::vector<Unit> units_;
     std::unique_ptr<DeviceReader> taken_;  // the rows' new addresses, read once
     bool takenPending_ = false;
     ChangeLog changes_{QStringLiteral("korvane")};
