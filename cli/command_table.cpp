@@ -174,8 +174,9 @@ const QList<CommandRow>& commandTable()
          "（没有 --keep-going 时在第一次失败后停止）。"
          "计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。"
          "--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；"
-         "然后把本机对出厂地址的邻居表项依次固定到每台设备的 MAC，逐台写入并核对、重启，"
-         "同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。"),
+         "然后同时读取、核对、写入并重启所有设备：每个发往出厂地址的数据报发出之前，把本机对它的邻居表项固定到收件设备的 MAC；"
+         "先核对完所有设备再写入（有一台被拒绝时都不写入，除非 --keep-going）。同时跟随所有设备到新地址，最后删除固定的表项。"
+         "没有行的设备不写入，没有设备的行逐个列出（退出码 1）。"),
          {kAtOption, kAllOption, kLogOption, kKeepGoingOption, kForceOption, kRebootWaitOption, kWaitOption}, planArguments, makeCommission},
         {Command::History, "history", QT_TRANSLATE_NOOP("CommandLine", "[--device 地址|MAC] [--since 日期] [--json | --csv]"), QT_TRANSLATE_NOOP("CommandLine", "列出修改记录"),
          QT_TRANSLATE_NOOP("CommandLine", "列出本机的窗口和命令行工具做过的每一次下发、重启和 DHCP ON（记录在 "

@@ -112,8 +112,13 @@ const OptionRow kFollowOption = switchOption("follow", QT_TRANSLATE_NOOP("Comman
                                              [](Invocation& i) -> bool& { return i.reboot.follow; });
 const OptionRow kKeepGoingOption = switchOption("keep-going", QT_TRANSLATE_NOOP("CommandLine", "一台设备失败后继续用下一行"),
                                                 [](Invocation& i) -> bool& { return i.keepGoing; });
-const OptionRow kAllOption = switchOption("all", QT_TRANSLATE_NOOP("CommandLine", "同时处理出厂地址上的所有设备（一箱设备接在同一个交换机上；需要 root 或 CAP_NET_ADMIN，否则逐台进行）"),
-                                          [](Invocation& i) -> bool& { return i.all; });
+// The privilege named as the system the tool is built for calls it.
+#if defined(Q_OS_WIN)
+const char* const kAllText = QT_TRANSLATE_NOOP("CommandLine", "同时处理出厂地址上的所有设备（一箱设备接在同一个交换机上；需要以管理员身份运行，否则逐台进行）");
+#else
+const char* const kAllText = QT_TRANSLATE_NOOP("CommandLine", "同时处理出厂地址上的所有设备（一箱设备接在同一个交换机上；需要 root 或 CAP_NET_ADMIN，否则逐台进行）");
+#endif
+const OptionRow kAllOption = switchOption("all", kAllText, [](Invocation& i) -> bool& { return i.all; });
 const OptionRow kYesOption = switchOption("yes", QT_TRANSLATE_NOOP("CommandLine", "确认执行"), [](Invocation& i) -> bool& { return i.yes; });
 const OptionRow kByAddressOption = switchOption("by-address", QT_TRANSLATE_NOOP("CommandLine", "按备份时的地址而不是按 MAC 找设备"),
                                                 [](Invocation& i) -> bool& { return i.byAddress; });
