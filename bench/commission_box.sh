@@ -18,8 +18,10 @@
 # boot), and the targets.
 #
 # Usage: bench/commission_box.sh [--units N] [--boot MS] [--build DIR] [--mode MODE]...
+#                                [--emulator "ARGS"]
 #   (default 20 units, boot 5000 ms, build-rel; MODE is shared, own-link or
-#   all, every one by default; CI runs 3 units with a boot of 500 ms)
+#   all, every one by default; ARGS: more emulator options for every unit,
+#   such as "--loss 0.05 --jitter 20"; CI runs 3 units with a boot of 500 ms)
 # Exit status 0 when every run confirmed every unit, each written once; 77
 # (skipped) without root or ip, except under CI=true.
 
@@ -30,13 +32,15 @@ build=$root/build-rel
 units=20
 boot=5000
 modes=()
+extra=()
 while [ $# -gt 0 ]; do
     case $1 in
     --units) units=$2; shift ;;
     --boot) boot=$2; shift ;;
     --build) build=$2; shift ;;
     --mode) modes+=("$2"); shift ;;
-    *) echo "usage: $0 [--units N] [--boot MS] [--build DIR] [--mode shared|own-link|all]..." >&2; exit 2 ;;
+    --emulator) read -r -a extra <<<"$2"; shift ;;
+    *) echo "usage: $0 [--units N] [--boot MS] [--build DIR] [--mode shared|own-link|all]... [--emulator \"ARGS\"]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -74,6 +78,7 @@ set +e
 } >"$work/plan.csv"
 
 ok=true
+[ ${#extra[@]} -gt 0 ] && echo "every unit also has: ${extra[*]}"
 # box MODE: one run; prints its line, and the exit status says whether every
 # unit was confirmed and written once.
 box() {
@@ -91,7 +96,7 @@ box() {
         args=($(ns_own_link_args "$prog" kbp0 kbd0) --device "$factory/24" --shared "$factory=$((units - 1))")
         all=(--all) ;;
     esac
-    ns_emulator_start "$dev" "$state" "$emulator" "${args[@]}" --mac "$factory=02:4B:00:00:00:01" --boot-time "$boot" \
+    ns_emulator_start "$dev" "$state" "$emulator" "${args[@]}" --mac "$factory=02:4B:00:00:00:01" --boot-time "$boot" "${extra[@]}" \
         || return 1
     rm -f "$work/$mode.csv"
     start=$(date +%s.%N)

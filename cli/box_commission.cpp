@@ -27,8 +27,11 @@ namespace {
 constexpr int kCollectPolls = 4;
 // A rebooted unit is found within a quarter second of coming back.
 constexpr std::chrono::milliseconds kBoxFollowPoll{250};
-// Late read-backs: a unit's request may wait behind the other units' turns.
-constexpr std::chrono::milliseconds kBoxReplyWait{1000};
+// A unit's waits for replies run from its send, and the send waits its
+// turn: behind one turn of every other unit (a reply, a few milliseconds on
+// a switch) and a couple of holds of replies lost on the way.
+constexpr std::chrono::milliseconds kTurnAllowance{25};
+constexpr int kLostHolds = 2;
 
 std::string columnOf(Field field)
 {
@@ -167,7 +170,7 @@ void BoxCommission::collected()
     takenPending_ = !addresses.isEmpty();
     DeviceReader::Options options;
     options.offsets = QList<quint16>(kLayoutBlocks.begin(), kLayoutBlocks.end());
-    options.wait = invocation_.wait;
+    options.wait = invocation_.wait + behindTurns();
     for (Unit& u : units_) {
         u.link = &turns_->unitLink(u.mac);
         u.reader = std::make_unique<DeviceReader>(*u.link, options);
@@ -257,11 +260,9 @@ void BoxCommission::write(Unit& unit, CheckedChange change)
     unit.pipeline = std::make_unique<DevicePipeline>(*unit.link, invocation_.at, unit.mac, std::move(change),
                                                      writtenFields(&reading->record, parameters));
     unit.pipeline->writing();
-    // Made after the pipeline: the pipeline sees each read-back first. A
-    // read-back may wait for the other units' turns: late replies are given
-    // more time than a lone device's.
+    // Made after the pipeline: the pipeline sees each read-back first.
     VerificationTiming timing;
-    timing.replyWait = kBoxReplyWait;
+    timing.replyWait += behindTurns();
     unit.writer = std::make_unique<VerifiedWriter>(*unit.link, timing);
     VerifiedWriter* writer = unit.writer.get();
     connect(unit.pipeline.get(), &DevicePipeline::otherDeviceHeard, this, [this, writer](const QString& address) {
@@ -299,6 +300,8 @@ void BoxCommission::reboot(Unit& unit)
     RebootFollower::Timing timing;
     timing.wait = invocation_.reboot.wait;
     timing.poll = kBoxFollowPoll;
+    // Its polls at the factory address may wait a hold for their turn.
+    timing.pace.silence += PinTurns::kHold;
     // A new address on an adapter's network hears the broadcast polls; a
     // unicast there before the unit is back would leave our ARP for it
     // waiting for its next try when the unit answers.
@@ -340,6 +343,11 @@ void BoxCommission::settle(Unit& unit, bool ok, const QString& line, const QStri
         ++confirmed_;
     else
         ++failures_;
+}
+
+std::chrono::milliseconds BoxCommission::behindTurns() const
+{
+    return kTurnAllowance * qsizetype(units_.size()) + PinTurns::kHold * kLostHolds;
 }
 
 qsizetype BoxCommission::count(Step step) const

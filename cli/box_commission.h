@@ -88,6 +88,8 @@ private:
     void end(int status);
     QString progressText() const;
     qsizetype count(Step step) const;
+    // How much longer than a lone device's a unit's waits for replies are.
+    std::chrono::milliseconds behindTurns() const;
     const PlanRow& rowOf(const Unit& unit) const { return rows_[unit.row]; }
     QString rowIp(const Unit& unit) const;
 

@@ -29,9 +29,18 @@ QByteArray reply(quint16 offset, std::uint8_t fill)
     return toByteArray(encodeBlockReply(offset, data));
 }
 
-QByteArray writeRequest()
+// A block 0 from the unit whose MAC ends in last.
+QByteArray blockZero(std::uint8_t last)
 {
-    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+    BlockData data{};
+    const std::uint8_t mac[] = {0x02, 0x4B, 0, 0, 0, last};
+    std::copy(std::begin(mac), std::end(mac), data.begin());
+    return toByteArray(encodeBlockReply(0, data));
+}
+
+QByteArray writeRequest(std::uint8_t first = 1)
+{
+    const std::uint8_t bytes[4] = {first, 2, 3, 4};
     return toByteArray(encodeWriteBlockRequest(16, bytes));
 }
 
@@ -73,24 +82,40 @@ struct Box {
 class PinTurnsTest : public QObject {
     Q_OBJECT
 private slots:
-    // Each read waits until the one before it is answered, and each reply
-    // reaches only the unit that asked.
+    // A read of another block than 0 waits until the one before it is
+    // answered, and the reply reaches only the unit that asked.
     void aReplyReachesTheUnitThatAsked()
     {
         Box box;
-        box.unitA().send(kShared, readRequest(0));
-        box.unitB().send(kShared, readRequest(0));
+        box.unitA().send(kShared, readRequest(16));
+        box.unitB().send(kShared, readRequest(16));
         QCOMPARE(box.pins, QStringList{kA});
         QCOMPARE(box.link.sent.size(), 1);
-        box.link.deliver(kShared, reply(0, 0xAA));
+        box.link.deliver(kShared, reply(16, 0xAA));
         QCOMPARE(box.a.datagrams.size(), 1);
         QCOMPARE(box.b.datagrams.size(), 0);
         QCOMPARE(box.pins, (QStringList{kA, kB}));
         QCOMPARE(box.link.sent.size(), 2);
-        box.link.deliver(kShared, reply(0, 0xBB));
+        box.link.deliver(kShared, reply(16, 0xBB));
         QCOMPARE(box.a.datagrams.size(), 1);
         QCOMPARE(box.b.datagrams.size(), 1);
-        QCOMPARE(box.b.datagrams.front().second, reply(0, 0xBB));
+        QCOMPARE(box.b.datagrams.front().second, reply(16, 0xBB));
+    }
+
+    // A block 0 names its sender: reads of it do not wait for their
+    // replies, and each reply reaches the unit of its MAC, or none.
+    void aBlockZeroReachesTheUnitOfItsMac()
+    {
+        Box box;
+        box.unitA().send(kShared, readRequest(0));
+        box.unitB().send(kShared, readRequest(0));
+        QCOMPARE(box.link.sent.size(), 2);
+        QCOMPARE(box.pins, (QStringList{kA, kB}));
+        box.link.deliver({{kShared, blockZero(0x0B)}, {kShared, blockZero(0x0A)}, {kShared, blockZero(0x0C)}});
+        QCOMPARE(box.a.datagrams.size(), 1);
+        QCOMPARE(box.a.datagrams.front().second, blockZero(0x0A));
+        QCOMPARE(box.b.datagrams.size(), 1);
+        QCOMPARE(box.b.datagrams.front().second, blockZero(0x0B));
     }
 
     // No device answers a write: its turn ends as it is sent, and a unit
@@ -99,7 +124,7 @@ private slots:
     {
         Box box;
         box.unitA().send(kShared, writeRequest());
-        box.unitA().send(kShared, writeRequest());
+        box.unitA().send(kShared, writeRequest(2));
         box.unitB().send(kShared, writeRequest());
         QCOMPARE(box.link.sent.size(), 3);
         QCOMPARE(box.pins, (QStringList{kA, kB}));
@@ -112,32 +137,78 @@ private slots:
     void strayRepliesReachNoUnit()
     {
         Box box;
-        box.link.deliver(kShared, reply(0, 0x11));
+        box.link.deliver(kShared, reply(16, 0x11));
         box.unitA().send(kShared, readRequest(16));
-        box.link.deliver(kShared, reply(0, 0x22));
+        box.link.deliver(kShared, reply(48, 0x22));
         QCOMPARE(box.a.datagrams.size(), 0);
         QCOMPARE(box.b.datagrams.size(), 0);
         box.link.deliver(QStringLiteral("10.0.0.21"), reply(0, 0x33));
         QCOMPARE(box.a.datagrams.size(), 1);
         QCOMPARE(box.b.datagrams.size(), 1);
         // Still waiting for block 16: B's read has not gone out.
-        box.unitB().send(kShared, readRequest(0));
+        box.unitB().send(kShared, readRequest(64));
         QCOMPARE(box.link.sent.size(), 1);
         box.link.deliver(kShared, reply(16, 0x44));
         QCOMPARE(box.a.datagrams.size(), 2);
         QCOMPARE(box.link.sent.size(), 2);
     }
 
-    // A reply that never comes ends the turn after the hold.
-    void aLostReplyEndsTheTurnAfterTheHold()
+    // A reply that does not come ends the turn after the hold; until it
+    // comes late (to the unit that asked) or the late window passes, no
+    // other unit asks for that block, so the two could not be told apart.
+    void aLateReplyReachesTheUnitThatAsked()
     {
         Box box;
-        box.unitA().send(kShared, readRequest(0));
-        box.unitB().send(kShared, readRequest(0));
+        box.unitA().send(kShared, readRequest(16));
+        box.unitB().send(kShared, readRequest(16));
+        box.unitB().send(kShared, readRequest(48));
         QCOMPARE(box.link.sent.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(box.link.sent.size(), 2, 5 * int(PinTurns::kHold.count()));
-        QCOMPARE(box.turns.repliesMissed(), 1);
-        QCOMPARE(box.pins, (QStringList{kA, kB}));
+        QTRY_COMPARE_WITH_TIMEOUT(box.turns.repliesMissed(), 1, 5 * int(PinTurns::kHold.count()));
+        QCOMPARE(box.link.sent.size(), 1);
+        box.link.deliver(kShared, reply(16, 0xAA));
+        QCOMPARE(box.a.datagrams.size(), 1);
+        QCOMPARE(box.b.datagrams.size(), 0);
+        // The block is no longer expected: B's read of it goes, then its next.
+        QCOMPARE(box.link.sent.size(), 2);
+        QCOMPARE(box.link.sent[1].bytes, readRequest(16));
+        box.link.deliver(kShared, reply(16, 0xBB));
+        QCOMPARE(box.a.datagrams.size(), 1);
+        QCOMPARE(box.b.datagrams.size(), 1);
+        QCOMPARE(box.link.sent.size(), 3);
+        QCOMPARE(box.link.sent[2].bytes, readRequest(48));
+    }
+
+    // Kept back by a miss of another unit, a read goes once the late window is over.
+    void aKeptBackReadGoesAfterTheLateWindow()
+    {
+        Box box;
+        box.unitA().send(kShared, readRequest(16));
+        QTRY_COMPARE_WITH_TIMEOUT(box.turns.repliesMissed(), 1, 5 * int(PinTurns::kHold.count()));
+        box.unitB().send(kShared, readRequest(16));
+        QCOMPARE(box.link.sent.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(box.link.sent.size(), 2, 3 * int(PinTurns::kLateWindow.count()));
+        // Now too late for A: a reply of block 16 is B's.
+        box.link.deliver(kShared, reply(16, 0xBB));
+        QCOMPARE(box.a.datagrams.size(), 0);
+        QCOMPARE(box.b.datagrams.size(), 1);
+    }
+
+    // Units take turns in rotation, and a datagram asked for again while the
+    // same one waits goes out once.
+    void unitsTakeTurnsInRotation()
+    {
+        Box box;
+        box.unitA().send(kShared, readRequest(16));
+        box.unitA().send(kShared, writeRequest(1));
+        box.unitA().send(kShared, writeRequest(2));
+        box.unitB().send(kShared, writeRequest(3));
+        box.unitB().send(kShared, writeRequest(3));
+        box.link.deliver(kShared, reply(16, 0xAA));
+        QList<QByteArray> sent;
+        for (const MemoryLink::Sent& datagram : box.link.sent)
+            sent.append(datagram.bytes);
+        QCOMPARE(sent, (QList<QByteArray>{readRequest(16), writeRequest(1), writeRequest(3), writeRequest(2)}));
+        QCOMPARE(box.pins, (QStringList{kA, kB, kA}));
     }
 
     // A unit the entry cannot be pinned to gets nothing sent, then or later,
@@ -162,14 +233,14 @@ private slots:
     void sendsGoStraightOtherwise()
     {
         Box box;
-        box.unitA().send(kShared, readRequest(0));
-        box.unitB().send(QStringLiteral("10.0.0.22"), readRequest(0));
+        box.unitA().send(kShared, readRequest(16));
+        box.unitB().send(QStringLiteral("10.0.0.22"), readRequest(16));
         QCOMPARE(box.link.sent.size(), 2);
         box.turns.end();
-        box.unitB().send(kShared, readRequest(0));
+        box.unitB().send(kShared, readRequest(16));
         QCOMPARE(box.link.sent.size(), 3);
         QCOMPARE(box.pins, QStringList{kA});
-        box.link.deliver(kShared, reply(0, 0x55));
+        box.link.deliver(kShared, reply(16, 0x55));
         QCOMPARE(box.a.datagrams.size(), 1);
         QCOMPARE(box.b.datagrams.size(), 1);
     }

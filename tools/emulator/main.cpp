@@ -109,7 +109,9 @@ int main(int argc, char* argv[])
             std::copy(device.mac->begin(), device.mac->end(), memory.bytes().begin() + korvane::kMacOffset);
             memory.bytes()[korvane::kMacOffset + 2] += static_cast<std::uint8_t>(device.sharer);
         }
-        devices.emplace_back(device.interface, memory, device.behaviour, options.seed);
+        // Units sharing an address draw their chances apart, as units of a
+        // box lose replies independently; the first keeps the plain seed.
+        devices.emplace_back(device.interface, memory, device.behaviour, options.seed + 0x1000 * device.sharer);
     }
 
     // Only in a namespace of its own may a rebooted device add its new
