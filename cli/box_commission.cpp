@@ -420,8 +420,9 @@ void BoxCommission::interrupt()
             printError(QCoreApplication::translate("CommandLine", "已中断：正在写入的 %1 台设备（%2）会写完、核对并记入日志，不重启（再按一次 Ctrl-C 立即退出）")
                            .arg(writing.size())
                            .arg(joined(writing)));
-            // Ended at once, the program leaves its pinned entry behind.
-            printError(QCoreApplication::translate("CommandLine", "立即退出时固定的邻居表项会留下，删除：%1").arg(pin_->removalCommand()));
+            // A second Ctrl-C removes the entry as the program ends; only a
+            // program killed outright leaves it behind.
+            printError(QCoreApplication::translate("CommandLine", "程序被强行结束（kill -9）时固定的邻居表项会留下，删除：%1").arg(pin_->removalCommand()));
         }
         return;
     }

@@ -16,18 +16,45 @@
 #include <windows.h>
 #endif
 
+#include <atomic>
+
 namespace korvane {
+
+namespace {
+
+std::atomic<InterruptSignal::Undo> lastUndo{nullptr};
+
+void undoLast() noexcept
+{
+    if (const InterruptSignal::Undo undo = lastUndo.load())
+        undo();
+}
+
+} // namespace
+
+void InterruptSignal::setLastUndo(Undo undo)
+{
+    lastUndo = undo;
+}
 
 #ifdef Q_OS_UNIX
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t caught = 0;
 
 void onSignal(int number)
 {
     const int saved = errno;
-    // The next one is not caught: a user who presses twice means it.
-    std::signal(number, SIG_DFL);
+    // A user who presses twice means it: the program dies of the signal as
+    // usual, after what must be undone.
+    if (caught) {
+        undoLast();
+        std::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
+    caught = 1;
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -47,8 +74,10 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
     // The next one is not caught: a user who presses twice means it.
-    if (caught.exchange(true) || !listener)
+    if (caught.exchange(true) || !listener) {
+        undoLast();
         return FALSE;
+    }
     QMetaObject::invokeMethod(listener.data(), &InterruptSignal::interrupted, Qt::QueuedConnection);
     return TRUE;
 }

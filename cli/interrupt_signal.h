@@ -15,6 +15,12 @@ public:
     explicit InterruptSignal(QObject* parent = nullptr);
     ~InterruptSignal() override;
 
+    // What is undone even when a second one ends the program at once: a
+    // function that makes only calls a signal handler may make; nothing to
+    // stop undoing.
+    using Undo = void (*)() noexcept;
+    static void setLastUndo(Undo undo);
+
 signals:
     void interrupted();
 

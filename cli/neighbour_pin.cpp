@@ -1,6 +1,7 @@
 #include "neighbour_pin.h"
 
 #include "cli/console.h"
+#include "cli/interrupt_signal.h"
 #include "platform/local_interface.h"
 #include "platform/network_settings.h"
 #include "protocol/mac.h"
@@ -50,7 +51,12 @@ std::optional<QString> NeighbourPin::pin(const QString& mac, bool say)
         printError(reason);
         return reason;
     }
-    pinned_ = true;
+    // Armed on the first pin: a second Ctrl-C, which ends the program at
+    // once, removes the entry all the same.
+    if (!std::exchange(pinned_, true)) {
+        armNeighbourRemoval(adapter_, address);
+        InterruptSignal::setLastUndo(&removeArmedNeighbour);
+    }
     if (say)
         printError(QCoreApplication::translate("CommandLine", "已在网卡 %1 上把 %2 的邻居表项固定到 MAC %3").arg(adapterName_, address_, mac));
     return std::nullopt;
@@ -69,6 +75,8 @@ void NeighbourPin::remove()
 {
     if (!std::exchange(pinned_, false))
         return;
+    InterruptSignal::setLastUndo(nullptr);
+    disarmNeighbourRemoval();
     if (const auto failure = removeNeighbour(adapter_, QHostAddress(address_).toIPv4Address()))
         printError(QCoreApplication::translate("CommandLine", "无法删除网卡 %1 上 %2 的固定邻居表项：%3；请运行 %4")
                        .arg(adapterName_, address_, QString::fromStdString(*failure), removalCommand()));

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #endif
 
 namespace korvane {
@@ -190,6 +193,44 @@ std::optional<std::string> removeNeighbour(int adapter, quint32 address)
     return reasonOf(exchange(neighbourRequest(RTM_DELNEIGH, 0, adapter, address, 0)));
 }
 
+namespace {
+
+// Made ready while the program runs normally; read by a signal handler.
+std::array<std::uint8_t, 64> armedRemoval{};
+volatile std::sig_atomic_t armedSize = 0;
+
+} // namespace
+
+void armNeighbourRemoval(int adapter, quint32 address)
+{
+    armedSize = 0;
+    const Request request = neighbourRequest(RTM_DELNEIGH, 0, adapter, address, 0);
+    const auto bytes = request.bytes();
+    if (bytes.size() > armedRemoval.size())
+        return;
+    std::copy(bytes.begin(), bytes.end(), armedRemoval.begin());
+    armedSize = std::sig_atomic_t(bytes.size());
+}
+
+void disarmNeighbourRemoval()
+{
+    armedSize = 0;
+}
+
+void removeArmedNeighbour() noexcept
+{
+    const std::size_t size = std::size_t(armedSize);
+    if (size == 0)
+        return;
+    const int socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (socket < 0)
+        return;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    [[maybe_unused]] const auto sent = ::sendto(socket, armedRemoval.data(), size, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+    ::close(socket);
+}
+
 bool neighbourAnswered(int adapter, quint32 address)
 {
     const Request request = neighbourRequest(RTM_GETNEIGH, 0, adapter, address, 0);
@@ -336,6 +377,32 @@ std::optional<std::string> removeNeighbour(int adapter, quint32 address)
     return reasonOf(remove(&row));
 }
 
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<int> armedAdapter{0};
+std::atomic<quint32> armedAddress{0};
+
+} // namespace
+
+void armNeighbourRemoval(int adapter, quint32 address)
+{
+    armedAdapter = adapter;
+    armedAddress = address;
+    armed = true;
+}
+
+void disarmNeighbourRemoval()
+{
+    armed = false;
+}
+
+void removeArmedNeighbour() noexcept
+{
+    if (armed.exchange(false))
+        removeNeighbour(armedAdapter, armedAddress);
+}
+
 bool neighbourAnswered(int adapter, quint32 address)
 {
     const auto table = helper<decltype(GetIpNetTable2)>("GetIpNetTable2");
@@ -387,6 +454,12 @@ std::optional<std::string> removeNeighbour(int, quint32)
 {
     return std::string("not built for this system");
 }
+
+void armNeighbourRemoval(int, quint32) {}
+
+void disarmNeighbourRemoval() {}
+
+void removeArmedNeighbour() noexcept {}
 
 bool neighbourAnswered(int, quint32)
 {

@@ -41,6 +41,15 @@ std::optional<std::string> pinNeighbour(int adapter, quint32 address, std::span<
 // failed.
 std::optional<std::string> removeNeighbour(int adapter, quint32 address);
 
+// The removal of one pinned entry made ready beforehand, for a program about
+// to die of a second Ctrl-C: removeArmedNeighbour() then does nothing but
+// system calls a signal handler may make (on Windows it runs on the
+// console's own thread), and waits for no answer. Arming again replaces
+// what was armed; disarm once the entry is removed in order.
+void armNeighbourRemoval(int adapter, quint32 address);
+void disarmNeighbourRemoval();
+void removeArmedNeighbour() noexcept;
+
 // Whether something answered the system's ARP for the address on that
 // adapter: its neighbour entry holds a link address. No entry, or one still
 // being resolved or failed: no.

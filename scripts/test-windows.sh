@@ -76,13 +76,14 @@ stage "korvane.exe end to end under wine"
 #   commission       Ctrl-C on a terminal: wine's console takes the signal
 #   diff             a metrics file in a missing folder is refused at start
 #   own_link_box_at_once, own_link_box_by_mac, own_link_box_interrupted,
-#   own_link_box_refused_row, own_link_conflict_pinned
+#   own_link_box_refused_row, own_link_box_interrupted_twice,
+#   own_link_conflict_pinned
 #                    a neighbour entry pinned: wine has no CreateIpNetEntry2,
 #                    so korvane.exe does without the pin and works one at a time
 #   own_link_box_unprivileged
 #                    Ctrl-C, as for commission; and run as nobody, who has no
 #                    wine prefix (Windows: a console that is not elevated)
-wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff own_link_box_at_once own_link_box_by_mac own_link_box_interrupted own_link_box_refused_row own_link_conflict_pinned own_link_box_unprivileged "
+wine_skipped=" private_files forged_replies other_subnet other_subnet_alias network_unusable commission diff own_link_box_at_once own_link_box_by_mac own_link_box_interrupted own_link_box_refused_row own_link_box_interrupted_twice own_link_conflict_pinned own_link_box_unprivileged "
 mapfile -t wine_cli_cases < <(sed -n '/set(cli_e2e_cases/,/)/p' tests/cli/CMakeLists.txt | sed '1d;$d' | tr -d ' ' |
   while read -r case; do [[ $wine_skipped == *" $case "* ]] || echo "$case"; done)
 results="$build/wine-cli-e2e"

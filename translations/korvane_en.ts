@@ -1193,10 +1193,6 @@ Options:
         <translation> (with administrator rights, root or CAP_NET_ADMIN, this tool pins the neighbour entry of the address to this MAC and sends to that device alone)</translation>
     </message>
     <message>
-        <source>立即退出时固定的邻居表项会留下，删除：%1</source>
-        <translation>Ended at once, the pinned neighbour entry stays behind; remove it with: %1</translation>
-    </message>
-    <message>
         <source>以管理员身份运行</source>
         <translation>Run as administrator</translation>
     </message>
@@ -1239,6 +1235,10 @@ Options:
     <message>
         <source>每秒四次向 --at 地址读取。出现一台还没处理过的设备（按 MAC）时，读取它的参数，写入计划的下一行并核对，重启它，在新地址找到它并读回核对，输出一行并记入日志，然后等下一台。计划的列同 apply，但没有 device 列，每一行都要有 ip。两台设备同时从这个地址应答时不写入，等到只剩一台。计划用完时退出码 0；Ctrl-C 退出码 130（日志记到那时为止）；有设备失败时退出码 1（没有 --keep-going 时在第一次失败后停止）。计划可以有 mac 列：每一行给这个 MAC 的设备，计划里没有的设备不写入。--all：先广播收集 2 秒，读出出厂地址上所有设备的 MAC，按 MAC 顺序（或按 mac 列）给每台一行；然后同时读取、核对、写入并重启所有设备：每个发往出厂地址的数据报发出之前，把本机对它的邻居表项固定到收件设备的 MAC；先核对完所有设备再写入（有一台被拒绝时都不写入，除非 --keep-going）。同时跟随所有设备到新地址，最后删除固定的表项。没有行的设备不写入，没有设备的行逐个列出（退出码 1）。</source>
         <translation>Reads the --at address four times a second. When a device not yet handled appears (by MAC), reads its parameters, writes the next line of the plan and verifies it, reboots it, finds it at the new address and reads it back to verify, prints a line and logs it, then waits for the next one. The plan has the columns of apply but no device column, and every line needs ip. While two devices answer from the address at once nothing is written until only one is left. Exit code 0 when the plan is used up; 130 on Ctrl-C (logged up to then); 1 when a device failed (without --keep-going it stops at the first failure). The plan may have a mac column: each line is for the device with that MAC, and a device the plan does not name is not written. --all: collects by broadcast for 2 s the MAC of every device at the factory address and gives each a line, in MAC order (or by the mac column); then reads, checks, writes and reboots all the devices together: before each datagram to the factory address, this machine&apos;s neighbour entry of it is pinned to the MAC of the device it is for; every device is checked before any is written (when one is refused none is written, unless --keep-going). Follows them all to their new addresses at once, and removes the pinned entry at the end. A device without a line is not written; lines without a device are listed (exit code 1).</translation>
+    </message>
+    <message>
+        <source>程序被强行结束（kill -9）时固定的邻居表项会留下，删除：%1</source>
+        <translation>A program killed outright (kill -9) leaves the pinned neighbour entry behind; remove it with: %1</translation>
     </message>
 </context>
 <context>

@@ -2025,7 +2025,7 @@ case_own_link_box_interrupted() {
     expect_status 130 "a box interrupted during a write"
     expect_in "$work/err" "台设备（" "a box interrupted during a write"
     expect_in "$work/err" "）会写完、核对并记入日志，不重启（再按一次 Ctrl-C 立即退出）" "a box interrupted during a write"
-    expect_in "$work/err" "立即退出时固定的邻居表项会留下，删除：sudo ip neigh del $factory dev kcp0" "what a second Ctrl-C would leave"
+    expect_in "$work/err" "程序被强行结束（kill -9）时固定的邻居表项会留下，删除：sudo ip neigh del $factory dev kcp0" "what a killed run would leave"
     expect_in "$work/err" "已删除网卡 kcp0 上 $factory 的固定邻居表项" "the pin removed"
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
     dump_devices "$devices"
@@ -2081,6 +2081,31 @@ case_own_link_box_refused_row() {
     dump_devices "$devices"
     [ "$(jq --arg m "${macs[1]}" '[.devices[] | select(.mac == $m) | (.writes | length) + (.commands | length)] | add' "$devices")" = 0 ] \
         || fail "the refused unit was sent writes or commands"
+}
+
+# Ctrl-C twice while a box is written: the program ends at once, of the
+# signal, and its pinned neighbour entry goes with it.
+case_own_link_box_interrupted_twice() {
+    local factory=198.18.1.250
+    start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=2" --boot-time 5000 || return
+    box_plan 3 >"$work/plan.csv"
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    local pid=$! written=0
+    for _ in $(seq 1 300); do
+        dump_devices "$devices"
+        written=$(jq '[.devices[].writes[]] | length' "$devices")
+        [ "${written:-0}" -gt 0 ] && break
+        sleep 0.02
+    done
+    [ "${written:-0}" -gt 0 ] || fail "no unit was ever written: $(cat "$work/err")"
+    [ -n "$(ip -n "$prog" neigh show nud permanent)" ] || fail "no entry pinned while the box is written"
+    kill -INT "$pid"
+    sleep 0.05
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 130 "a box interrupted twice"
+    [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
 }
 
 # One at a time with a mac column: a unit the plan does not name is said and
