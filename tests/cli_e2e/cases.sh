@@ -1999,6 +1999,25 @@ case_own_link_box_by_mac() {
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
 }
 
+# box_until_written FACTORY: commission --all of $work/plan.csv at FACTORY
+# in the background, its output in $work/out and $work/err, until the
+# emulator has seen a first write; its process in $box_pid.
+box_pid=
+box_until_written() {
+    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$1" --all --log "$work/log.csv" >"$work/out" 2>"$work/err" &
+    box_pid=$!
+    local written=0
+    for _ in $(seq 1 300); do
+        dump_devices "$devices"
+        written=$(jq '[.devices[].writes[]] | length' "$devices")
+        [ "${written:-0}" -gt 0 ] && return 0
+        sleep 0.02
+    done
+    fail "no unit was ever written: $(cat "$work/err")"
+    kill "$box_pid"
+    return 1
+}
+
 # Ctrl-C while a box is written: every unit being written is finished,
 # verified and logged as written and not rebooted (a unit already rebooted
 # as rebooted and not followed); none is left half written; exit 130 and the
@@ -2010,17 +2029,9 @@ case_own_link_box_interrupted() {
     local macs
     mapfile -t macs < <(jq -r '[.devices[].mac] | sort | .[]' "$devices")
     box_plan 3 >"$work/plan.csv"
-    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" >"$work/out" 2>"$work/err" &
-    local pid=$! written=0
-    for _ in $(seq 1 300); do
-        dump_devices "$devices"
-        written=$(jq '[.devices[].writes[]] | length' "$devices")
-        [ "${written:-0}" -gt 0 ] && break
-        sleep 0.02
-    done
-    [ "${written:-0}" -gt 0 ] || fail "no unit was ever written: $(cat "$work/err")"
-    kill -INT "$pid"
-    wait "$pid"
+    box_until_written "$factory" || return
+    kill -INT "$box_pid"
+    wait "$box_pid"
     status=$?
     expect_status 130 "a box interrupted during a write"
     expect_in "$work/err" "台设备（" "a box interrupted during a write"
@@ -2089,20 +2100,12 @@ case_own_link_box_interrupted_twice() {
     local factory=198.18.1.250
     start_devices "$dev" "$devices" $(own_link_args) --device "$factory" --shared "$factory=2" --boot-time 5000 || return
     box_plan 3 >"$work/plan.csv"
-    ip netns exec "$prog" "$korvane" commission "$work/plan.csv" --at "$factory" --all --log "$work/log.csv" >"$work/out" 2>"$work/err" &
-    local pid=$! written=0
-    for _ in $(seq 1 300); do
-        dump_devices "$devices"
-        written=$(jq '[.devices[].writes[]] | length' "$devices")
-        [ "${written:-0}" -gt 0 ] && break
-        sleep 0.02
-    done
-    [ "${written:-0}" -gt 0 ] || fail "no unit was ever written: $(cat "$work/err")"
+    box_until_written "$factory" || return
     [ -n "$(ip -n "$prog" neigh show nud permanent)" ] || fail "no entry pinned while the box is written"
-    kill -INT "$pid"
+    kill -INT "$box_pid"
     sleep 0.05
-    kill -INT "$pid"
-    wait "$pid"
+    kill -INT "$box_pid"
+    wait "$box_pid"
     status=$?
     expect_status 130 "a box interrupted twice"
     [ -z "$(ip -n "$prog" neigh show nud permanent)" ] || fail "a pinned entry stayed: $(ip -n "$prog" neigh show nud permanent)"
