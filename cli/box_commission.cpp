@@ -10,7 +10,6 @@
 #include "form/fields.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
-#include "platform/local_interface.h"
 #include "protocol/block_reply.h"
 #include "protocol/device_record.h"
 #include "protocol/mac.h"
@@ -69,8 +68,7 @@ void BoxCommission::start()
         return;
     }
     connect(&link_, &DeviceLink::datagramReceived, this, &BoxCommission::onDatagram);
-    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
-    pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();
+    pollAddress_ = commissionPollAddress(invocation_.at);
     printError(QCoreApplication::translate("CommandLine", "收集 %1 上所有设备的 MAC（广播 %2 秒），计划 %3 行；日志 %4")
                    .arg(invocation_.at)
                    .arg(kCollectWindow.count() / 1000.0)
@@ -297,15 +295,9 @@ void BoxCommission::written(Unit& unit, const WriteVerdict& verdict)
 void BoxCommission::reboot(Unit& unit)
 {
     unit.step = Step::Rebooting;
-    RebootFollower::Timing timing;
-    timing.wait = invocation_.reboot.wait;
-    timing.poll = kBoxFollowPoll;
+    RebootFollower::Timing timing = commissionFollowTiming(invocation_, rowIp(unit), kBoxFollowPoll);
     // Its polls at the factory address may wait a hold for their turn.
     timing.pace.silence += PinTurns::kHold;
-    // A new address on an adapter's network hears the broadcast polls; a
-    // unicast there before the unit is back would leave our ARP for it
-    // waiting for its next try when the unit answers.
-    timing.unicastToExpected = adapterBroadcast(systemInterfaces(), QHostAddress(rowIp(unit))).isNull();
     unit.follower = std::make_unique<RebootFollower>(*unit.link, timing);
     // Every unit still at the factory address would answer a broadcast there.
     unit.follower->searchByBroadcast(turns_->ended());

@@ -10,7 +10,6 @@
 #include "form/messages.h"
 #include "platform/byte_array_bridge.h"
 #include "platform/device_link.h"
-#include "platform/local_interface.h"
 #include "protocol/identity_proof.h"
 #include "protocol/written_fields.h"
 #include "protocol/block_reply.h"
@@ -57,8 +56,7 @@ void CommissionCommand::start()
     if (invocation_.all)
         printError(QCoreApplication::translate("CommandLine", "没有管理员权限（%1），不能固定邻居表项：逐台进行，请一次只接一台").arg(privilegeName()));
     printError(QCoreApplication::translate("CommandLine", "等待 %1 上的新设备，计划 %2 行；日志 %3").arg(invocation_.at).arg(rows_.size()).arg(log_.fileName()));
-    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(invocation_.at));
-    pollAddress_ = broadcast.isNull() ? invocation_.at : broadcast.toString();
+    pollAddress_ = commissionPollAddress(invocation_.at);
     factoryEntry_ = std::make_unique<StaleNeighbour>(invocation_.at);
     backToWaiting();
 }
@@ -303,14 +301,8 @@ void CommissionCommand::written(const WriteVerdict& verdict)
         return;
     }
     stage_ = Stage::Following;
-    RebootFollower::Timing timing;
-    timing.wait = invocation_.reboot.wait;
     // Found within a tenth of a second of coming back: the next unit waits on it.
-    timing.poll = kFollowPoll;
-    // A new address on an adapter's network hears the broadcast polls; a
-    // unicast there before the unit is back would leave our ARP for it
-    // waiting for its next try when the unit answers.
-    timing.unicastToExpected = adapterBroadcast(systemInterfaces(), QHostAddress(QString::fromStdString(row().changes.ip->toString()))).isNull();
+    const RebootFollower::Timing timing = commissionFollowTiming(invocation_, QString::fromStdString(row().changes.ip->toString()), kFollowPoll);
     follower_ = std::make_unique<RebootFollower>(link_, timing);
     follower_->recordTo(&changes_);
     connect(follower_.get(), &RebootFollower::finished, this,

@@ -5,10 +5,12 @@
 #include "cli/csv_cell.h"
 #include "cli/exit_status.h"
 #include "form/fields.h"
+#include "platform/local_interface.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHostAddress>
 
 namespace korvane {
 
@@ -78,6 +80,24 @@ void appendCommissionLog(QFile& log, const QString& mac, const QString& ip, cons
     const QString time = QDateTime::currentDateTime().toString(Qt::ISODate);
     log.write(QStringList{mac, ip, csvCell(deviceId), csvCell(result), time}.join(QLatin1Char(',')).toUtf8() + '\n');
     log.flush();
+}
+
+QString commissionPollAddress(const QString& factory)
+{
+    const QHostAddress broadcast = adapterBroadcast(systemInterfaces(), QHostAddress(factory));
+    return broadcast.isNull() ? factory : broadcast.toString();
+}
+
+RebootFollower::Timing commissionFollowTiming(const Invocation& invocation, const QString& newIp, std::chrono::milliseconds poll)
+{
+    RebootFollower::Timing timing;
+    timing.wait = invocation.reboot.wait;
+    timing.poll = poll;
+    // A new address on an adapter's network hears the broadcast polls; a
+    // unicast there before the unit is back would leave our ARP for it
+    // waiting for its next try when the unit answers.
+    timing.unicastToExpected = adapterBroadcast(systemInterfaces(), QHostAddress(newIp)).isNull();
+    return timing;
 }
 
 } // namespace korvane

@@ -2,10 +2,12 @@
 
 #include "cli/command_line.h"
 #include "cli/plan.h"
+#include "platform/reboot_follower.h"
 
 #include <QFile>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -22,5 +24,15 @@ QString planRowOrigin(const Invocation& invocation, const PlanRow& row);
 
 // One line of the commission log: mac,ip,deviceId,result,time.
 void appendCommissionLog(QFile& log, const QString& mac, const QString& ip, const QString& deviceId, const QString& result);
+
+// Where the factory address is asked: the broadcast address of the adapter
+// network that holds it, which every unit there hears whatever this
+// machine's neighbour entry of it says; the address itself when no
+// adapter's network holds it.
+QString commissionPollAddress(const QString& factory);
+
+// How a commissioned unit is followed through its reboot to newIp: polled
+// every poll, for as long as --reboot-wait says.
+RebootFollower::Timing commissionFollowTiming(const Invocation& invocation, const QString& newIp, std::chrono::milliseconds poll);
 
 } // namespace korvane

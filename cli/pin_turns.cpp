@@ -4,8 +4,8 @@
 #include "platform/datagram_batch.h"
 #include "platform/device_link.h"
 #include "protocol/block_reply.h"
-#include "protocol/identity_proof.h"
 #include "protocol/mac.h"
+#include "protocol/memory_map.h"
 #include "protocol/read_block_request.h"
 
 #include <algorithm>
@@ -36,6 +36,7 @@ public:
     void tellBindFailed(const QString& reason) { emit bindFailed(reason); }
 
     std::deque<Turn> waiting;
+    bool unpinnable = false;  // nothing of it is sent any more
 
 private:
     PinTurns& turns_;
@@ -95,7 +96,7 @@ void PinTurns::send(UnitLink& unit, const QString& address, const QByteArray& da
         link_.send(address, datagram);
         return;
     }
-    if (unpinnable_.contains(unit.mac()))
+    if (unit.unpinnable)
         return;
     // Asked again before the first one left: one copy serves.
     if (std::any_of(unit.waiting.begin(), unit.waiting.end(), [&](const Turn& turn) { return turn.datagram == datagram; }))
@@ -103,7 +104,7 @@ void PinTurns::send(UnitLink& unit, const QString& address, const QByteArray& da
     if (unit.waiting.empty())
         ready_.push_back(&unit);
     std::optional<quint16> block = decodeReadBlockRequest(asBytes(datagram));
-    unit.waiting.push_back({datagram, block && *block != 0 ? block : std::nullopt});
+    unit.waiting.push_back({datagram, block && *block != kSettingsOffset ? block : std::nullopt});
     serve();
 }
 
@@ -154,7 +155,7 @@ void PinTurns::serve()
             if (const auto failure = pin_(mac)) {
                 // Sent now it would reach whichever unit the entry points at.
                 pinnedTo_ = nullptr;
-                unpinnable_.insert(mac);
+                unit->unpinnable = true;
                 unit->waiting.clear();
                 ready_.erase(std::remove(ready_.begin(), ready_.end(), unit), ready_.end());
                 emit pinFailed(mac, *failure);
@@ -180,14 +181,12 @@ void PinTurns::release()
     serve();
 }
 
-PinTurns::UnitLink* PinTurns::ownerOf(quint16 block, std::span<const std::uint8_t> datagram)
+PinTurns::UnitLink* PinTurns::ownerOf(const BlockReply& reply)
 {
-    if (block == 0) {
-        const auto text = blockZeroMac(datagram);
-        const auto mac = text ? Mac::parse(*text) : std::nullopt;
-        if (!mac)
-            return nullptr;
-        const auto unit = std::find_if(units_.begin(), units_.end(), [&](const auto& u) { return u->is(*mac); });
+    const quint16 block = reply.offset;
+    if (block == kSettingsOffset) {
+        const Mac mac = Mac::fromBytes(std::span(reply.data).subspan<kMacOffset, kMacSize>());
+        const auto unit = std::find_if(units_.begin(), units_.end(), [&](const auto& u) { return u->is(mac); });
         return unit == units_.end() ? nullptr : unit->get();
     }
     if (holder_ && heldFor_ == block)
@@ -220,11 +219,11 @@ void PinTurns::onDatagrams(const DatagramBatch& batch)
         }
         const auto parsed = parseBlockReply(datagrams[i].bytes);
         const auto* reply = std::get_if<BlockReply>(&parsed);
-        UnitLink* owner = reply ? ownerOf(reply->offset, datagrams[i].bytes) : nullptr;
+        UnitLink* owner = reply ? ownerOf(*reply) : nullptr;
         if (!owner)
             continue;
         owned[owner].append(source, datagrams[i].source, datagrams[i].bytes);
-        if (owner == holder_ && reply->offset == heldFor_ && reply->offset != 0)
+        if (owner == holder_ && reply->offset == heldFor_)
             answered = true;
     }
     if (answered) {

@@ -2,21 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace korvane {
 
+struct BlockReply;
 class DatagramBatch;
 class DeviceLink;
 
@@ -97,7 +95,7 @@ private:
     void serve();
     void release();
     void onDatagrams(const DatagramBatch& batch);
-    UnitLink* ownerOf(quint16 block, std::span<const std::uint8_t> datagram);
+    UnitLink* ownerOf(const BlockReply& reply);
 
     DeviceLink& link_;
     QString address_;
@@ -107,7 +105,6 @@ private:
     UnitLink* holder_ = nullptr;   // whose read is out
     quint16 heldFor_ = 0;
     UnitLink* pinnedTo_ = nullptr;
-    QSet<QString> unpinnable_;
     std::vector<Miss> misses_;
     QTimer hold_;
     QTimer blocked_;  // every unit waiting is kept back by a miss until then
